@@ -1,0 +1,205 @@
+// Byte streams over memory and files.
+#include "platform/system/Streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int64_t TStream::Size() {
+  int64_t pos = Seek(0, soCurrent);
+  int64_t size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError("Stream cannot change its size"); }
+
+void TStream::ReadBuffer(void *buffer, int64_t count) {
+  if (count < 0 || (count != 0 && Read(buffer, count) != count))
+    throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void *buffer, int64_t count) {
+  if (count < 0 || (count != 0 && Write(buffer, count) != count))
+    throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream &source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  int64_t result = count;
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(count, 64 * 1024)));
+  while (count > 0) {
+    int64_t n = std::min<int64_t>(count, static_cast<int64_t>(buffer.size()));
+    source.ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    count -= n;
+  }
+  return result;
+}
+
+// ---- TMemoryStream
+
+int64_t TMemoryStream::Read(void *buffer, int64_t count) {
+  int64_t n = std::clamp<int64_t>(Size() - position_, 0, std::max<int64_t>(count, 0));
+  if (n > 0)
+    std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
+  if (count <= 0)
+    return 0;
+  if (position_ + count > Size())
+    data_.resize(static_cast<size_t>(position_ + count));
+  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  position_ += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : Size();
+  position_ = std::max<int64_t>(0, base + offset);
+  return position_;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+  data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+  position_ = std::min(position_, Size());
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream &source) {
+  source.SetPosition(0);
+  int64_t size = source.Size();
+  SetSize(size);
+  source.ReadBuffer(data_.data(), size);
+  position_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string &fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToStream(TStream &dest) { dest.WriteBuffer(data_.data(), Size()); }
+
+void TMemoryStream::SaveToFile(const std::string &fileName) {
+  TFileStream file(fileName, fmCreate);
+  SaveToStream(file);
+}
+
+// ---- TBytesStream
+
+int64_t TBytesStream::Read(void *buffer, int64_t count) {
+  int64_t n = std::clamp<int64_t>(size_ - position_, 0, std::max<int64_t>(count, 0));
+  if (n > 0)
+    std::memcpy(buffer, data_ + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TBytesStream::Write(const void *, int64_t) { return 0; }
+
+int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : size_;
+  position_ = std::max<int64_t>(0, base + offset);
+  return position_;
+}
+
+// ---- TFileStream
+
+TFileStream::TFileStream(const std::string &fileName, uint32_t mode) : fileName_(fileName) {
+  bool create = (mode & 0xFF00) == fmCreate;
+  int flags = O_CLOEXEC;
+  if (create)
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  else
+    switch (mode & 3) {
+    case fmOpenWrite: flags |= O_WRONLY; break;
+    case fmOpenReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+    }
+  fd_ = ::open(fileName.c_str(), flags, 0666);
+  if (fd_ < 0) {
+    std::string why = std::strerror(errno);
+    if (create)
+      throw EFCreateError("Cannot create file \"" + fileName + "\". " + why);
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + why);
+  }
+  uint32_t share = create ? 0 : (mode & 0xF0);
+  if (create || share == fmShareExclusive || share == fmShareDenyWrite) {
+    // Writers hold an exclusive lock while they write, readers that deny
+    // writing a shared one; a lock held elsewhere is a sharing violation.
+    int op = (create || share == fmShareExclusive || (mode & 3) != fmOpenRead) ? LOCK_EX : LOCK_SH;
+    if (::flock(fd_, op | LOCK_NB) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      std::string text = "\"" + fileName + "\" is in use by another process";
+      if (create)
+        throw EFCreateError("Cannot create file " + text);
+      throw EFOpenError("Cannot open file " + text);
+    }
+  }
+}
+
+TFileStream::TFileStream(int fd, std::string fileName) : fd_(fd), fileName_(std::move(fileName)) {}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0)
+    ::close(fd_);
+}
+
+int64_t TFileStream::Read(void *buffer, int64_t count) {
+  int64_t done = 0;
+  auto *p = static_cast<uint8_t *>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void *buffer, int64_t count) {
+  int64_t done = 0;
+  auto *p = static_cast<const uint8_t *>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (pos < 0)
+    throw EStreamError("Seek error in \"" + fileName_ + "\"");
+  return pos;
+}
+
+void TFileStream::SetSize(int64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    throw EStreamError("Cannot set the size of \"" + fileName_ + "\"");
+  if (Position() > size)
+    Seek(size, soBeginning);
+}
