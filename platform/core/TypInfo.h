@@ -133,9 +133,11 @@ public:
 struct TPropInfo {
   std::string Name;
   TPropKind Kind = pkInteger;
-  const TEnumInfo *EnumType = nullptr;               // pkEnumeration, pkSet
-  const TIntIdentMap *Idents = nullptr;              // pkInteger, pkInt64: identifiers it accepts
-  const TClassInfo *ClassType = nullptr;             // pkClass, pkComponent
+  const TEnumInfo *EnumType = nullptr;  // pkEnumeration, pkSet
+  const TIntIdentMap *Idents = nullptr; // pkInteger, pkInt64: identifiers it accepts
+  // pkClass, pkComponent: the class of the object; a function, since a class
+  // may refer to its own kind (a control's buddy control).
+  const TClassInfo &(*ClassFn)() = nullptr;
   std::string MethodType;                            // pkMethod: the event type's name
   Variant Default;                                   // empty when there is none
   std::function<bool(const TPersistent &)> IsStored; // none: always stored
@@ -154,6 +156,7 @@ struct TPropInfo {
   std::function<void(TPersistent &, TPersistent *)> SetObject;
   std::function<TEventBase *(TPersistent &)> GetEvent; // pkMethod
 
+  const TClassInfo *ObjectClass() const { return ClassFn ? &ClassFn() : nullptr; }
   bool Readable() const;
   bool Writable() const;
   bool Stored(const TPersistent &object) const { return !IsStored || IsStored(object); }
@@ -361,7 +364,7 @@ public:
   template <class C, class G, class S = std::nullptr_t>
   TClassBuilder &Object(std::string name, G get, S set = nullptr) {
     TPropInfo &p = Add(std::move(name), pkClass);
-    p.ClassType = &C::StaticClass();
+    p.ClassFn = &C::StaticClass;
     p.GetObject = [get](const TPersistent &o) -> TPersistent * {
       return ObjectPointer(TypInfoDetail::Get(get, Self(o)));
     };
@@ -374,7 +377,7 @@ public:
   // A component reference held in a TComponentRef<C> field.
   template <class C> TClassBuilder &Component(std::string name, TComponentRef<C> T::*field) {
     TPropInfo &p = Add(std::move(name), pkComponent);
-    p.ClassType = &C::StaticClass();
+    p.ClassFn = &C::StaticClass;
     p.GetObject = [field](const TPersistent &o) -> TPersistent * { return (Self(o).*field).Get(); };
     p.SetObject = [field](TPersistent &o, TPersistent *value) {
       Self(o).*field = dynamic_cast<C *>(value);
@@ -385,7 +388,7 @@ public:
   template <class C, class G, class S = std::nullptr_t>
   TClassBuilder &ComponentBy(std::string name, G get, S set = nullptr) {
     TPropInfo &p = Add(std::move(name), pkComponent);
-    p.ClassType = &C::StaticClass();
+    p.ClassFn = &C::StaticClass;
     p.GetObject = [get](const TPersistent &o) -> TPersistent * {
       return static_cast<C *>(TypInfoDetail::Get(get, Self(o)));
     };

@@ -203,7 +203,7 @@ TEST(CoreRegistry, PropertyAccessByKind) {
   prop("Lines").SetLines(*w, {"select 1", "from t"});
   EXPECT_EQ(prop("Lines").GetLines(*w).size(), 2u);
   EXPECT_EQ(prop("Font").GetObject(*w), &w->Font);
-  EXPECT_EQ(prop("Font").ClassType, &TSubFont::StaticClass());
+  EXPECT_EQ(prop("Font").ObjectClass(), &TSubFont::StaticClass());
   prop("Buddy").SetObject(*w, other);
   EXPECT_EQ(w->Buddy.Get(), other);
   prop("Buddy").SetObject(*w, root.get()); // not a TBase: cleared
