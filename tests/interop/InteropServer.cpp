@@ -24,19 +24,15 @@ public:
 
 class TInteropModule : public TWebModule {
 public:
-  TInteropModule() {
+  explicit TInteropModule(TComponent *owner) : TWebModule(owner) {
     AddAction("ReportAction", "/report1", true);
-    auto *invoker = new THTTPSoapPascalInvoker();
-    FInvoker.reset(invoker);
-    auto *wsdl = InsertDispatcher(std::make_unique<TWSDLHTMLPublish>());
+    auto *wsdl = new TWSDLHTMLPublish(this);
     wsdl->WebDispatch.PathInfo = "wsdl*";
-    auto *soap = InsertDispatcher(std::make_unique<THTTPSoapDispatcher>());
+    auto *invoker = new THTTPSoapPascalInvoker(this);
+    auto *soap = new THTTPSoapDispatcher(this);
     soap->WebDispatch.PathInfo = "soap*";
     soap->Dispatcher = invoker;
   }
-
-private:
-  std::unique_ptr<THTTPSoapPascalInvoker> FInvoker;
 };
 
 TInteropModule *InteropModule = nullptr;
