@@ -1,0 +1,466 @@
+// The PDF writer: number and string formatting, object numbering and the
+// document's fixed objects, font objects and image objects.
+#include "writers/RLPDFFilter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace RLPDFFilter {
+
+std::string Num(double x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
+  std::string s(buf, r.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0')
+      s.pop_back();
+    if (!s.empty() && s.back() == '.')
+      s.pop_back();
+  }
+  return s;
+}
+
+std::string Pt(double pixels) { return Num(pixels / 96 * 72); }
+
+std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
+
+std::string EscapeString(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (unsigned char c : s) {
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 32 || c == 127) {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string EscapeName(std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    bool delimiter =
+        std::string_view("()<>[]{}/%#").find(static_cast<char>(c)) != std::string_view::npos;
+    if (c < 33 || c > 126 || delimiter) {
+      out += '#';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string DashLine(int penStyle) {
+  switch (penStyle) {
+  case 2: return "[3] 0 d";
+  case 3: return "[1] 0 d";
+  case 4: return "[2 1] 0 d";
+  case 5: return "[3 5] 6 d";
+  default:
+    // Solid, inside frame, clear and unknown styles: a solid pattern, so no
+    // dash of an earlier object stays in force.
+    return "[] 0 d";
+  }
+}
+
+std::string CreationTime(const std::tm &local) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return buf;
+}
+
+const char *const StandardFontNames[14] = {
+    "Courier",          "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Helvetica",        "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Symbol",           "Times-Roman",    "Times-Bold",        "Times-Italic",
+    "Times-BoldItalic", "ZapfDingbats"};
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z')
+      x -= 32;
+    if (y >= 'a' && y <= 'z')
+      y -= 32;
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
+std::string WithoutBlanks(std::string_view name) {
+  std::string s;
+  s.reserve(name.size());
+  for (char c : name)
+    if (c != ' ')
+      s += c;
+  return s;
+}
+
+} // namespace
+
+std::string StandardBaseFont(std::string_view name, uint8_t style) {
+  std::string base = WithoutBlanks(name);
+  for (const char *standard : StandardFontNames) {
+    if (!SameText(base, standard))
+      continue;
+    std::string_view canonical = standard;
+    int variant = (style & 1) + (style & 2); // 0 regular, 1 bold, 2 italic, 3 both
+    if (canonical == "Courier" || canonical == "Helvetica") {
+      static const char *const suffix[4] = {"", "-Bold", "-Oblique", "-BoldOblique"};
+      return std::string(canonical) + suffix[variant];
+    }
+    if (canonical == "Times-Roman") {
+      static const char *const times[4] = {"Times-Roman", "Times-Bold", "Times-Italic",
+                                           "Times-BoldItalic"};
+      return times[variant];
+    }
+    return std::string(canonical);
+  }
+  return "";
+}
+
+bool IsSymbolicStandardFont(std::string_view baseFont) {
+  return baseFont == "Symbol" || baseFont == "ZapfDingbats";
+}
+
+std::string TrueTypeBaseFont(std::string_view name, uint8_t style) {
+  std::string base = WithoutBlanks(name);
+  bool bold = style & 1, italic = style & 2;
+  if (bold && italic)
+    base += ",BoldItalic";
+  else if (bold)
+    base += ",Bold";
+  else if (italic)
+    base += ",Italic";
+  if (style & 4)
+    base += ",Underline";
+  if (style & 8)
+    base += ",StrikeOut";
+  return base;
+}
+
+} // namespace RLPDFFilter
+
+using namespace RLPDFFilter;
+
+void TRLPDFFilterDocumentInfo::Assign(const TRLPDFFilterDocumentInfo *source) {
+  if (source)
+    *this = *source;
+  else
+    *this = TRLPDFFilterDocumentInfo();
+}
+
+namespace {
+constexpr size_t FlushSize = 64 * 1024;
+}
+
+TRLPDFWriter::TRLPDFWriter(TStream &output) : out_(output) { buffer_.reserve(FlushSize + 4096); }
+
+TRLPDFWriter::~TRLPDFWriter() = default;
+
+void TRLPDFWriter::Put(const char *p, size_t n) {
+  buffer_.append(p, n);
+  byteCount_ += static_cast<int64_t>(n);
+  if (buffer_.size() >= FlushSize)
+    Flush();
+}
+
+void TRLPDFWriter::WriteText(std::string_view s) {
+  if (!s.empty())
+    Put(s.data(), s.size());
+}
+
+void TRLPDFWriter::WriteLine(std::string_view s) {
+  WriteText(s);
+  Put("\r\n", 2);
+}
+
+void TRLPDFWriter::Flush() {
+  if (buffer_.empty())
+    return;
+  std::string pending;
+  pending.swap(buffer_);
+  buffer_.reserve(FlushSize + 4096);
+  out_.WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
+}
+
+int TRLPDFWriter::HighestObjectNumber() const { return std::max(lastSequential_, maxReserved_); }
+
+int TRLPDFWriter::ReserveObjectNumber() {
+  int n = HighestObjectNumber() + 1;
+  maxReserved_ = n;
+  outstanding_.push_back(n);
+  return n;
+}
+
+int TRLPDFWriter::NewObjectNumber() {
+  int n = lastSequential_ + 1;
+  // Outstanding reservations are ascending and every one is above the last
+  // sequential number when made, so the front is the only one to look at.
+  while (!outstanding_.empty() && outstanding_.front() <= n) {
+    if (outstanding_.front() == n)
+      ++n;
+    outstanding_.pop_front();
+  }
+  lastSequential_ = n;
+  return n;
+}
+
+void TRLPDFWriter::SetOffset(int n) {
+  if (n <= 0 || n > HighestObjectNumber())
+    throw EInvalidOperation("PDF object number " + std::to_string(n) + " was never handed out");
+  if (static_cast<size_t>(n) >= offsets_.size())
+    offsets_.resize(std::max<size_t>(n + 1, offsets_.size() * 2), -1);
+  if (offsets_[n] >= 0)
+    throw EInvalidOperation("PDF object " + std::to_string(n) + " written twice");
+  offsets_[n] = byteCount_;
+}
+
+int TRLPDFWriter::BeginObject(int n) {
+  if (n == 0)
+    n = NewObjectNumber();
+  SetOffset(n);
+  WriteLine(std::to_string(n) + " 0 obj <<");
+  return n;
+}
+
+void TRLPDFWriter::EndObject() { WriteLine(">> endobj"); }
+
+int TRLPDFWriter::BeginPlainObject(int n) {
+  if (n == 0)
+    n = NewObjectNumber();
+  SetOffset(n);
+  WriteLine(std::to_string(n) + " 0 obj");
+  return n;
+}
+
+void TRLPDFWriter::EndPlainObject() { WriteLine("endobj"); }
+
+int64_t TRLPDFWriter::BeginStream() {
+  WriteLine(">>");
+  WriteLine("stream");
+  return byteCount_;
+}
+
+int64_t TRLPDFWriter::EndStream() {
+  int64_t end = byteCount_;
+  WriteLine("endstream");
+  WriteLine("endobj");
+  return end;
+}
+
+std::string TRLPDFWriter::Point(double x, double y) const {
+  return Pt(x) + " " + Pt(pageHeight_ - y);
+}
+
+std::string TRLPDFWriter::Rect(int left, int top, int right, int bottom) const {
+  return Pt(left) + " " + Pt(pageHeight_ - bottom) + " " + Pt(right - left) + " " +
+         Pt(bottom - top);
+}
+
+std::string TRLPDFWriter::Color(const TRLPDFColor &c) {
+  return Num(c.Red / 255.0) + " " + Num(c.Green / 255.0) + " " + Num(c.Blue / 255.0);
+}
+
+void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDocumentInfo &info,
+                                 const std::string &creationTime) {
+  docWidth_ = widthPx;
+  docHeight_ = heightPx;
+  pageHeight_ = heightPx;
+  byteCount_ = 0;
+  buffer_.clear();
+  offsets_.clear();
+  lastSequential_ = maxReserved_ = 0;
+  outstanding_.clear();
+  pages_.clear();
+  fonts_.clear();
+  images_.clear();
+
+  WriteLine("%PDF-1.2");
+  info_ = BeginObject(0);
+  WriteLine("/CreationDate(" + EscapeString(creationTime) + ")");
+  const std::pair<const char *, const std::string *> entries[] = {
+      {"/Title(", &info.Title},       {"/Subject(", &info.Subject}, {"/Author(", &info.Author},
+      {"/Keywords(", &info.KeyWords}, {"/Creator(", &info.Creator}, {"/Producer(", &info.Producer}};
+  for (const auto &[key, value] : entries)
+    if (!value->empty())
+      WriteLine(key + EscapeString(*value) + ")");
+  EndObject();
+
+  catalog_ = BeginObject(0);
+  WriteLine("/Type/Catalog");
+  pageTree_ = ReserveObjectNumber();
+  WriteLine("/Pages " + Ref(pageTree_));
+  EndObject();
+  resources_ = ReserveObjectNumber();
+}
+
+void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
+  pageHeight_ = heightPx;
+  pages_.push_back(BeginObject(0));
+  WriteLine("/Type/Page");
+  WriteLine("/Parent " + Ref(pageTree_));
+  WriteLine("/Resources " + Ref(resources_));
+  WriteLine("/MediaBox [ 0 0 " + Pt(widthPx) + " " + Pt(heightPx) + " ]");
+  contents_ = ReserveObjectNumber();
+  WriteLine("/Contents " + Ref(contents_));
+  EndObject();
+  length_ = ReserveObjectNumber();
+  BeginObject(contents_);
+  WriteLine("/Length " + Ref(length_));
+  streamStart_ = BeginStream();
+}
+
+void TRLPDFWriter::EndPage() {
+  int64_t end = EndStream();
+  BeginPlainObject(length_);
+  WriteLine(std::to_string(end - streamStart_));
+  EndPlainObject();
+}
+
+int TRLPDFWriter::RegisterFont(std::string_view name, uint8_t style) {
+  std::string_view cut = name.substr(0, 127);
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i].Style == style && SameText(fonts_[i].Name, cut))
+      return static_cast<int>(i) + 1;
+  fonts_.push_back({std::string(cut), style, ReserveObjectNumber()});
+  return static_cast<int>(fonts_.size());
+}
+
+bool TRLPDFWriter::WriteStandardFont(int index) {
+  const TRLPDFFontEntry &font = fonts_.at(index - 1);
+  std::string base = StandardBaseFont(font.Name, font.Style);
+  if (base.empty())
+    return false;
+  BeginObject(font.Number);
+  WriteText("/Type/Font/Subtype");
+  WriteText("/Type1/Name/F" + std::to_string(index) + "/BaseFont/" + EscapeName(base));
+  if (!IsSymbolicStandardFont(base))
+    WriteText("/Encoding/WinAnsiEncoding");
+  WriteLine("");
+  EndObject();
+  return true;
+}
+
+int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
+  static const char hex[] = "0123456789ABCDEF";
+  int length = ReserveObjectNumber();
+  images_.push_back(BeginObject(0));
+  int index = static_cast<int>(images_.size());
+  WriteLine("/Type/XObject");
+  WriteLine("/Subtype/Image");
+  WriteLine("/Width " + std::to_string(width));
+  WriteLine("/Height " + std::to_string(height));
+  WriteLine("/ColorSpace/DeviceRGB");
+  WriteLine("/BitsPerComponent 8");
+  WriteLine("/Length " + Ref(length));
+  WriteLine("/Filter [/ASCIIHexDecode]");
+  int64_t start = BeginStream();
+  // 14 pixels make 84 digits, the first count at or past 80: one line each.
+  char line[14 * 6 + 2];
+  int used = 0;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+  for (size_t i = 0; i < count; ++i) {
+    line[used++] = hex[rgb[i] >> 4];
+    line[used++] = hex[rgb[i] & 15];
+    if (used >= 80 && i % 3 == 2) {
+      line[used++] = '\r';
+      line[used++] = '\n';
+      Put(line, used);
+      used = 0;
+    }
+  }
+  if (used)
+    Put(line, used);
+  WriteLine(">");
+  int64_t end = EndStream();
+  BeginPlainObject(length);
+  WriteLine(std::to_string(end - start));
+  EndPlainObject();
+  return index;
+}
+
+int TRLPDFWriter::WriteJPEGImage(int width, int height, bool gray, const std::string &jpegBytes) {
+  int length = ReserveObjectNumber();
+  images_.push_back(BeginObject(0));
+  int index = static_cast<int>(images_.size());
+  WriteLine("/Type/XObject/Subtype/Image");
+  WriteLine("/Width " + std::to_string(width));
+  WriteLine("/Height " + std::to_string(height));
+  WriteLine(gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB");
+  WriteLine("/BitsPerComponent 8");
+  WriteLine("/Length " + Ref(length));
+  WriteLine("/Filter/DCTDecode");
+  int64_t start = BeginStream();
+  WriteText(jpegBytes);
+  WriteLine("");
+  int64_t end = EndStream();
+  BeginPlainObject(length);
+  WriteLine(std::to_string(end - start));
+  EndPlainObject();
+  return index;
+}
+
+void TRLPDFWriter::EndDocument() {
+  BeginObject(resources_);
+  WriteLine("/ProcSet [ /PDF/Text/ImageB ]");
+  WriteLine("/Font <<");
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    WriteLine("/F" + std::to_string(i + 1) + " " + Ref(fonts_[i].Number));
+  WriteLine(">>");
+  WriteLine("/XObject <<");
+  for (size_t i = 0; i < images_.size(); ++i)
+    WriteLine("/Image" + std::to_string(i + 1) + " " + Ref(images_[i]));
+  WriteLine(">>");
+  EndObject();
+
+  BeginObject(pageTree_);
+  WriteLine("/Type/Pages");
+  WriteLine("/Count " + std::to_string(pages_.size()));
+  WriteLine("/MediaBox [ 0 0 " + Pt(docWidth_) + " " + Pt(docHeight_) + " ]");
+  WriteText("/Kids [ ");
+  for (int p : pages_)
+    WriteText(Ref(p) + " ");
+  WriteLine("]");
+  EndObject();
+
+  int highest = HighestObjectNumber();
+  offsets_.resize(std::max<size_t>(offsets_.size(), highest + 1), -1);
+  for (int n = 1; n <= highest; ++n)
+    if (offsets_[n] < 0)
+      throw EInvalidOperation("PDF object " + std::to_string(n) + " was never written");
+  int64_t xref = byteCount_;
+  WriteLine("xref");
+  WriteLine("0 " + std::to_string(highest + 1));
+  WriteLine("0000000000 65535 f");
+  char entry[32];
+  for (int n = 1; n <= highest; ++n) {
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offsets_[n]));
+    WriteText(entry);
+  }
+  WriteLine("trailer");
+  WriteLine("<<");
+  WriteLine("/Size " + std::to_string(highest + 1));
+  WriteLine("/Root " + Ref(catalog_));
+  WriteLine("/Info " + Ref(info_));
+  WriteLine(">>");
+  WriteLine("startxref");
+  WriteLine(std::to_string(xref));
+  WriteLine("%%EOF");
+  Flush();
+}
