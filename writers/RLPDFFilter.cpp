@@ -158,11 +158,35 @@ std::string TrueTypeBaseFont(std::string_view name, uint8_t style) {
 
 using namespace RLPDFFilter;
 
-void TRLPDFFilterDocumentInfo::Assign(const TRLPDFFilterDocumentInfo *source) {
-  if (source)
-    *this = *source;
+const TClassInfo &TRLPDFFilterDocumentInfo::StaticClass() {
+  using T = TRLPDFFilterDocumentInfo;
+  static const TClassInfo info = TClassBuilder<T>("TRLPDFFilterDocumentInfo")
+                                     .String("Title", &T::Title)
+                                     .String("Subject", &T::Subject)
+                                     .String("Author", &T::Author)
+                                     .String("KeyWords", &T::KeyWords)
+                                     .String("Creator", &T::Creator)
+                                     .String("Producer", &T::Producer)
+                                     .Build();
+  return info;
+}
+
+void TRLPDFFilterDocumentInfo::Assign(const TPersistent &source) {
+  if (auto *info = dynamic_cast<const TRLPDFFilterDocumentInfo *>(&source))
+    AssignInfo(info);
   else
-    *this = TRLPDFFilterDocumentInfo();
+    inherited::Assign(source);
+}
+
+void TRLPDFFilterDocumentInfo::AssignInfo(const TRLPDFFilterDocumentInfo *source) {
+  static const TRLPDFFilterDocumentInfo empty;
+  const TRLPDFFilterDocumentInfo &from = source ? *source : empty;
+  Title = from.Title;
+  Subject = from.Subject;
+  Author = from.Author;
+  KeyWords = from.KeyWords;
+  Creator = from.Creator;
+  Producer = from.Producer;
 }
 
 namespace {

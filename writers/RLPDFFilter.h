@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Classes.h"
 #include "platform/system/Streams.h"
 
 namespace RLPDFFilter {
@@ -51,13 +52,16 @@ struct TRLPDFColor {
   uint8_t Red = 0, Green = 0, Blue = 0;
 };
 
-// The six strings of the document information dictionary.
-class TRLPDFFilterDocumentInfo {
+// The six strings of the document information dictionary. They have no
+// default values, so a definition stores all six.
+class TRLPDFFilterDocumentInfo : public TPersistent {
+  VLX_CLASS(TRLPDFFilterDocumentInfo, TPersistent)
 public:
   std::string Title, Subject, Author, KeyWords, Creator, Producer;
 
-  void Assign(const TRLPDFFilterDocumentInfo *source);
-  bool operator==(const TRLPDFFilterDocumentInfo &) const = default;
+  void Assign(const TPersistent &source) override;
+  // Copies the six strings, or clears them for no source.
+  void AssignInfo(const TRLPDFFilterDocumentInfo *source);
 };
 
 // One registered font: name as the page stores it, meta style bits, the
