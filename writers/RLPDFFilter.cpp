@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace RLPDFFilter {
@@ -299,6 +300,145 @@ std::string TRLPDFWriter::Rect(int left, int top, int right, int bottom) const {
 
 std::string TRLPDFWriter::Color(const TRLPDFColor &c) {
   return Num(c.Red / 255.0) + " " + Num(c.Green / 255.0) + " " + Num(c.Blue / 255.0);
+}
+
+void TRLPDFWriter::WriteStrokeSettings(const TRLPDFPen &pen) {
+  WriteLine(Pt(IsClearPen(pen) ? 0 : pen.Width) + " w");
+  WriteLine("0 J");
+  WriteLine(DashLine(pen.Style));
+  WriteLine(Color(pen.Color) + " RG");
+}
+
+bool TRLPDFWriter::BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
+  bool stroke = !IsClearPen(pen), fill = !IsClearBrush(brush);
+  if (stroke)
+    WriteStrokeSettings(pen);
+  if (fill)
+    WriteLine(Color(brush.Color) + " rg");
+  return stroke || fill;
+}
+
+const char *TRLPDFWriter::PaintOperator(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
+  if (IsClearBrush(brush))
+    return "s";
+  if (IsClearPen(pen))
+    return "f";
+  return "b";
+}
+
+void TRLPDFWriter::WritePixel(int left, int top, int right, int bottom, const TRLPDFColor &color) {
+  WriteLine("0 w");
+  WriteLine("0 J");
+  WriteLine(Color(color) + " rg");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("f");
+}
+
+void TRLPDFWriter::WriteLineObject(const TRLPDFPen &pen, int x1, int y1, int x2, int y2) {
+  if (IsClearPen(pen))
+    return;
+  WriteStrokeSettings(pen);
+  WriteLine(Point(x1, y1) + " m");
+  WriteLine(Point(x2, y2) + " l");
+  WriteLine("S");
+}
+
+void TRLPDFWriter::WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
+                                  int right, int bottom) {
+  // Rectangles are filled only, so a frame keeps exactly the width of its bounds.
+  if (IsClearBrush(brush))
+    return;
+  WriteStrokeSettings(pen);
+  WriteLine(Color(brush.Color) + " rg");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("f");
+}
+
+void TRLPDFWriter::WriteFillRect(const TRLPDFBrush &brush, int left, int top, int right,
+                                 int bottom) {
+  if (IsClearBrush(brush))
+    return;
+  WriteLine("0 w");
+  WriteLine(Color(brush.Color) + " rg");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("f");
+}
+
+void TRLPDFWriter::WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
+                                int right, int bottom) {
+  if (!BeginShape(pen, brush))
+    return;
+  std::string line;
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < 36; ++i) {
+    double t = i * 2 * pi / 36;
+    double x = std::cos(t) * (right - left) / 2 + (left + right) / 2.0;
+    double y = std::sin(t) * (bottom - top) / 2 + (top + bottom) / 2.0;
+    line += Point(x, y) + (i == 0 ? " m " : " l ");
+  }
+  line += PaintOperator(pen, brush);
+  WriteLine(line);
+}
+
+void TRLPDFWriter::WriteSetClip(int left, int top, int right, int bottom) {
+  WriteLine("q");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("W n");
+}
+
+void TRLPDFWriter::WriteResetClip() { WriteLine("Q"); }
+
+void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
+  const int w1 = t.OneWidth;
+  WriteLine("q");
+  WriteLine(Color(t.Color) + " rg");
+  if (!(t.Flags & 1)) {
+    // The clip gives the text room of one "1" on the side it may run over.
+    int l = t.Left, r = t.Right;
+    switch (t.Alignment) {
+    case 1: r = t.Right + w1; break;
+    case 2: l = t.Left - w1; break;
+    case 3:
+    case 4:
+      l = t.Left - w1 / 2;
+      r = t.Right + w1 / 2;
+      break;
+    default: break;
+    }
+    WriteLine(Rect(l, t.Top, r, t.Bottom) + " re");
+    WriteLine("W n");
+  }
+  int x;
+  switch (t.Alignment) {
+  case 2: x = t.Right - t.TextWidth - w1; break;
+  case 3: x = (t.Left + t.Right - t.TextWidth) / 2; break;
+  default: x = t.OriginX; break;
+  }
+  const int h = pageHeight_;
+  int b;
+  switch (t.Layout) {
+  case 1: b = h - (t.Top + t.TextHeight); break;
+  case 3: b = h - ((t.Top + t.Bottom - t.TextHeight) / 2 + t.TextHeight); break;
+  default: b = h - t.Bottom; break;
+  }
+  b += t.TextHeight / 4;
+  int font = RegisterFont(t.FontName, t.FontStyle);
+  WriteLine("BT");
+  WriteLine("/F" + std::to_string(font) + " " + std::to_string(t.FontSize) + " Tf");
+  WriteLine(Pt(x) + " " + Pt(b) + " Td");
+  WriteLine("(" + EscapeString(t.Text) + ") Tj");
+  WriteLine("ET");
+  WriteLine("Q");
+}
+
+void TRLPDFWriter::WriteImagePlacement(int index, int left, int top, int right, int bottom) {
+  if (index <= 0)
+    return;
+  WriteLine("q");
+  WriteLine("1 0 0 1 " + Point(left, bottom) + " cm");
+  WriteLine(Pt(right - left) + " 0 0 " + Pt(bottom - top) + " 0 0 cm");
+  WriteLine("/Image" + std::to_string(index) + " Do");
+  WriteLine("Q");
 }
 
 void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDocumentInfo &info,

@@ -52,6 +52,34 @@ struct TRLPDFColor {
   uint8_t Red = 0, Green = 0, Blue = 0;
 };
 
+// Pen and brush of a page object as the operators need them: meta style codes
+// (pen 6 and brush 2 are clear), width in page pixels, colour.
+struct TRLPDFPen {
+  uint8_t Style = 1;
+  int32_t Width = 0;
+  TRLPDFColor Color;
+};
+struct TRLPDFBrush {
+  uint8_t Style = 1;
+  TRLPDFColor Color;
+};
+
+// A text object with its measures: bounds, origin, meta alignment, layout
+// and flags, the text with its macros put in, the font, and the widths of
+// "1" and of the text and its height in pixels.
+struct TRLPDFText {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int32_t OriginX = 0;
+  uint8_t Alignment = 1, Layout = 1;
+  uint16_t Flags = 0;
+  std::string Text;
+  TRLPDFColor Color;
+  std::string FontName;
+  uint8_t FontStyle = 0;
+  int32_t FontSize = 0;
+  int OneWidth = 0, TextWidth = 0, TextHeight = 0;
+};
+
 // The six strings of the document information dictionary. They have no
 // default values, so a definition stores all six.
 class TRLPDFFilterDocumentInfo : public TPersistent {
@@ -107,6 +135,36 @@ public:
   std::string Rect(int left, int top, int right, int bottom) const;
   static std::string Color(const TRLPDFColor &c);
 
+  // Content-stream operators of the page objects. A clear pen strokes
+  // nothing and a clear brush fills nothing.
+  void WritePixel(int left, int top, int right, int bottom, const TRLPDFColor &color);
+  void WriteLineObject(const TRLPDFPen &pen, int x1, int y1, int x2, int y2);
+  void WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top, int right,
+                      int bottom);
+  void WriteFillRect(const TRLPDFBrush &brush, int left, int top, int right, int bottom);
+  void WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top, int right,
+                    int bottom);
+  // Points: a range of records with X and Y.
+  template <class Points>
+  void WritePolygon(const TRLPDFPen &pen, const TRLPDFBrush &brush, const Points &points) {
+    if (points.empty() || !BeginShape(pen, brush))
+      return;
+    WritePath(points);
+    WriteLine(PaintOperator(pen, brush));
+  }
+  template <class Points> void WritePolyline(const TRLPDFPen &pen, const Points &points) {
+    if (points.empty() || IsClearPen(pen))
+      return;
+    WriteStrokeSettings(pen);
+    WritePath(points);
+    WriteLine("S");
+  }
+  void WriteSetClip(int left, int top, int right, int bottom);
+  void WriteResetClip();
+  void WriteTextObject(const TRLPDFText &text);
+  // Places image resource Index stretched over the bounds.
+  void WriteImagePlacement(int index, int left, int top, int right, int bottom);
+
   // Document structure.
   void BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDocumentInfo &info,
                      const std::string &creationTime);
@@ -134,6 +192,19 @@ public:
   int CatalogNumber() const { return catalog_; }
 
 private:
+  static bool IsClearPen(const TRLPDFPen &pen) { return pen.Style == 6; }
+  static bool IsClearBrush(const TRLPDFBrush &brush) { return brush.Style == 2; }
+  void WriteStrokeSettings(const TRLPDFPen &pen);
+  // Writes the colours a shape needs; false when it draws nothing.
+  bool BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush);
+  static const char *PaintOperator(const TRLPDFPen &pen, const TRLPDFBrush &brush);
+  template <class Points> void WritePath(const Points &points) {
+    bool first = true;
+    for (const auto &p : points) {
+      WriteLine(Point(p.X, p.Y) + (first ? " m " : " l "));
+      first = false;
+    }
+  }
   void Put(const char *p, size_t n);
   void SetOffset(int n);
 
