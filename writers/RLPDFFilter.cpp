@@ -521,6 +521,52 @@ bool TRLPDFWriter::WriteStandardFont(int index) {
   return true;
 }
 
+void TRLPDFWriter::WriteTrueTypeFont(int index, const TRLPDFFontMetrics &m) {
+  const TRLPDFFontEntry &font = fonts_.at(index - 1);
+  if (m.FirstChar < 0 || m.LastChar > 255 || m.FirstChar > m.LastChar)
+    throw EInvalidOperation("Font \"" + font.Name + "\" defines no character range");
+  std::string base = EscapeName(TrueTypeBaseFont(font.Name, font.Style));
+  BeginObject(font.Number);
+  WriteText("/Type/Font/Subtype");
+  WriteLine("/TrueType/Name/F" + std::to_string(index) + "/BaseFont/" + base);
+  WriteLine("/FirstChar " + std::to_string(m.FirstChar));
+  WriteLine("/LastChar " + std::to_string(m.LastChar));
+  WriteLine("/Widths [");
+  std::string widths;
+  for (int c = m.FirstChar; c <= m.LastChar; ++c) {
+    if (c > m.FirstChar && (c - m.FirstChar) % 18 == 0)
+      widths += "\r\n";
+    widths += std::to_string(m.Widths[c]) + " ";
+  }
+  WriteLine(widths);
+  WriteLine("]");
+  int descriptor = ReserveObjectNumber();
+  WriteLine("/FontDescriptor " + Ref(descriptor));
+  WriteText("/Encoding/WinAnsiEncoding");
+  WriteLine("");
+  EndObject();
+
+  BeginObject(descriptor);
+  WriteLine("/Type/FontDescriptor");
+  WriteLine("/FontName/" + base);
+  WriteLine("/Flags " + std::to_string(m.Flags));
+  WriteLine("/FontBBox [ " + std::to_string(m.BBoxLeft) + " " + std::to_string(m.BBoxBottom) + " " +
+            std::to_string(m.BBoxRight) + " " + std::to_string(m.BBoxTop) + " ]");
+  WriteLine("/MissingWidth 0");
+  WriteLine("/StemV 73");
+  WriteLine("/StemH 73");
+  WriteLine("/ItalicAngle " + std::to_string(m.ItalicAngle));
+  WriteLine("/CapHeight " + std::to_string(m.CapHeight));
+  WriteLine("/XHeight " + std::to_string(m.XHeight));
+  WriteLine("/Ascent " + std::to_string(m.Ascent));
+  // The metrics measure the descent downwards; PDF wants it below the baseline.
+  WriteLine("/Descent " + std::to_string(-m.Descent));
+  WriteLine("/Leading " + std::to_string(m.Leading));
+  WriteLine("/MaxWidth " + std::to_string(m.MaxWidth));
+  WriteLine("/AvgWidth " + std::to_string(m.AvgWidth));
+  EndObject();
+}
+
 int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
   static const char hex[] = "0123456789ABCDEF";
   int length = ReserveObjectNumber();

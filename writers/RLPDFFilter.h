@@ -80,6 +80,18 @@ struct TRLPDFText {
   int OneWidth = 0, TextWidth = 0, TextHeight = 0;
 };
 
+// What a TrueType font object and its descriptor give of a font, in units
+// of 1/1000 em: the character range with its advance widths, the bounding box
+// and the outline values. Descent is positive, as the metrics measure it.
+struct TRLPDFFontMetrics {
+  int FirstChar = 0, LastChar = -1;
+  int Widths[256] = {};
+  int Flags = 32;
+  int BBoxLeft = 0, BBoxTop = 0, BBoxRight = 0, BBoxBottom = 0;
+  int ItalicAngle = 0, CapHeight = 0, XHeight = 0, Ascent = 0, Descent = 0, Leading = 0;
+  int MaxWidth = 0, AvgWidth = 0;
+};
+
 // The six strings of the document information dictionary. They have no
 // default values, so a definition stores all six.
 class TRLPDFFilterDocumentInfo : public TPersistent {
@@ -181,6 +193,8 @@ public:
   const std::vector<TRLPDFFontEntry> &Fonts() const { return fonts_; }
   // Writes the font object of a standard font entry; false when it is not one.
   bool WriteStandardFont(int index);
+  // Writes entry Index as a TrueType font with its widths, followed by its descriptor.
+  void WriteTrueTypeFont(int index, const TRLPDFFontMetrics &metrics);
 
   // Images: each returns the resource index of the image object written.
   // Pixels are red, green, blue bytes, rows from top to bottom.
