@@ -81,6 +81,11 @@ status=$(http post "$base/soap" "$work/malformed.xml" "$work/envelopes/malformed
 [ "$status" = 500 ] || fail "a malformed request gave status $status"
 grep -q 'faultstring' "$work/envelopes/malformed-response.xml" || fail "no fault for a malformed request"
 
+# A body over 8 MiB is refused with 413 before it is read.
+head -c 8388609 /dev/zero >"$work/large.xml"
+status=$(http post "$base/soap" "$work/large.xml" "$work/body")
+[ "$status" = 413 ] || fail "an oversized request gave status $status"
+
 # gSOAP: generate the proxy from the WSDL, compile it, call.
 (
   cd "$work/gsoap"
