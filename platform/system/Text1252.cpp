@@ -10,7 +10,37 @@ constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+struct CaseTables {
+  unsigned char upper[256];
+  unsigned char lower[256];
+  CaseTables() {
+    for (int b = 0; b < 256; ++b)
+      upper[b] = lower[b] = static_cast<unsigned char>(b);
+    auto pair = [this](int up, int low) {
+      upper[low] = static_cast<unsigned char>(up);
+      lower[up] = static_cast<unsigned char>(low);
+    };
+    for (int b = 'a'; b <= 'z'; ++b)
+      pair(b - 0x20, b);
+    for (int b = 0xE0; b <= 0xFE; ++b)
+      if (b != 0xF7)
+        pair(b - 0x20, b);
+    pair(0x8A, 0x9A);
+    pair(0x8C, 0x9C);
+    pair(0x8E, 0x9E);
+    pair(0x9F, 0xFF);
+  }
+};
+
+const CaseTables &Cases() {
+  static const CaseTables tables;
+  return tables;
+}
+
 } // namespace
+
+unsigned char UpperByte(unsigned char byte) { return Cases().upper[byte]; }
+unsigned char LowerByte(unsigned char byte) { return Cases().lower[byte]; }
 
 char32_t ToUnicode(unsigned char byte) {
   if (byte >= 0x80 && byte <= 0x9F)

@@ -21,6 +21,12 @@ std::string FromUtf8(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Letter case of one byte over the whole code page: a-z, the accented letters
+// of 0xE0-0xFE (not 0xF7), and the pairs 0x8A/0x9A, 0x8C/0x9C, 0x8E/0x9E and
+// 0x9F/0xFF. Bytes without a partner in the code page (0xDF, 0xB5) stay.
+unsigned char UpperByte(unsigned char byte);
+unsigned char LowerByte(unsigned char byte);
+
 // Decodes one UTF-8 sequence at bytes[pos]; advances pos. Returns U+FFFD
 // for an invalid sequence, advancing by one byte.
 char32_t DecodeUtf8(std::string_view bytes, size_t &pos);

@@ -1,0 +1,490 @@
+// Run-time class information: what each streamable class publishes (its name,
+// ancestor, factory, published properties, defined properties and published
+// methods), declared once per class, read by the definition reader, the
+// expression parser and the script engine alike.
+//
+// A class declares itself with VLX_CLASS in its body and builds its information
+// once in its source file:
+//
+//   class TMyLabel : public TComponent {
+//     VLX_CLASS(TMyLabel, TComponent)
+//   public:
+//     explicit TMyLabel(TComponent *owner);
+//     int Width() const; void SetWidth(int);
+//     TAlignment Alignment; TEvent<void(TObject *)> OnClick; TComponentRef<TDataSource> Source;
+//   };
+//
+//   const TClassInfo &TMyLabel::StaticClass() {
+//     static const TClassInfo info = TClassBuilder<TMyLabel>("TMyLabel")
+//       .Integer("Width", &TMyLabel::Width, &TMyLabel::SetWidth).Default(65)
+//       .Enum("Alignment", AlignmentInfo, &TMyLabel::Alignment)       // a field works as well
+//       .Component("Source", &TMyLabel::Source)
+//       .Event("OnClick", "TNotifyEvent", &TMyLabel::OnClick)
+//       .Build();
+//     return info;
+//   }
+//
+// Getters and setters are member functions, member fields or lambdas taking the
+// object (and the value). Every declaration may be followed by Default(value),
+// NoDefault(), Stored(false) or Stored(predicate). Registering a class
+// (Classes::RegisterClass) registers its ancestors; look-ups ignore case.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/Variant.h"
+
+class TObject;
+class TPersistent;
+class TComponent;
+class TCollection;
+class TClassInfo;
+class TFormValue;
+class TStream;
+
+// Case-insensitive comparison of ASCII names (identifiers, class and property names).
+bool SameName(std::string_view a, std::string_view b);
+
+// The value names of an enumeration type ("poPortrait", "poLandscape"), also the
+// elements of a set type. Names are looked up per type, since prefixes repeat.
+class TEnumInfo {
+public:
+  TEnumInfo(std::string typeName, std::vector<std::string> names)
+      : typeName_(std::move(typeName)), names_(std::move(names)) {}
+  const std::string &TypeName() const { return typeName_; }
+  int Count() const { return static_cast<int>(names_.size()); }
+  // "" for a value out of range.
+  const std::string &Name(int value) const;
+  // -1 for an unknown name; case is ignored.
+  int Value(std::string_view name) const;
+
+private:
+  std::string typeName_;
+  std::vector<std::string> names_;
+};
+
+// Identifiers that integer properties of a type accept in place of numbers
+// ("clWhite" for a colour, "DEFAULT_CHARSET" for a character set).
+class TIntIdentMap {
+public:
+  struct Entry {
+    int64_t Value;
+    const char *Name;
+  };
+  TIntIdentMap(std::string typeName, std::vector<Entry> entries)
+      : typeName_(std::move(typeName)), entries_(std::move(entries)) {}
+  const std::string &TypeName() const { return typeName_; }
+  bool IdentToInt(std::string_view name, int64_t &value) const;
+  bool IntToIdent(int64_t value, std::string &name) const;
+
+private:
+  std::string typeName_;
+  std::vector<Entry> entries_;
+};
+
+enum TPropKind {
+  pkInteger,     // 32-bit integer
+  pkInt64,       // 64-bit integer
+  pkFloat,       // double (singles, currency and dates convert)
+  pkString,      // code page 1252 text
+  pkBoolean,     // False / True
+  pkEnumeration, // a value of EnumType, stored by name
+  pkSet,         // a set of EnumType elements, as bits (element n = bit n)
+  pkVariant,     // any variant value
+  pkStrings,     // a string list, as its lines (stored as the sub-property "Strings")
+  pkClass,       // an owned sub-object (fonts, pictures, collections): read through it
+  pkComponent,   // a non-owning reference to a component of ClassType
+  pkMethod,      // an event: a bound method name and its handler
+};
+
+// A generic event argument, as scripts and published methods see them.
+struct TEventArg {
+  const std::type_info *Type; // the parameter's type without reference and const
+  void *Ptr;                  // the argument; writable when the parameter is a reference
+  TObject *Object;            // the argument as an object, for object parameters
+};
+using TEventArgs = std::vector<TEventArg>;
+// Code an event can be bound to without knowing its parameter list.
+using TMethodCode = std::function<void(TEventArgs &)>;
+
+// The part of an event member that streams and scripts use: its method name,
+// and binding it to generic code.
+class TEventBase {
+public:
+  virtual ~TEventBase() = default;
+  std::string MethodName;
+  virtual void Bind(std::string name, TMethodCode code) = 0;
+  virtual void Clear() = 0;
+  virtual bool Assigned() const = 0;
+};
+
+struct TPropInfo {
+  std::string Name;
+  TPropKind Kind = pkInteger;
+  const TEnumInfo *EnumType = nullptr;               // pkEnumeration, pkSet
+  const TIntIdentMap *Idents = nullptr;              // pkInteger, pkInt64: identifiers it accepts
+  const TClassInfo *ClassType = nullptr;             // pkClass, pkComponent
+  std::string MethodType;                            // pkMethod: the event type's name
+  Variant Default;                                   // empty when there is none
+  std::function<bool(const TPersistent &)> IsStored; // none: always stored
+
+  std::function<int64_t(const TPersistent &)> GetOrd; // integers, Booleans, enumerations, sets
+  std::function<void(TPersistent &, int64_t)> SetOrd;
+  std::function<double(const TPersistent &)> GetFloat;
+  std::function<void(TPersistent &, double)> SetFloat;
+  std::function<std::string(const TPersistent &)> GetStr;
+  std::function<void(TPersistent &, const std::string &)> SetStr;
+  std::function<Variant(const TPersistent &)> GetVariant;
+  std::function<void(TPersistent &, const Variant &)> SetVariant;
+  std::function<std::vector<std::string>(const TPersistent &)> GetLines;
+  std::function<void(TPersistent &, const std::vector<std::string> &)> SetLines;
+  std::function<TPersistent *(const TPersistent &)> GetObject; // pkClass, pkComponent
+  std::function<void(TPersistent &, TPersistent *)> SetObject;
+  std::function<TEventBase *(TPersistent &)> GetEvent; // pkMethod
+
+  bool Readable() const;
+  bool Writable() const;
+  bool Stored(const TPersistent &object) const { return !IsStored || IsStored(object); }
+};
+
+// A property the class reads itself from a stream (the platform's defined
+// properties): a picture's "Data", a component's design position.
+struct TDefinedProp {
+  std::string Name;
+  // Gets the stored value; binary values arrive as kind vaBinary with their bytes.
+  std::function<void(TPersistent &, const TFormValue &)> Read;
+};
+
+// A published method, callable by name with generic arguments (events in
+// definitions name them).
+struct TMethodInfo {
+  std::string Name;
+  std::function<void(TPersistent &, TEventArgs &)> Code;
+};
+
+class TClassInfo {
+public:
+  using ComponentFactory = std::function<TComponent *(TComponent *owner)>;
+  using ItemFactory = std::function<TPersistent *(TCollection *collection)>;
+
+  TClassInfo(std::string name, const TClassInfo *parent)
+      : name_(std::move(name)), parent_(parent) {}
+
+  const std::string &Name() const { return name_; }
+  const TClassInfo *Parent() const { return parent_; }
+  bool InheritsFrom(const TClassInfo &other) const;
+  bool InheritsFrom(std::string_view className) const;
+  bool IsComponent() const;
+  // Inert classes stand for controls this system does not draw: they keep what
+  // a stream gives them without interpreting it.
+  bool Inert() const { return inert_; }
+
+  bool CanCreateComponent() const { return static_cast<bool>(componentFactory_); }
+  TComponent *CreateComponent(TComponent *owner) const;
+  bool CanCreateItem() const { return static_cast<bool>(itemFactory_); }
+  TPersistent *CreateItem(TCollection *collection) const;
+
+  // Own and inherited declarations; the most derived one of a name wins.
+  const TPropInfo *FindProperty(std::string_view name) const;
+  const TDefinedProp *FindDefinedProperty(std::string_view name) const;
+  const TMethodInfo *FindMethod(std::string_view name) const;
+  // Published properties, the ancestors' first.
+  std::vector<const TPropInfo *> Properties() const;
+
+  const std::vector<TPropInfo> &OwnProperties() const { return props_; }
+
+private:
+  template <class T> friend class TClassBuilder;
+  friend class TInertClassBuilder;
+
+  std::string name_;
+  const TClassInfo *parent_;
+  bool inert_ = false;
+  ComponentFactory componentFactory_;
+  ItemFactory itemFactory_;
+  std::vector<TPropInfo> props_;
+  std::vector<TDefinedProp> defined_;
+  std::vector<TMethodInfo> methods_;
+};
+
+// Declares a class's run-time information; place it first in the class body.
+// It leaves the access at public.
+#define VLX_CLASS(Name, Base)                                                                      \
+public:                                                                                            \
+  using inherited = Base;                                                                          \
+  static const TClassInfo &StaticClass();                                                          \
+  const TClassInfo &ClassType() const override { return StaticClass(); }
+
+namespace TypInfoDetail {
+
+// Reads a member through a member function, a member field or a callable.
+template <class T, class G> decltype(auto) Get(G get, const T &object) {
+  if constexpr (std::is_member_object_pointer_v<G>)
+    return (object.*get);
+  else
+    return std::invoke(get, object);
+}
+
+// Writes through a member function, a member field or a callable.
+template <class T, class S, class V> void Set(S set, T &object, V &&value) {
+  if constexpr (std::is_member_object_pointer_v<S>) {
+    using Field = std::remove_reference_t<decltype(object.*set)>;
+    object.*set = static_cast<Field>(value);
+  } else {
+    std::invoke(set, object, std::forward<V>(value));
+  }
+}
+
+// Bits of a set value: an integer, or any type with Bits() (TSet).
+template <class V> int64_t SetBits(const V &v) {
+  if constexpr (std::is_integral_v<V>)
+    return static_cast<int64_t>(v);
+  else
+    return static_cast<int64_t>(v.Bits());
+}
+
+} // namespace TypInfoDetail
+
+template <class C> class TComponentRef;
+
+// Builds the information of class T; T::inherited gives the ancestor.
+template <class T> class TClassBuilder {
+public:
+  explicit TClassBuilder(std::string name) {
+    const TClassInfo *parent = nullptr;
+    if constexpr (!std::is_same_v<typename T::inherited, void>)
+      parent = &T::inherited::StaticClass();
+    info_ = std::make_unique<TClassInfo>(std::move(name), parent);
+    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent *>)
+      info_->componentFactory_ = [](TComponent *owner) -> TComponent * { return new T(owner); };
+    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TCollection *>)
+      info_->itemFactory_ = [](TCollection *c) -> TPersistent * { return new T(c); };
+  }
+
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &Integer(std::string name, G get, S set = nullptr) {
+    return Ordinal(std::move(name), pkInteger, get, set);
+  }
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &Int64(std::string name, G get, S set = nullptr) {
+    return Ordinal(std::move(name), pkInt64, get, set);
+  }
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &Boolean(std::string name, G get, S set = nullptr) {
+    return Ordinal(std::move(name), pkBoolean, get, set);
+  }
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &Enum(std::string name, const TEnumInfo &type, G get, S set = nullptr) {
+    Ordinal(std::move(name), pkEnumeration, get, set);
+    Last().EnumType = &type;
+    return *this;
+  }
+  // The getter returns, and the setter takes, a TSet or an integer of bits.
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &Set(std::string name, const TEnumInfo &type, G get, S set = nullptr) {
+    using V = ValueType<G>;
+    TPropInfo &p = Add(std::move(name), pkSet);
+    p.EnumType = &type;
+    p.GetOrd = [get](const TPersistent &o) {
+      return TypInfoDetail::SetBits(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (HasSetter<G, S>())
+      p.SetOrd = [get, set](TPersistent &o, int64_t bits) {
+        if constexpr (std::is_integral_v<V>)
+          Write(get, set, Self(o), static_cast<V>(bits));
+        else
+          Write(get, set, Self(o), V::FromBits(static_cast<uint64_t>(bits)));
+      };
+    return *this;
+  }
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &Float(std::string name, G get, S set = nullptr) {
+    using V = ValueType<G>;
+    TPropInfo &p = Add(std::move(name), pkFloat);
+    p.GetFloat = [get](const TPersistent &o) {
+      return static_cast<double>(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (HasSetter<G, S>())
+      p.SetFloat = [get, set](TPersistent &o, double v) {
+        Write(get, set, Self(o), static_cast<V>(v));
+      };
+    return *this;
+  }
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &String(std::string name, G get, S set = nullptr) {
+    TPropInfo &p = Add(std::move(name), pkString);
+    p.GetStr = [get](const TPersistent &o) {
+      return std::string(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (HasSetter<G, S>())
+      p.SetStr = [get, set](TPersistent &o, const std::string &v) { Write(get, set, Self(o), v); };
+    return *this;
+  }
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &VariantProp(std::string name, G get, S set = nullptr) {
+    TPropInfo &p = Add(std::move(name), pkVariant);
+    p.GetVariant = [get](const TPersistent &o) {
+      return Variant(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (HasSetter<G, S>())
+      p.SetVariant = [get, set](TPersistent &o, const Variant &v) { Write(get, set, Self(o), v); };
+    return *this;
+  }
+  // A string list: the getter gives its lines (a std::vector<std::string>),
+  // the setter replaces them.
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &Strings(std::string name, G get, S set = nullptr) {
+    TPropInfo &p = Add(std::move(name), pkStrings);
+    p.GetLines = [get](const TPersistent &o) {
+      return std::vector<std::string>(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (HasSetter<G, S>())
+      p.SetLines = [get, set](TPersistent &o, const std::vector<std::string> &lines) {
+        Write(get, set, Self(o), lines);
+      };
+    return *this;
+  }
+  // An owned sub-object of class C; the getter returns a pointer or a reference
+  // to it. Without a setter the property is read through, as fonts and pictures are.
+  template <class C, class G, class S = std::nullptr_t>
+  TClassBuilder &Object(std::string name, G get, S set = nullptr) {
+    TPropInfo &p = Add(std::move(name), pkClass);
+    p.ClassType = &C::StaticClass();
+    p.GetObject = [get](const TPersistent &o) -> TPersistent * {
+      return ObjectPointer(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (!std::is_null_pointer_v<S>)
+      p.SetObject = [set](TPersistent &o, TPersistent *value) {
+        TypInfoDetail::Set(set, Self(o), dynamic_cast<C *>(value));
+      };
+    return *this;
+  }
+  // A component reference held in a TComponentRef<C> field.
+  template <class C> TClassBuilder &Component(std::string name, TComponentRef<C> T::*field) {
+    TPropInfo &p = Add(std::move(name), pkComponent);
+    p.ClassType = &C::StaticClass();
+    p.GetObject = [field](const TPersistent &o) -> TPersistent * { return (Self(o).*field).Get(); };
+    p.SetObject = [field](TPersistent &o, TPersistent *value) {
+      Self(o).*field = dynamic_cast<C *>(value);
+    };
+    return *this;
+  }
+  // A component reference through a getter returning C* and a setter taking C*.
+  template <class C, class G, class S = std::nullptr_t>
+  TClassBuilder &ComponentBy(std::string name, G get, S set = nullptr) {
+    TPropInfo &p = Add(std::move(name), pkComponent);
+    p.ClassType = &C::StaticClass();
+    p.GetObject = [get](const TPersistent &o) -> TPersistent * {
+      return static_cast<C *>(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (!std::is_null_pointer_v<S>)
+      p.SetObject = [set](TPersistent &o, TPersistent *value) {
+        TypInfoDetail::Set(set, Self(o), dynamic_cast<C *>(value));
+      };
+    return *this;
+  }
+  // An event held in a TEvent<...> field; methodType names its type ("TNotifyEvent").
+  template <class E> TClassBuilder &Event(std::string name, std::string methodType, E T::*field) {
+    TPropInfo &p = Add(std::move(name), pkMethod);
+    p.MethodType = std::move(methodType);
+    p.GetEvent = [field](TPersistent &o) -> TEventBase * { return &(Self(o).*field); };
+    return *this;
+  }
+
+  // A defined property, read by the class itself.
+  TClassBuilder &Defined(std::string name, std::function<void(T &, const TFormValue &)> read) {
+    info_->defined_.push_back(
+        {std::move(name), [read](TPersistent &o, const TFormValue &v) { read(Self(o), v); }});
+    return *this;
+  }
+  // A published method.
+  TClassBuilder &Method(std::string name, std::function<void(T &, TEventArgs &)> code) {
+    info_->methods_.push_back(
+        {std::move(name), [code](TPersistent &o, TEventArgs &a) { code(Self(o), a); }});
+    return *this;
+  }
+
+  // Modifiers of the last declared property.
+  TClassBuilder &Default(Variant value) {
+    Last().Default = std::move(value);
+    return *this;
+  }
+  TClassBuilder &NoDefault() {
+    Last().Default = Variant();
+    return *this;
+  }
+  TClassBuilder &Stored(bool stored) {
+    Last().IsStored = [stored](const TPersistent &) { return stored; };
+    return *this;
+  }
+  TClassBuilder &Stored(std::function<bool(const T &)> stored) {
+    Last().IsStored = [stored](const TPersistent &o) { return stored(Self(o)); };
+    return *this;
+  }
+  TClassBuilder &Idents(const TIntIdentMap &idents) {
+    Last().Idents = &idents;
+    return *this;
+  }
+
+  TClassInfo Build() { return std::move(*info_); }
+
+private:
+  static T &Self(TPersistent &o) { return static_cast<T &>(o); }
+  static const T &Self(const TPersistent &o) { return static_cast<const T &>(o); }
+
+  template <class G>
+  using ValueType = std::remove_cvref_t<decltype(TypInfoDetail::Get(std::declval<G>(),
+                                                                    std::declval<const T &>()))>;
+
+  // A property is writable through its setter, or directly when its getter is a field.
+  template <class G, class S> static constexpr bool HasSetter() {
+    return !std::is_null_pointer_v<S> || std::is_member_object_pointer_v<G>;
+  }
+  template <class G, class S, class V> static void Write(G get, S set, T &self, V &&value) {
+    if constexpr (!std::is_null_pointer_v<S>)
+      TypInfoDetail::Set(set, self, std::forward<V>(value));
+    else
+      TypInfoDetail::Set(get, self, std::forward<V>(value));
+  }
+
+  template <class P> static TPersistent *ObjectPointer(P &&value) {
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<P>>)
+      return const_cast<TPersistent *>(static_cast<const TPersistent *>(value));
+    else
+      return const_cast<TPersistent *>(static_cast<const TPersistent *>(&value));
+  }
+
+  TPropInfo &Add(std::string name, TPropKind kind) {
+    info_->props_.emplace_back();
+    TPropInfo &p = info_->props_.back();
+    p.Name = std::move(name);
+    p.Kind = kind;
+    return p;
+  }
+  TPropInfo &Last() { return info_->props_.back(); }
+
+  template <class G, class S>
+  TClassBuilder &Ordinal(std::string name, TPropKind kind, G get, S set) {
+    using V = ValueType<G>;
+    TPropInfo &p = Add(std::move(name), kind);
+    p.GetOrd = [get](const TPersistent &o) {
+      return static_cast<int64_t>(TypInfoDetail::Get(get, Self(o)));
+    };
+    if constexpr (HasSetter<G, S>())
+      p.SetOrd = [get, set](TPersistent &o, int64_t v) {
+        if constexpr (std::is_same_v<V, bool>)
+          Write(get, set, Self(o), v != 0);
+        else
+          Write(get, set, Self(o), static_cast<V>(v));
+      };
+    return *this;
+  }
+
+  std::unique_ptr<TClassInfo> info_;
+};

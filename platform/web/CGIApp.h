@@ -1,0 +1,55 @@
+// The CGI application object: it records the web module class at start-up,
+// reads one request from the CGI environment and standard input, lets a web
+// module of that class dispatch it and writes the response to standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "platform/web/HTTPApp.h"
+
+class TCGIApplication {
+public:
+  using TEnvironment = std::function<const char *(const char *name)>;
+
+  // A larger body is refused with status 413 without being read.
+  static constexpr int64_t MaxContentLength = 8 * 1024 * 1024;
+
+  void Initialize() {}
+
+  // Records the class of the module that serves the request; the instance is
+  // made by Run. The reference stays unset.
+  template <class T> void CreateForm(T *&) {
+    FWebModuleClass = [] { return std::unique_ptr<TWebModule>(new T()); };
+  }
+
+  // Serves the one request of this process through the standard streams.
+  void Run();
+  // The same with the given streams and environment.
+  void Run(std::istream &input, std::ostream &output, const TEnvironment &environment);
+
+  // The module that dispatched the request; it lives as long as the application.
+  TWebModule *WebModule() const { return FWebModule.get(); }
+
+private:
+  void HandleRequest(std::istream &input, const TEnvironment &environment, TWebResponse &response);
+
+  std::function<std::unique_ptr<TWebModule>()> FWebModuleClass;
+  std::unique_ptr<TWebModule> FWebModule;
+};
+
+namespace CGIApp {
+
+// The application object of the program.
+TCGIApplication &Application();
+
+// Reads the request's variables (not the body) from the environment; raises
+// EConvertError for a CONTENT_LENGTH that is not a non-negative number.
+TWebRequest RequestFromEnvironment(const TCGIApplication::TEnvironment &environment);
+
+// CGI header lines, a blank line and the body.
+void WriteResponse(std::ostream &output, const TWebResponse &response);
+
+} // namespace CGIApp

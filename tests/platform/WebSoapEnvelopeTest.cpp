@@ -1,0 +1,206 @@
+// Decoding of SOAP request envelopes and the writing of responses and faults.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "platform/web/SOAPEnvelope.h"
+
+namespace {
+
+const char kNs[] = "urn:TestIntf-ITest";
+
+// An envelope whose body holds the given markup, with the usual prefixes bound.
+std::string Envelope(const std::string &body, const std::string &extra = "") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+         "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+         "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"" +
+         extra + "><SOAP-ENV:Body>" + body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string Call(const std::string &params) {
+  return Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\">" + params + "</NS1:Echo>");
+}
+
+} // namespace
+
+TEST(WebSoapEnvelope, DecodesCallsOfEveryShape) {
+  struct Case {
+    const char *name;
+    std::string body;
+    std::string ns;
+    std::string method;
+    std::string text; // value of parameter "text"
+  } cases[] = {
+      {"typed 2001", Call("<text xsi:type=\"xsd:string\">abc</text>"), kNs, "Echo", "abc"},
+      {"type of 1999",
+       Envelope("<m:Echo xmlns:m=\"urn:TestIntf-ITest\" "
+                "xmlns:x9=\"http://www.w3.org/1999/XMLSchema-instance\" "
+                "xmlns:s9=\"http://www.w3.org/1999/XMLSchema\"><text x9:type=\"s9:string\">"
+                "abc</text></m:Echo>"),
+       kNs, "Echo", "abc"},
+      {"untyped", Call("<text>abc</text>"), kNs, "Echo", "abc"},
+      {"other prefixes",
+       "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header/><s:Body>"
+       "<tns:Echo xmlns:tns=\"urn:TestIntf-ITest\"><tns:text>abc</tns:text></tns:Echo>"
+       "</s:Body></s:Envelope>",
+       kNs, "Echo", "abc"},
+      {"default namespaces",
+       "<Envelope xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\"><Body>"
+       "<Echo xmlns=\"urn:TestIntf-ITest\"><text>abc</text></Echo></Body></Envelope>",
+       kNs, "Echo", "abc"},
+      {"target namespace",
+       Envelope("<t:Echo xmlns:t=\"http://tempuri.org/\"><text>abc</text></t:Echo>"),
+       "http://tempuri.org/", "Echo", "abc"},
+      {"multiref",
+       Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text href=\"#1\"/></NS1:Echo>"
+                "<NS2:string id=\"1\" SOAP-ENC:root=\"0\" xmlns:NS2=\"x\">abc</NS2:string>"),
+       kNs, "Echo", "abc"},
+      {"multiref before the call",
+       Envelope("<v id=\"r2\">abc</v><v id=\"r1\" href=\"#r2\"/>"
+                "<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text href=\"#r1\"/></NS1:Echo>"),
+       kNs, "Echo", "abc"},
+      {"root marks the call",
+       Envelope("<x:Other xmlns:x=\"urn:y\"/><NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\" "
+                "SOAP-ENC:root=\"1\"><text>abc</text></NS1:Echo>"),
+       kNs, "Echo", "abc"},
+      {"cdata", Call("<text><![CDATA[<a&b>]]></text>"), kNs, "Echo", "<a&b>"},
+      {"text and cdata mixed", Call("<text>a<![CDATA[&]]>b</text>"), kNs, "Echo", "a&b"},
+      {"entities", Call("<text>&lt;&amp;&gt;&quot;&apos;</text>"), kNs, "Echo", "<&>\"'"},
+      {"character references", Call("<text>&#231;&#xE3;&#8364;</text>"), kNs, "Echo",
+       "\xE7\xE3\x80"},
+      {"UTF-8 into code page 1252", Call("<text>N\xC3\xBAmero a\xC3\xA7\xC3\xA3o</text>"), kNs,
+       "Echo", "N\xFAmero a\xE7\xE3o"},
+      {"beyond code page 1252", Call("<text>\xE2\x98\x83</text>"), kNs, "Echo", "?"},
+      {"blanks kept", Call("<text>  a \n b  </text>"), kNs, "Echo", "  a \n b  "},
+      {"carriage return by reference", Call("<text>a&#13;b</text>"), kNs, "Echo", "a\rb"},
+      {"missing parameter", Call("<other>x</other>"), kNs, "Echo", ""},
+      {"empty parameter", Call("<text/>"), kNs, "Echo", ""},
+      {"nil", Call("<text xsi:nil=\"true\">ignored</text>"), kNs, "Echo", ""},
+      {"first of two", Call("<text>a</text><text>b</text>"), kNs, "Echo", "a"},
+      {"comments and instructions", Call("<!--c--><text>a<!--c-->b<?pi x?></text>"), kNs, "Echo",
+       "ab"},
+      {"unknown entity not expanded", Call("<text>&foo;</text>"), kNs, "Echo", "&foo;"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TSOAPCall call;
+    ASSERT_NO_THROW(call = SOAPEnvelope::ParseRequest(c.body));
+    EXPECT_EQ(call.MethodNamespace, c.ns);
+    EXPECT_EQ(call.MethodName, c.method);
+    EXPECT_EQ(call.ParamValue("text"), c.text);
+  }
+}
+
+TEST(WebSoapEnvelope, RefusesWhatIsNotAnEnvelopeOfOneCall) {
+  struct Case {
+    const char *name;
+    std::string body;
+    const char *message; // part of the error text
+  } cases[] = {
+      {"empty", "", "Malformed XML"},
+      {"blanks", "  \n", "Malformed XML"},
+      {"not XML", "hello", "Malformed XML"},
+      {"unclosed", Call("<text>abc"), "Malformed XML"},
+      {"mismatched end", Call("<text>abc</txt>"), "Malformed XML"},
+      {"invalid UTF-8", Call("<text>\xC3\x28</text>"), "not valid UTF-8"},
+      {"truncated UTF-8", Call("<text>\xE2\x82</text>"), "not valid UTF-8"},
+      {"control character", Call("<text>a\x01b</text>"), "control character"},
+      {"overlong UTF-8", Call("<text>\xC0\xAF</text>"), "not valid UTF-8"},
+      {"internal entity",
+       "<!DOCTYPE e [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>" +
+           Call("<text>&b;</text>"),
+       "Document type"},
+      {"external entity", "<!DOCTYPE e SYSTEM \"file:///etc/passwd\">" + Call("<text>x</text>"),
+       "Document type"},
+      {"SOAP 1.2",
+       "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body>"
+       "<m:Echo xmlns:m=\"urn:TestIntf-ITest\"/></e:Body></e:Envelope>",
+       "not a SOAP 1.1 envelope"},
+      {"no envelope", "<Echo xmlns=\"urn:TestIntf-ITest\"/>", "not a SOAP 1.1 envelope"},
+      {"no body",
+       "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header/></s:Envelope>",
+       "no body"},
+      {"empty body", Envelope(""), "no method element"},
+      {"only multirefs", Envelope("<v id=\"1\">x</v>"), "no method element"},
+      {"two roots", Call("") + "<x/>", "more than one"},
+      {"unbound prefix", Envelope("<q:Echo><text/></q:Echo>"), "prefix \"q\""},
+      {"structured value", Call("<text><a>1</a></text>"), "not a string"},
+      {"dangling reference", Call("<text href=\"#9\"/>"), "Unresolved reference"},
+      {"outside reference", Call("<text href=\"http://host/x\"/>"), "Unresolved reference"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      SOAPEnvelope::ParseRequest(c.body);
+      ADD_FAILURE() << "accepted";
+    } catch (const ESOAPFormatError &e) {
+      EXPECT_NE(e.Message.find(c.message), std::string::npos) << e.Message;
+    }
+  }
+}
+
+TEST(WebSoapEnvelope, ReferenceLoopInTheCallIsRefused) {
+  std::string body = Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text href=\"#a\"/>"
+                              "</NS1:Echo><v id=\"a\" href=\"#b\"/><v id=\"b\" href=\"#a\"/>");
+  EXPECT_THROW(
+      {
+        try {
+          SOAPEnvelope::ParseRequest(body);
+        } catch (const ESOAPFormatError &e) {
+          EXPECT_NE(e.Message.find("loop"), std::string::npos) << e.Message;
+          throw;
+        }
+      },
+      ESOAPFormatError);
+}
+
+TEST(WebSoapEnvelope, DeepNestingIsNoCrash) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i)
+    deep += "<a>";
+  for (int i = 0; i < 100000; ++i)
+    deep += "</a>";
+  TSOAPCall call = SOAPEnvelope::ParseRequest(
+      Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text>a</text></NS1:Echo><v id=\"x\">" +
+               deep + "</v>"));
+  EXPECT_EQ(call.MethodName, "Echo");
+}
+
+TEST(WebSoapEnvelope, ResponseIsTheRpcEncodedAnswer) {
+  std::string xml = SOAPEnvelope::ResponseEnvelope(kNs, "Echo", "N\xFAmero <&> a\rb\x01");
+  EXPECT_EQ(xml,
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+            " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+            " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+            " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+            "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+            "<NS1:EchoResponse xmlns:NS1=\"urn:TestIntf-ITest\">"
+            "<return xsi:type=\"xsd:string\">N\xC3\xBAmero &lt;&amp;&gt; a&#13;b?</return>"
+            "</NS1:EchoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xml.c_str()));
+  EXPECT_STREQ(doc.select_node("//return").node().child_value(), "N\xC3\xBAmero <&> a\rb?");
+}
+
+TEST(WebSoapEnvelope, FaultCarriesTheMessage) {
+  std::string xml = SOAPEnvelope::FaultEnvelope("Falha na a\xE7\xE3o <x> & \"y\"");
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xml.c_str()));
+  pugi::xml_node fault =
+      doc.child("SOAP-ENV:Envelope").child("SOAP-ENV:Body").child("SOAP-ENV:Fault");
+  EXPECT_STREQ(fault.child_value("faultcode"), "SOAP-ENV:Server");
+  EXPECT_STREQ(fault.child_value("faultstring"), "Falha na a\xC3\xA7\xC3\xA3o <x> & \"y\"");
+}
+
+TEST(WebSoapEnvelope, EscapedTextReadsBackUnchanged) {
+  std::string text = "a\tb\nc\rd\"e'f<g>&h";
+  std::string xml = "<r a=\"" + SOAPEnvelope::XmlEscape(text, true) + "\">" +
+                    SOAPEnvelope::XmlEscape(text) + "</r>";
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+  EXPECT_EQ(doc.child("r").child_value(), text);
+  EXPECT_EQ(std::string(doc.child("r").attribute("a").value()), text);
+}
