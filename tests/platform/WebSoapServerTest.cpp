@@ -79,8 +79,8 @@ protected:
     return doc.select_node("//return").node().child_value();
   }
 
-  THTTPSoapPascalInvoker invoker;
-  THTTPSoapDispatcher dispatcher;
+  THTTPSoapPascalInvoker invoker{nullptr};
+  THTTPSoapDispatcher dispatcher{nullptr};
   const std::string ns = "urn:TestServiceIntf-ITestService";
 };
 
@@ -167,7 +167,7 @@ TEST_F(WebSoapServer, InterfaceWithoutClassIsAFault) {
 }
 
 TEST_F(WebSoapServer, PublishesTheWSDL) {
-  TWSDLHTMLPublish publisher;
+  TWSDLHTMLPublish publisher(nullptr);
   publisher.WebDispatch.PathInfo = "wsdl*";
   TWebRequest request;
   request.Method = "GET";
@@ -220,7 +220,7 @@ TEST_F(WebSoapServer, ServiceAddressFollowsTheRequest) {
 }
 
 TEST_F(WebSoapServer, RequestTextIsEscapedInTheDocuments) {
-  TWSDLHTMLPublish publisher;
+  TWSDLHTMLPublish publisher(nullptr);
   TWebRequest request;
   request.Method = "GET";
   request.ServerName = "h\"><x a='1'>&\xE7";
