@@ -54,6 +54,11 @@ template <class T> T *TRLParserList<T>::ByName(const std::string &name) const {
   return nullptr;
 }
 
+// The lists are declared in the header but their look-up lives here.
+template class TRLParserList<TRLParserParam>;
+template class TRLParserList<TRLParserFunction>;
+template class TRLParserList<TRLParserValue>;
+
 // ---------------------------------------------------------------- nodes
 
 TRLParserNode::TRLParserNode(TRLExpressionParser *parser, TRLParserOperation operation)
