@@ -207,6 +207,7 @@ TEST_F(ParserFormula, UserFunctions) {
   EXPECT_EQ(Parser->FunctionList.Count(), 5);
   EXPECT_EQ(Show(Parser->Evaluate("twice(4)")), "num:9");
   EXPECT_EQ(Parser->FunctionList.ByName("twice")->Params.ByIndex(0)->Name, "b");
+  EXPECT_THROW(Parser->FunctionList.ByIndex(5), EListError);
   // a function called with one value takes it as its first parameter
   EXPECT_EQ(Show(Parser->FunctionList.ByName("twice")->Evaluate(Variant(2.0))), "num:5");
 }
@@ -282,9 +283,9 @@ TEST_F(ParserFormula, NestingBeyondTheLimitIsRefusedNotOverflowed) {
   EXPECT_EQ(ErrorOf("ping(1)"), "EAbort: Expression nested too deeply");
   // the limit leaves room for formulas of any sensible size
   std::string sum = "0";
-  for (int i = 0; i < 200; ++i)
+  for (int i = 0; i < 500; ++i)
     sum += " + 1";
-  EXPECT_EQ(Show(Parser->Evaluate(sum)), "num:200");
+  EXPECT_EQ(Show(Parser->Evaluate(sum)), "num:500");
   std::string brackets = std::string(100, '(') + "7" + std::string(100, ')');
   EXPECT_EQ(Show(Parser->Evaluate(brackets)), "num:7");
 }
