@@ -161,6 +161,16 @@ Currency Currency::FromDouble(double value) {
   return Currency{static_cast<int64_t>(scaled)};
 }
 
+Variant::Variant(unsigned long long value) {
+  if (value > static_cast<unsigned long long>(INT64_MAX)) {
+    type_ = varDouble;
+    float_ = static_cast<double>(value);
+  } else {
+    type_ = varInt64;
+    int_ = static_cast<int64_t>(value);
+  }
+}
+
 Variant Variant::Null() {
   Variant v;
   v.type_ = varNull;

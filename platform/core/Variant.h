@@ -82,6 +82,10 @@ public:
   Variant(int32_t value) : type_(varInteger), int_(value) {}
   Variant(long value) : type_(varInt64), int_(value) {}
   Variant(long long value) : type_(varInt64), int_(value) {}
+  // Unsigned values are held as 64-bit integers (beyond their range as a double).
+  Variant(unsigned value) : type_(varInt64), int_(value) {}
+  Variant(unsigned long value) : Variant(static_cast<unsigned long long>(value)) {}
+  Variant(unsigned long long value);
   Variant(float value) : type_(varSingle), float_(value) {}
   Variant(double value) : type_(varDouble), float_(value) {}
   Variant(Currency value) : type_(varCurrency), int_(value.Scaled) {}

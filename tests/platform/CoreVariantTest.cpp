@@ -270,6 +270,10 @@ TEST(CoreVariant, Tests) {
   EXPECT_TRUE(Variant(int8_t(1)).IsOrdinal());
   EXPECT_FALSE(Variant(1.0f).IsOrdinal());
   EXPECT_TRUE(Variant().IsEmptyOrNull());
+  EXPECT_EQ(Variant(uint8_t(200)).Type(), varInteger);
+  EXPECT_EQ(Variant(4000000000u).AsInt64(), 4000000000);
+  EXPECT_EQ(Variant(size_t(7)).Type(), varInt64);
+  EXPECT_EQ(Variant(UINT64_MAX).Type(), varDouble);
   EXPECT_TRUE(Variant::Null().IsEmptyOrNull());
 }
 
