@@ -24,7 +24,8 @@
 //   a date plus or minus a number stays a date, a date minus a date is a double; "/" gives
 //   a double. Boolean counts as 0 / -1.
 // - Comparison: null equals null and is less than anything else; numbers compare by
-//   value, strings by their bytes, a string next to a number as a number.
+//   value, strings by their bytes, a string next to a number as a number and next
+//   to a date as a date.
 // - Floats, integers and Booleans convert to text with the process-wide format settings.
 #pragma once
 

@@ -211,6 +211,8 @@ TEST(CoreVariant, Comparison) {
       {Variant(Currency::FromDouble(1.5)), Variant(1), Variants::vrGreaterThan},
       {Variant(Currency::FromDouble(1.5)), Variant(1.5), Variants::vrEqual},
       {Variant::FromDate(3), Variant(3), Variants::vrEqual},
+      {Variant::FromDate(45000), Variant("3/15/2023"), Variants::vrEqual},
+      {Variant("3/16/2023"), Variant::FromDate(45000.5), Variants::vrGreaterThan},
       {Variant(true), Variant(false), Variants::vrLessThan}, // True is -1
       {Variant(NAN), Variant(1.0), Variants::vrNotEqual},
       {Variant::Array({Variant(1), Variant("a")}), Variant::Array({Variant(1.0), Variant("a")}),
