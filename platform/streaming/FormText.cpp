@@ -166,6 +166,8 @@ private:
     } else {
       o.ClassName = first;
     }
+    if (o.Name.size() > 255 || o.ClassName.size() > 255)
+      Error("Name too long");
     if (Peek('[')) {
       ++p_;
       o.Position = ParseInteger32();

@@ -268,7 +268,7 @@ TEST(StreamForm, TextValues) {
 
 TEST(StreamForm, TextFaultsNameTheLine) {
   struct Case {
-    const char *text;
+    std::string text;
     const char *message;
   } cases[] = {
       {"object X: TX\n  P = 'abc\nend\n", "Unterminated string on line 2"},
@@ -284,6 +284,7 @@ TEST(StreamForm, TextFaultsNameTheLine) {
       {"object X: TX\n  P = 'a\xFF'\nend\n", "Invalid UTF-8 text on line 2"},
       {"object X: TX [99999999999]\nend\n", "Integer expected on line 1"},
       {"object X: TX [", "Number expected on line 1"},
+      {"object X: T" + std::string(300, 'x') + "\nend\n", "Name too long on line 1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
