@@ -284,6 +284,7 @@ TEST(StreamForm, TextFaultsNameTheLine) {
       {"object X: TX\n  P = 'a\xFF'\nend\n", "Invalid UTF-8 text on line 2"},
       {"object X: TX [99999999999]\nend\n", "Integer expected on line 1"},
       {"object X: TX [", "Number expected on line 1"},
+      {"object X: TX\n  P = (\n    1\n    Null)\nend\n", "Null cannot stand in a list on line 4"},
       {"object X: T" + std::string(300, 'x') + "\nend\n", "Name too long on line 1"},
   };
   for (const auto &c : cases) {
