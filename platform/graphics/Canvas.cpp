@@ -171,12 +171,10 @@ TColor TCanvas::Pixel(int x, int y) const {
   TRect v = VisibleRect();
   if (x < v.Left || x >= v.Right || y < v.Top || y >= v.Bottom)
     return -1;
-  return static_cast<TColor>(const_cast<const TBitmap &>(target_).ScanLine(y)[x] & 0xFFFFFF);
+  return PixelToColor(const_cast<const TBitmap &>(target_).ScanLine(y)[x]);
 }
 
-void TCanvas::SetPixel(int x, int y, TColor color) {
-  PutPixel(x, y, static_cast<uint32_t>(ColorToRGB(color)));
-}
+void TCanvas::SetPixel(int x, int y, TColor color) { PutPixel(x, y, ColorToPixel(color)); }
 
 // Paints one shape: its interior with the brush (fill) and its outline with
 // the pen (stroke), both through the pen mode. extent is the shape's box
@@ -244,8 +242,8 @@ void TCanvas::Shape(const TRect &extent, const std::function<void(cairo_t *)> &f
         });
     }
   }
-  uint32_t brush = static_cast<uint32_t>(ColorToRGB(Brush.Color));
-  uint32_t pen = static_cast<uint32_t>(ColorToRGB(Pen.Color));
+  uint32_t brush = ColorToPixel(Brush.Color);
+  uint32_t pen = ColorToPixel(Pen.Color);
   for (int y = box.Top; y < box.Bottom; ++y) {
     uint32_t *row = target_.ScanLine(y);
     for (int x = box.Left; x < box.Right; ++x) {
@@ -373,7 +371,7 @@ void TCanvas::DrawText(int x, int y, const std::string &text, const TRect &clip)
   TRect visible = IntersectRect(clip, VisibleRect());
   if (visible.IsEmpty())
     return;
-  uint32_t colour = static_cast<uint32_t>(ColorToRGB(Font.Color()));
+  uint32_t colour = ColorToPixel(Font.Color());
   FT_Face face = metrics.ActivateFace();
   int baseline = y + metrics.TextMetric().Ascent;
   int penX = x;

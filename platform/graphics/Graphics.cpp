@@ -155,7 +155,7 @@ void TBitmap::Draw(TCanvas &canvas, const TRect &rect) const {
   cairo_surface_flush(surface_);
   TRect visible = IntersectRect(rect, canvas.VisibleRect());
   bool transparent = Transparent();
-  uint32_t key = static_cast<uint32_t>(ColorToRGB(TransparentColor()));
+  uint32_t key = ColorToPixel(TransparentColor());
   int64_t w = rect.Width(), h = rect.Height();
   // Nearest-neighbour stretching, as the platform does without halftoning.
   for (int y = visible.Top; y < visible.Bottom; ++y) {
@@ -188,7 +188,7 @@ TColor TBitmap::TransparentColor() const {
   if (Empty())
     return clDefault;
   cairo_surface_flush(surface_);
-  return static_cast<TColor>(pixels_[size_t(height_ - 1) * width_] & 0xFFFFFF);
+  return PixelToColor(pixels_[size_t(height_ - 1) * width_]);
 }
 
 void TBitmap::SetTransparentColor(TColor color) {

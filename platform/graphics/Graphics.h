@@ -68,6 +68,16 @@ constexpr TColor clInfoBk = clSystemColor | 24;
 // (there is no desktop theme here), other values keep their low three bytes.
 TColor ColorToRGB(TColor color);
 
+// Bitmap pixels are 0x00RRGGBB words (blue first in memory); colours keep red
+// in their lowest byte.
+inline uint32_t ColorToPixel(TColor color) {
+  uint32_t c = static_cast<uint32_t>(ColorToRGB(color));
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline TColor PixelToColor(uint32_t pixel) {
+  return static_cast<TColor>(((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF));
+}
+
 enum TPenStyle {
   psSolid,
   psDash,
