@@ -24,10 +24,16 @@
 //     return info;
 //   }
 //
-// Getters and setters are member functions, member fields or lambdas taking the
-// object (and the value). Every declaration may be followed by Default(value),
-// NoDefault(), Stored(false) or Stored(predicate). Registering a class
-// (Classes::RegisterClass) registers its ancestors; look-ups ignore case.
+// Declarations: Integer, Int64, Float, String, Boolean, Enum (with a TEnumInfo),
+// Set (a TSet or bits, with the element TEnumInfo), VariantProp, Strings (lines
+// of a string list), Object<C> (an owned sub-object), Component (a
+// TComponentRef field) or ComponentBy<C> (getter and setter), Event, and the
+// class's Defined properties and published Methods. Getters and setters are
+// member functions, member fields or lambdas taking the object (and the
+// value); without a setter a field is written directly, a getter function makes
+// the property read-only. A declaration may be followed by Default(value),
+// NoDefault(), Stored(false), StoredIf(predicate) or Idents(map). Registering a
+// class (Classes::RegisterClass) registers its ancestors; look-ups ignore case.
 #pragma once
 
 #include <cstdint>
@@ -423,7 +429,7 @@ public:
     Last().IsStored = [stored](const TPersistent &) { return stored; };
     return *this;
   }
-  TClassBuilder &Stored(std::function<bool(const T &)> stored) {
+  TClassBuilder &StoredIf(std::function<bool(const T &)> stored) {
     Last().IsStored = [stored](const TPersistent &o) { return stored(Self(o)); };
     return *this;
   }

@@ -22,6 +22,11 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 
 } // namespace
 
+const TClassInfo &TCGIApplication::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TCGIApplication>("TCGIApplication").Build();
+  return info;
+}
+
 namespace CGIApp {
 
 TCGIApplication &Application() {
@@ -106,6 +111,13 @@ void TCGIApplication::HandleRequest(std::istream &input, const TEnvironment &env
   }
   if (!FWebModuleClass)
     throw EInvalidOperation("No web module class was created");
-  FWebModule = FWebModuleClass();
-  FWebModule->DispatchAction(request, response);
+  TWebModule *module = FWebModuleClass(this);
+  try {
+    module->AfterConstruction();
+  } catch (...) {
+    module->Free();
+    throw;
+  }
+  FWebModule = module;
+  module->DispatchAction(request, response);
 }

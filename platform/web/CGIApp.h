@@ -10,8 +10,11 @@
 
 #include "platform/web/HTTPApp.h"
 
-class TCGIApplication {
+class TCGIApplication : public TComponent {
+  VLX_CLASS(TCGIApplication, TComponent)
 public:
+  TCGIApplication() : TComponent(nullptr) {}
+
   using TEnvironment = std::function<const char *(const char *name)>;
 
   // A larger body is refused with status 413 without being read.
@@ -19,10 +22,11 @@ public:
 
   void Initialize() {}
 
-  // Records the class of the module that serves the request; the instance is
-  // made by Run. The reference stays unset.
+  // Records the class of the module that serves the request; Run makes the
+  // instance, owned by the application. The reference stays unset.
   template <class T> void CreateForm(T *&) {
-    FWebModuleClass = [] { return std::unique_ptr<TWebModule>(new T()); };
+    static_assert(std::is_base_of_v<TWebModule, T>);
+    FWebModuleClass = [](TComponent *owner) -> TWebModule * { return new T(owner); };
   }
 
   // Serves the one request of this process through the standard streams.
@@ -31,13 +35,13 @@ public:
   void Run(std::istream &input, std::ostream &output, const TEnvironment &environment);
 
   // The module that dispatched the request; it lives as long as the application.
-  TWebModule *WebModule() const { return FWebModule.get(); }
+  TWebModule *WebModule() const { return FWebModule; }
 
 private:
   void HandleRequest(std::istream &input, const TEnvironment &environment, TWebResponse &response);
 
-  std::function<std::unique_ptr<TWebModule>()> FWebModuleClass;
-  std::unique_ptr<TWebModule> FWebModule;
+  std::function<TWebModule *(TComponent *owner)> FWebModuleClass;
+  TComponentRef<TWebModule> FWebModule;
 };
 
 namespace CGIApp {

@@ -31,6 +31,11 @@ bool Wildcard(std::string_view pattern, std::string_view text) {
 
 } // namespace
 
+const TClassInfo &TWebModule::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TWebModule>("TWebModule").Build();
+  return info;
+}
+
 TMethodType TWebRequest::MethodType() const {
   if (Method == "GET")
     return mtGet;
@@ -69,10 +74,12 @@ bool TWebModule::DispatchAction(TWebRequest &request, TWebResponse &response) {
   for (auto &item : FActions)
     if (item->WebDispatch.Matches(request) && run(*item))
       return true;
-  for (auto &dispatcher : FDispatchers)
-    if (dispatcher->DispatchInfo().Matches(request) &&
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto *dispatcher = dynamic_cast<IWebDispatch *>(Components(i));
+    if (dispatcher && dispatcher->DispatchInfo().Matches(request) &&
         dispatcher->DispatchRequest(request, response))
       return true;
+  }
   for (auto &item : FActions)
     if (item->Default && item->WebDispatch.Enabled && run(*item))
       return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/web/Forms.h"
 
 enum TMethodType { mtAny, mtGet, mtPut, mtPost, mtHead };
 
@@ -48,7 +49,7 @@ struct TWebDispatch {
   bool Matches(const TWebRequest &request) const;
 };
 
-// A component of a web module that serves requests of its own paths.
+// What a component of a web module implements to serve requests of its own paths.
 class IWebDispatch {
 public:
   virtual ~IWebDispatch() = default;
@@ -57,11 +58,12 @@ public:
   virtual bool DispatchRequest(TWebRequest &request, TWebResponse &response) = 0;
 };
 
-class TWebActionItem;
-using THTTPMethodEvent = std::function<void(TWebActionItem *Sender, TWebRequest &Request,
-                                            TWebResponse &Response, bool &Handled)>;
+// Sender is the action item; Handled starts true, and a handler that sets it
+// false leaves the request to the next action or dispatcher.
+using THTTPMethodEvent =
+    TEvent<void(TObject *Sender, TWebRequest &Request, TWebResponse &Response, bool &Handled)>;
 
-class TWebActionItem {
+class TWebActionItem : public TObject {
 public:
   std::string Name;
   TWebDispatch WebDispatch;
@@ -69,33 +71,25 @@ public:
   THTTPMethodEvent OnAction;
 };
 
-class TWebModule {
+// The module of a web application: its actions, and the components it owns
+// that implement IWebDispatch, serve the requests.
+class TWebModule : public TDataModule {
+  VLX_CLASS(TWebModule, TDataModule)
 public:
-  TWebModule() = default;
-  virtual ~TWebModule() = default;
-  TWebModule(const TWebModule &) = delete;
-  TWebModule &operator=(const TWebModule &) = delete;
+  explicit TWebModule(TComponent *owner) : TDataModule(owner) {}
 
   // Appends an action to the collection; the module owns it.
   TWebActionItem *AddAction(std::string name, std::string pathInfo, bool isDefault = false,
                             TMethodType methodType = mtAny);
   const std::vector<std::unique_ptr<TWebActionItem>> &Actions() const { return FActions; }
 
-  // Takes a dispatching component into the module, which owns it from then on.
-  template <class T> T *InsertDispatcher(std::unique_ptr<T> component) {
-    T *raw = component.get();
-    FDispatchers.push_back(std::move(component));
-    return raw;
-  }
-
   // Actions whose path matches, in collection order, then the dispatching
-  // components, then the default action. True when one of them handled it;
-  // otherwise the response is left as it was (empty, status 200).
+  // components in creation order, then the default action. True when one of
+  // them handled it; otherwise the response is left as it was (empty, status 200).
   bool DispatchAction(TWebRequest &request, TWebResponse &response);
 
 private:
   std::vector<std::unique_ptr<TWebActionItem>> FActions;
-  std::vector<std::unique_ptr<IWebDispatch>> FDispatchers;
 };
 
 namespace HTTPApp {

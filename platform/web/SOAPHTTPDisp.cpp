@@ -19,6 +19,17 @@ std::string_view InterfaceOfPath(std::string_view pathInfo) {
 
 } // namespace
 
+const TClassInfo &THTTPSoapPascalInvoker::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<THTTPSoapPascalInvoker>("THTTPSoapPascalInvoker").Build();
+  return info;
+}
+
+const TClassInfo &THTTPSoapDispatcher::StaticClass() {
+  static const TClassInfo info = TClassBuilder<THTTPSoapDispatcher>("THTTPSoapDispatcher").Build();
+  return info;
+}
+
 const TIntfMetaData &THTTPSoapPascalInvoker::FindInterface(const TSOAPCall &call,
                                                            std::string_view pathInfo) const {
   const TIntfMetaData *found = nullptr;

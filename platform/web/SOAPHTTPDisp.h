@@ -14,8 +14,11 @@ namespace SOAPHTTPDisp {
 inline constexpr char DefaultTargetNamespace[] = "http://tempuri.org/";
 } // namespace SOAPHTTPDisp
 
-class THTTPSoapPascalInvoker {
+class THTTPSoapPascalInvoker : public TComponent {
+  VLX_CLASS(THTTPSoapPascalInvoker, TComponent)
 public:
+  explicit THTTPSoapPascalInvoker(TComponent *owner) : TComponent(owner) {}
+
   // Method elements are accepted in the interface's namespace and in this one.
   std::string TargetNamespace = SOAPHTTPDisp::DefaultTargetNamespace;
 
@@ -27,10 +30,13 @@ private:
   const TIntfMetaData &FindInterface(const TSOAPCall &call, std::string_view pathInfo) const;
 };
 
-class THTTPSoapDispatcher : public IWebDispatch {
+class THTTPSoapDispatcher : public TComponent, public IWebDispatch {
+  VLX_CLASS(THTTPSoapDispatcher, TComponent)
 public:
+  explicit THTTPSoapDispatcher(TComponent *owner) : TComponent(owner) {}
+
   TWebDispatch WebDispatch;
-  THTTPSoapPascalInvoker *Dispatcher = nullptr;
+  TComponentRef<THTTPSoapPascalInvoker> Dispatcher;
 
   const TWebDispatch &DispatchInfo() const override { return WebDispatch; }
   bool DispatchRequest(TWebRequest &request, TWebResponse &response) override;

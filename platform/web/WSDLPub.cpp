@@ -24,6 +24,11 @@ std::string_view InterfaceOfPath(std::string_view pathInfo) {
 
 } // namespace
 
+const TClassInfo &TWSDLHTMLPublish::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TWSDLHTMLPublish>("TWSDLHTMLPublish").Build();
+  return info;
+}
+
 namespace WSDLPub {
 
 std::string ServiceAddress(const TWebRequest &request, const TIntfMetaData &intf) {

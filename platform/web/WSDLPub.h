@@ -9,8 +9,11 @@
 #include "platform/web/InvokeRegistry.h"
 #include "platform/web/SOAPHTTPDisp.h"
 
-class TWSDLHTMLPublish : public IWebDispatch {
+class TWSDLHTMLPublish : public TComponent, public IWebDispatch {
+  VLX_CLASS(TWSDLHTMLPublish, TComponent)
 public:
+  explicit TWSDLHTMLPublish(TComponent *owner) : TComponent(owner) {}
+
   TWebDispatch WebDispatch;
   std::string TargetNamespace = SOAPHTTPDisp::DefaultTargetNamespace;
 

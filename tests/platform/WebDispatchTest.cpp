@@ -11,10 +11,10 @@
 namespace {
 
 // A dispatching component that notes the requests it is given.
-class TNotingDispatcher : public IWebDispatch {
+class TNotingDispatcher : public TComponent, public IWebDispatch {
 public:
-  TNotingDispatcher(std::string name, std::string pathInfo, std::string *log)
-      : FName(std::move(name)), FLog(log) {
+  TNotingDispatcher(TComponent *owner, std::string name, std::string pathInfo, std::string *log)
+      : TComponent(owner), FName(std::move(name)), FLog(log) {
     WebDispatch.PathInfo = std::move(pathInfo);
   }
   TWebDispatch WebDispatch;
@@ -36,24 +36,24 @@ private:
 class TLayoutModule : public TWebModule {
 public:
   std::string Log;
-  TLayoutModule() {
+  explicit TLayoutModule(TComponent *owner = nullptr) : TWebModule(owner) {
     Note(AddAction("DefaultHandlerAction", ""));
     Note(AddAction("WebActionItem1", "/report1", true));
     AddAction("WebActionItem2", "/report2"); // no handler: handled, empty answer
     Note(AddAction("PostOnly", "/post*", false, mtPost));
     TWebActionItem *passes = AddAction("Passes", "/pass");
-    passes->OnAction = [this](TWebActionItem *, TWebRequest &, TWebResponse &, bool &handled) {
+    passes->OnAction.Handler = [this](TObject *, TWebRequest &, TWebResponse &, bool &handled) {
       Log += "Passes";
       handled = false;
     };
-    InsertDispatcher(std::make_unique<TNotingDispatcher>("soap", "soap*", &Log));
-    InsertDispatcher(std::make_unique<TNotingDispatcher>("wsdl", "wsdl*", &Log));
+    new TNotingDispatcher(this, "soap", "soap*", &Log);
+    new TNotingDispatcher(this, "wsdl", "wsdl*", &Log);
   }
 
 private:
   void Note(TWebActionItem *item) {
-    item->OnAction = [this](TWebActionItem *sender, TWebRequest &, TWebResponse &, bool &) {
-      Log += sender->Name;
+    item->OnAction.Handler = [this](TObject *sender, TWebRequest &, TWebResponse &, bool &) {
+      Log += static_cast<TWebActionItem *>(sender)->Name;
     };
   }
 };
@@ -168,10 +168,10 @@ TEST(WebDispatch, DispatchTable) {
 }
 
 TEST(WebDispatch, DisabledActionsAndNoDefault) {
-  TWebModule module;
+  TWebModule module(nullptr);
   std::string log;
   TWebActionItem *item = module.AddAction("A", "/a");
-  item->OnAction = [&](TWebActionItem *, TWebRequest &, TWebResponse &, bool &) { log += "A"; };
+  item->OnAction.Handler = [&](TObject *, TWebRequest &, TWebResponse &, bool &) { log += "A"; };
   TWebRequest request;
   request.Method = "GET";
   request.PathInfo = "/a";
@@ -214,14 +214,14 @@ namespace {
 // Answers every request with its method, path and body, or raises.
 class TEchoModule : public TWebModule {
 public:
-  TEchoModule() {
-    AddAction("Echo", "/echo", true)->OnAction = [](TWebActionItem *, TWebRequest &request,
-                                                    TWebResponse &response, bool &) {
+  explicit TEchoModule(TComponent *owner) : TWebModule(owner) {
+    AddAction("Echo", "/echo", true)->OnAction.Handler = [](TObject *, TWebRequest &request,
+                                                            TWebResponse &response, bool &) {
       response.ContentType = "text/plain";
       response.Content = request.Method + " " + request.PathInfo + " " + request.Content;
     };
-    AddAction("Fail", "/fail")->OnAction = [](TWebActionItem *, TWebRequest &, TWebResponse &,
-                                              bool &) {
+    AddAction("Fail", "/fail")->OnAction.Handler = [](TObject *, TWebRequest &, TWebResponse &,
+                                                      bool &) {
       throw Exception("A\xE7\xE3o <b>&amp;</b>");
     };
   }
@@ -229,7 +229,9 @@ public:
 
 class TFailingModule : public TWebModule {
 public:
-  TFailingModule() { throw Exception("module could not start"); }
+  explicit TFailingModule(TComponent *owner) : TWebModule(owner) {
+    OnCreate.Handler = [](TObject *) { throw Exception("module could not start"); };
+  }
 };
 
 } // namespace
@@ -316,4 +318,62 @@ TEST(WebCGIApplication, ExceptionsBecomeStatus500Pages) {
     TCGIOutput out = RunCGI(app, {{"REQUEST_METHOD", "GET"}});
     EXPECT_EQ(out.Headers["Status"], "500 Internal Server Error");
   }
+}
+
+namespace {
+
+// A data module whose creation handler looks at its global variable, as a
+// module's handler may read the module made just before it.
+class TProbeModule : public TDataModule {
+public:
+  static inline TProbeModule *Global = nullptr;
+  static inline bool SawItself = false;
+  static inline int Live = 0;
+  static inline bool FailOnCreate = false;
+  explicit TProbeModule(TComponent *owner) : TDataModule(owner) {
+    ++Live;
+    new TComponent(this); // a component of its own, freed with it
+    OnCreate.Handler = [this](TObject *sender) {
+      SawItself = Global == this && sender == this && ComponentCount() == 1;
+      if (FailOnCreate)
+        throw EDatabaseError("no connection");
+    };
+  }
+  ~TProbeModule() override { --Live; }
+};
+
+} // namespace
+
+TEST(WebForms, CreateFormStoresTheModuleBeforeItsCreationHandler) {
+  {
+    TApplication app;
+    TProbeModule::FailOnCreate = false;
+    app.CreateForm(TProbeModule::Global);
+    ASSERT_NE(TProbeModule::Global, nullptr);
+    EXPECT_TRUE(TProbeModule::SawItself);
+    EXPECT_EQ(TProbeModule::Global->Owner(), &app);
+    EXPECT_EQ(app.ComponentCount(), 1);
+    EXPECT_EQ(TProbeModule::Live, 1);
+  }
+  EXPECT_EQ(TProbeModule::Live, 0); // the application frees its modules
+  TProbeModule::Global = nullptr;
+}
+
+TEST(WebForms, ExceptionFromTheCreationHandlerReachesTheCaller) {
+  TApplication app;
+  TProbeModule::FailOnCreate = true;
+  EXPECT_THROW(app.CreateForm(TProbeModule::Global), EDatabaseError);
+  TProbeModule::FailOnCreate = false;
+  EXPECT_EQ(TProbeModule::Global, nullptr);
+  EXPECT_EQ(app.ComponentCount(), 0);
+  EXPECT_EQ(TProbeModule::Live, 0);
+}
+
+TEST(WebForms, DispatchingModuleIsOwnedByTheCGIApplication) {
+  TCGIApplication app;
+  TEchoModule *reference = nullptr;
+  app.CreateForm(reference);
+  RunCGI(app, {{"REQUEST_METHOD", "GET"}, {"PATH_INFO", "/echo"}});
+  ASSERT_NE(app.WebModule(), nullptr);
+  EXPECT_EQ(app.WebModule()->Owner(), &app);
 }

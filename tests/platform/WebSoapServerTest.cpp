@@ -79,8 +79,8 @@ protected:
     return doc.select_node("//return").node().child_value();
   }
 
-  THTTPSoapPascalInvoker invoker;
-  THTTPSoapDispatcher dispatcher;
+  THTTPSoapPascalInvoker invoker{nullptr};
+  THTTPSoapDispatcher dispatcher{nullptr};
   const std::string ns = "urn:TestServiceIntf-ITestService";
 };
 
@@ -167,7 +167,7 @@ TEST_F(WebSoapServer, InterfaceWithoutClassIsAFault) {
 }
 
 TEST_F(WebSoapServer, PublishesTheWSDL) {
-  TWSDLHTMLPublish publisher;
+  TWSDLHTMLPublish publisher(nullptr);
   publisher.WebDispatch.PathInfo = "wsdl*";
   TWebRequest request;
   request.Method = "GET";
@@ -208,19 +208,20 @@ TEST_F(WebSoapServer, ServiceAddressFollowsTheRequest) {
       {true, "8443", "https://h:8443/s.cgi/soap/ITestService"},
       {false, "", "http://h/s.cgi/soap/ITestService"},
   };
+  TWebRequest base;
+  base.ServerName = std::string("h");
+  base.ScriptName = std::string("/s.cgi");
   for (const auto &c : cases) {
-    TWebRequest request;
+    TWebRequest request = base;
     request.Secure = c.secure;
     request.ServerPort = c.port;
-    request.ServerName = "h";
-    request.ScriptName = "/s.cgi";
     EXPECT_EQ(WSDLPub::ServiceAddress(request, *InvokeRegistry::FindInterface("ITestService")),
               c.address);
   }
 }
 
 TEST_F(WebSoapServer, RequestTextIsEscapedInTheDocuments) {
-  TWSDLHTMLPublish publisher;
+  TWSDLHTMLPublish publisher(nullptr);
   TWebRequest request;
   request.Method = "GET";
   request.ServerName = "h\"><x a='1'>&\xE7";

@@ -1,0 +1,405 @@
+// Formula scanner and tree builder: turns the text of a formula into tokens and
+// the tokens into a tree of nodes ordered by operator priority.
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/RLParser.h"
+
+namespace {
+
+bool IsBlank(int ch) { return ch == '\t' || ch == '\n' || ch == '\r' || ch == ' '; }
+bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+bool IsLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+bool IsNameChar(int ch) { return IsLetter(ch) || IsDigit(ch) || ch == '_' || ch == '.'; }
+
+bool SameWord(const std::string &a, const char *b) {
+  size_t n = a.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (b[i] == 0)
+      return false;
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<char>(x - 'A' + 'a');
+    if (x != y)
+      return false;
+  }
+  return b[n] == 0;
+}
+
+TRLParserOperation BinaryOperation(const std::string &text) {
+  static const struct {
+    const char *text;
+    TRLParserOperation op;
+  } table[] = {{"+", opSum},         {"-", opSubtract}, {"*", opMultiply}, {"/", opDivide},
+               {"^", opPower},       {"\\", opRoot},    {">", opGreater},  {"<", opLess},
+               {"=", opEqual},       {"<>", opInequal}, {"#", opInequal},  {">=", opNotLess},
+               {"<=", opNotGreater}, {"|", opOr},       {"&", opAnd},      {":=", opSet}};
+  for (const auto &entry : table)
+    if (text == entry.text)
+      return entry.op;
+  return opNull; // a binary "!" and any unknown operator text
+}
+
+bool IsOperand(TRLParserOperation op) {
+  return op == opIdentifier || op == opValue || op == opLiteral;
+}
+
+// Binary operators of equal priority group to the left (10-2-3 is 5); the power
+// groups to the right (2^3^2 is 512), an assignment assigns the value of the
+// assignment to its right, and prefix operators nest into each other.
+bool GroupsLeft(TRLParserOperation op) {
+  return (op >= opSum && op <= opRoot && op != opPower) || (op >= opGreater && op <= opAnd);
+}
+
+// Deletes a subtree whose root has no parent, without recursion.
+void FreeTree(TRLParserNode *root) { delete root; }
+
+} // namespace
+
+void TRLExpressionParser::StartScan(const std::string &text) {
+  FText = text;
+  FPosition = 0;
+  FPushed = -1;
+  FLastToken.clear();
+  FLastKind = tkNull;
+}
+
+int TRLExpressionParser::ReadChar() {
+  if (FPushed >= 0) {
+    int ch = FPushed;
+    FPushed = -1;
+    return ch;
+  }
+  if (FPosition >= FText.size())
+    return -1;
+  return static_cast<unsigned char>(FText[FPosition++]);
+}
+
+int TRLExpressionParser::ReadNonBlank() {
+  int ch = ReadChar();
+  while (IsBlank(ch))
+    ch = ReadChar();
+  return ch;
+}
+
+void TRLExpressionParser::RaiseAt(const char *message) const {
+  std::string text(message);
+  text += std::to_string(FPosition);
+  text += '!';
+  throw EAbort(text);
+}
+
+TRLParserTokenKind TRLExpressionParser::NextToken(std::string &token) {
+  TRLParserTokenKind kind;
+  token.clear();
+  int ch = ReadNonBlank();
+  if (ch < 0) {
+    kind = tkNull;
+  } else if (IsLetter(ch) || ch == '_') {
+    kind = tkIdentifier;
+    do {
+      token += static_cast<char>(ch);
+      ch = ReadChar();
+    } while (IsNameChar(ch));
+    if (ch >= 0)
+      PushBack(ch);
+    static const struct {
+      const char *word, *text;
+      TRLParserTokenKind kind;
+    } words[] = {{"not", "!", tkOperator}, {"and", "&", tkOperator},    {"or", "|", tkOperator},
+                 {"div", "/", tkOperator}, {"begin", "{", tkCodeEnter}, {"end", "}", tkCodeExit}};
+    for (const auto &word : words)
+      if (SameWord(token, word.word)) {
+        token = word.text;
+        kind = word.kind;
+        break;
+      }
+  } else if (IsDigit(ch)) {
+    kind = tkValue;
+    bool dot = false, exponent = false, sign = false;
+    for (;;) {
+      token += static_cast<char>(ch);
+      ch = ReadChar();
+      if (IsDigit(ch))
+        continue;
+      if (ch == '.') {
+        if (dot || exponent)
+          RaiseAt("Incorrect number format at ");
+        dot = true;
+      } else if (ch == 'e' || ch == 'E') {
+        if (exponent)
+          RaiseAt("Incorrect number format at ");
+        exponent = true;
+      } else if (ch == '+' || ch == '-') {
+        if (!exponent) {
+          PushBack(ch); // the sign belongs to the next token
+          break;
+        }
+        if (sign)
+          RaiseAt("Incorrect number format at ");
+        sign = true;
+      } else {
+        if (ch >= 0)
+          PushBack(ch);
+        break;
+      }
+    }
+  } else if (ch == '"' || ch == '\'') {
+    kind = tkLiteral;
+    const int quote = ch;
+    for (;;) {
+      ch = ReadChar();
+      if (ch < 0)
+        break; // an unclosed literal ends with the text
+      if (ch != quote) {
+        token += static_cast<char>(ch);
+        continue;
+      }
+      int next = ReadNonBlank();
+      if (next != quote) {
+        if (next >= 0)
+          PushBack(next);
+        break;
+      }
+      token += static_cast<char>(quote);
+    }
+  } else if (std::string_view("!#&*+-/<=>^|\\").find(static_cast<char>(ch)) !=
+             std::string_view::npos) {
+    kind = tkOperator;
+    token += static_cast<char>(ch);
+    if (ch == '<' || ch == '>') {
+      int next = ReadNonBlank();
+      if (next == '=' || (ch == '<' && next == '>'))
+        token += static_cast<char>(next);
+      else if (next >= 0)
+        PushBack(next);
+    }
+  } else if (ch == ':') {
+    int next = ReadNonBlank();
+    token += ':';
+    if (next == '=') {
+      kind = tkOperator;
+      token += '=';
+    } else {
+      kind = tkUnknown;
+      if (next >= 0)
+        PushBack(next);
+    }
+  } else {
+    token += static_cast<char>(ch);
+    switch (ch) {
+    case '(': kind = tkEnterBrackets; break;
+    case ')': kind = tkExitBrackets; break;
+    case ',': kind = tkBracketsBreak; break;
+    case '{': kind = tkCodeEnter; break;
+    case ';': kind = tkCodeBreak; break;
+    case '}': kind = tkCodeExit; break;
+    default: kind = tkUnknown; break;
+    }
+  }
+  if (kind >= tkUnknown && kind <= tkOperator) {
+    if (OnTranslateToken)
+      OnTranslateToken(this, token, kind);
+    if (OnToken)
+      OnToken(this, token, kind);
+  }
+  FLastToken = token;
+  FLastKind = kind;
+  return kind;
+}
+
+namespace {
+
+// The builder's view of one sub-expression: the root it owns and the current node.
+struct TreeBuilder {
+  TRLParserNode *Root = nullptr;
+  TRLParserNode *Current = nullptr;
+
+  ~TreeBuilder() { FreeTree(Root); }
+
+  TRLParserNode *Release() { return std::exchange(Root, nullptr); }
+
+  // A node becomes a child of the current node, or the root when there is none
+  // (a root left without a current node is dropped).
+  void Attach(TRLParserNode *node) {
+    if (Current) {
+      node->ParentNode = Current;
+      Current->Children.push_back(node);
+    } else {
+      FreeTree(std::exchange(Root, node));
+    }
+  }
+
+  // The node takes the place of another, which becomes its child; in the
+  // former parent it goes to the end of the children.
+  void PutAbove(TRLParserNode *node, TRLParserNode *below) {
+    if (TRLParserNode *parent = below->ParentNode) {
+      auto &siblings = parent->Children;
+      siblings.erase(std::find(siblings.begin(), siblings.end(), below));
+      siblings.push_back(node);
+      node->ParentNode = parent;
+    } else {
+      Root = node;
+    }
+    below->ParentNode = node;
+    node->Children.push_back(below);
+  }
+
+  void AddOperator(TRLParserNode *node, bool groupsLeft) {
+    auto binds = [&](const TRLParserNode *n) {
+      return n->Priority > node->Priority || (groupsLeft && n->Priority == node->Priority);
+    };
+    if (!Current) {
+      Attach(node);
+      return;
+    }
+    TRLParserNode *n = Current, *passed = nullptr;
+    while (binds(n) && n->ParentNode) {
+      passed = n;
+      n = n->ParentNode;
+    }
+    if (binds(n))
+      PutAbove(node, n);
+    else if (passed)
+      PutAbove(node, passed);
+    else {
+      node->ParentNode = n;
+      n->Children.push_back(node);
+    }
+  }
+};
+
+} // namespace
+
+TRLParserNode *TRLExpressionParser::ParseExpression() {
+  struct DepthGuard {
+    int &depth;
+    ~DepthGuard() { --depth; }
+  } guard{++FParseDepth};
+  if (FParseDepth > MaxNesting)
+    RaiseAt("Expression nested too deeply at ");
+
+  TreeBuilder tree;
+  std::string token;
+  for (;;) {
+    TRLParserTokenKind kind = NextToken(token);
+    switch (kind) {
+    case tkIdentifier:
+    case tkValue:
+    case tkLiteral: {
+      auto op = kind == tkIdentifier ? opIdentifier : kind == tkValue ? opValue : opLiteral;
+      auto *node = new TRLParserNode(this, op);
+      if (op == opValue) {
+        // Number tokens never follow the decimal separator setting; what does
+        // not read as a whole number keeps the value of its longest prefix.
+        double number = 0;
+        std::from_chars(token.data(), token.data() + token.size(), number);
+        node->Value = Variant(number);
+      } else {
+        node->Value = Variant(token);
+      }
+      tree.Attach(node);
+      tree.Current = node;
+      break;
+    }
+    case tkOperator: {
+      const TRLParserNode *n = tree.Current;
+      bool unary = (token == "!" || token == "+" || token == "-") &&
+                   (!n || (!IsOperand(n->Operation) && !n->Isolated));
+      TRLParserOperation op;
+      if (unary)
+        op = token == "!" ? opNot : token == "+" ? opPlus : opMinus;
+      else
+        op = BinaryOperation(token);
+      auto *node = new TRLParserNode(this, op);
+      tree.AddOperator(node, !unary && GroupsLeft(op));
+      tree.Current = node;
+      break;
+    }
+    case tkEnterBrackets: {
+      bool call = tree.Current && tree.Current->Operation == opIdentifier;
+      TRLParserNode *last = nullptr;
+      for (;;) {
+        last = ParseExpression();
+        if (last)
+          tree.Attach(last);
+        if (FLastKind == tkBracketsBreak) {
+          if (!call)
+            RaiseAt("Parameter list not suported at ");
+        } else if (FLastKind != tkExitBrackets) {
+          RaiseAt("Brackets expected at ");
+        } else {
+          break;
+        }
+      }
+      if (!call)
+        tree.Current = last;
+      break;
+    }
+    case tkCodeEnter: {
+      auto *block = new TRLParserInlineNode(this, opInline);
+      bool call = tree.Current && tree.Current->Operation == opIdentifier;
+      tree.Attach(block);
+      if (!call)
+        tree.Current = block;
+      for (;;) {
+        if (TRLParserNode *statement = ParseExpression()) {
+          statement->ParentNode = block;
+          block->Children.push_back(statement);
+        }
+        if (FLastKind == tkCodeExit)
+          break;
+        if (FLastKind != tkCodeBreak)
+          RaiseAt("Inline expected at ");
+      }
+      break;
+    }
+    case tkUnknown: break;
+    default: // tkNull, tkExitBrackets, tkBracketsBreak, tkCodeBreak, tkCodeExit
+      if (tree.Root) {
+        tree.Root->Priority = 255;
+        tree.Root->Isolated = true;
+      }
+      return tree.Release();
+    }
+  }
+}
+
+TRLParserNode *TRLExpressionParser::ParseText(const std::string &text) {
+  StartScan(text);
+  FParseDepth = 0;
+  TRLParserNode *root = ParseExpression();
+  AssignKeys(root);
+  return root;
+}
+
+// Keys follow the node's place in the tree: the index among its siblings + 1,
+// added up along the way from the root. Where two identifiers would get the
+// same sum, the later one (in reading order) gets a key above every sum of the
+// tree, so each call that may hold a total keeps one of its own, and the same
+// text parsed again gives every node the same key.
+void TRLExpressionParser::AssignKeys(TRLParserNode *root) {
+  if (!root)
+    return;
+  std::vector<std::pair<TRLParserNode *, int64_t>> stack{{root, 0}}, identifiers;
+  int64_t highest = 0;
+  while (!stack.empty()) {
+    auto [node, key] = stack.back();
+    stack.pop_back();
+    if (node->Operation == opIdentifier) {
+      identifiers.emplace_back(node, key);
+      highest = std::max(highest, key);
+    }
+    for (size_t i = node->Children.size(); i-- > 0;)
+      stack.emplace_back(node->Children[i], key + static_cast<int64_t>(i) + 1);
+  }
+  std::unordered_set<int64_t> used;
+  for (auto &[node, key] : identifiers) {
+    if (!used.insert(key).second)
+      key = ++highest;
+    node->Key = static_cast<int>(std::min<int64_t>(key, INT32_MAX));
+  }
+}

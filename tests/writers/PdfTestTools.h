@@ -1,0 +1,92 @@
+// Helpers of the PDF writer tests: temporary folders, reading files back and
+// running the outside PDF readers (qpdf, pdftotext, pdffonts, pdftoppm).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace PdfTestTools {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary directory, removed at the end.
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "pdftest-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const std::string &name) const { return path_ / name; }
+  const fs::path &Path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+inline std::string ReadFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string Quote(const std::string &s) {
+  std::string q = "'";
+  for (char c : s)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct CommandResult {
+  int Status = -1;
+  std::string Output;
+};
+
+// Runs a shell command, standard error joined to standard output.
+inline CommandResult RunCommand(const std::string &command) {
+  CommandResult r;
+  FILE *p = popen((command + " 2>&1").c_str(), "r");
+  if (!p)
+    return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+    r.Output.append(buf, n);
+  int status = pclose(p);
+  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// qpdf --check must pass without a warning.
+inline void ExpectQpdfClean(const fs::path &pdf) {
+  CommandResult r = RunCommand("qpdf --check " + Quote(pdf.string()));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(r.Output.find("WARNING"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("No syntax or stream encoding errors"), std::string::npos) << r.Output;
+}
+
+// The text a reader sees on page Page (all pages when 0), in reading order.
+inline std::string PdfText(const fs::path &pdf, int page = 0) {
+  std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+  CommandResult r = RunCommand("pdftotext -layout" + range + " " + Quote(pdf.string()) + " -");
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  return r.Output;
+}
+
+inline std::string PdfFonts(const fs::path &pdf) {
+  CommandResult r = RunCommand("pdffonts " + Quote(pdf.string()));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  return r.Output;
+}
+
+} // namespace PdfTestTools

@@ -1,0 +1,676 @@
+// The PDF writer: number and string formatting, object numbering and the
+// document's fixed objects, font objects and image objects.
+#include "writers/RLPDFFilter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace RLPDFFilter {
+
+std::string Num(double x) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
+  std::string s(buf, r.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0')
+      s.pop_back();
+    if (!s.empty() && s.back() == '.')
+      s.pop_back();
+  }
+  return s;
+}
+
+std::string Pt(double pixels) { return Num(pixels / 96 * 72); }
+
+std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
+
+std::string EscapeString(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (unsigned char c : s) {
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 32 || c == 127) {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string EscapeName(std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    bool delimiter =
+        std::string_view("()<>[]{}/%#").find(static_cast<char>(c)) != std::string_view::npos;
+    if (c < 33 || c > 126 || delimiter) {
+      out += '#';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string DashLine(int penStyle) {
+  switch (penStyle) {
+  case 2: return "[3] 0 d";
+  case 3: return "[1] 0 d";
+  case 4: return "[2 1] 0 d";
+  case 5: return "[3 5] 6 d";
+  default:
+    // Solid, inside frame, clear and unknown styles: a solid pattern, so no
+    // dash of an earlier object stays in force.
+    return "[] 0 d";
+  }
+}
+
+std::string CreationTime(const std::tm &local) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return buf;
+}
+
+const char *const StandardFontNames[14] = {
+    "Courier",          "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Helvetica",        "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Symbol",           "Times-Roman",    "Times-Bold",        "Times-Italic",
+    "Times-BoldItalic", "ZapfDingbats"};
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z')
+      x -= 32;
+    if (y >= 'a' && y <= 'z')
+      y -= 32;
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
+std::string WithoutBlanks(std::string_view name) {
+  std::string s;
+  s.reserve(name.size());
+  for (char c : name)
+    if (c != ' ')
+      s += c;
+  return s;
+}
+
+} // namespace
+
+std::string StandardBaseFont(std::string_view name, uint8_t style) {
+  std::string base = WithoutBlanks(name);
+  for (const char *standard : StandardFontNames) {
+    if (!SameText(base, standard))
+      continue;
+    std::string_view canonical = standard;
+    int variant = (style & 1) + (style & 2); // 0 regular, 1 bold, 2 italic, 3 both
+    if (canonical == "Courier" || canonical == "Helvetica") {
+      static const char *const suffix[4] = {"", "-Bold", "-Oblique", "-BoldOblique"};
+      return std::string(canonical) + suffix[variant];
+    }
+    if (canonical == "Times-Roman") {
+      static const char *const times[4] = {"Times-Roman", "Times-Bold", "Times-Italic",
+                                           "Times-BoldItalic"};
+      return times[variant];
+    }
+    return std::string(canonical);
+  }
+  return "";
+}
+
+bool IsSymbolicStandardFont(std::string_view baseFont) {
+  return baseFont == "Symbol" || baseFont == "ZapfDingbats";
+}
+
+std::string TrueTypeBaseFont(std::string_view name, uint8_t style) {
+  std::string base = WithoutBlanks(name);
+  bool bold = style & 1, italic = style & 2;
+  if (bold && italic)
+    base += ",BoldItalic";
+  else if (bold)
+    base += ",Bold";
+  else if (italic)
+    base += ",Italic";
+  if (style & 4)
+    base += ",Underline";
+  if (style & 8)
+    base += ",StrikeOut";
+  return base;
+}
+
+} // namespace RLPDFFilter
+
+using namespace RLPDFFilter;
+
+const TClassInfo &TRLPDFFilterDocumentInfo::StaticClass() {
+  using T = TRLPDFFilterDocumentInfo;
+  static const TClassInfo info = TClassBuilder<T>("TRLPDFFilterDocumentInfo")
+                                     .String("Title", &T::Title)
+                                     .String("Subject", &T::Subject)
+                                     .String("Author", &T::Author)
+                                     .String("KeyWords", &T::KeyWords)
+                                     .String("Creator", &T::Creator)
+                                     .String("Producer", &T::Producer)
+                                     .Build();
+  return info;
+}
+
+void TRLPDFFilterDocumentInfo::Assign(const TPersistent &source) {
+  if (auto *info = dynamic_cast<const TRLPDFFilterDocumentInfo *>(&source))
+    AssignInfo(info);
+  else
+    inherited::Assign(source);
+}
+
+void TRLPDFFilterDocumentInfo::AssignInfo(const TRLPDFFilterDocumentInfo *source) {
+  static const TRLPDFFilterDocumentInfo empty;
+  const TRLPDFFilterDocumentInfo &from = source ? *source : empty;
+  Title = from.Title;
+  Subject = from.Subject;
+  Author = from.Author;
+  KeyWords = from.KeyWords;
+  Creator = from.Creator;
+  Producer = from.Producer;
+}
+
+namespace {
+constexpr size_t FlushSize = 64 * 1024;
+}
+
+TRLPDFWriter::TRLPDFWriter(TStream &output) : out_(output) { buffer_.reserve(FlushSize + 4096); }
+
+TRLPDFWriter::~TRLPDFWriter() = default;
+
+void TRLPDFWriter::Put(const char *p, size_t n) {
+  buffer_.append(p, n);
+  byteCount_ += static_cast<int64_t>(n);
+  if (buffer_.size() >= FlushSize)
+    Flush();
+}
+
+void TRLPDFWriter::WriteText(std::string_view s) {
+  if (!s.empty())
+    Put(s.data(), s.size());
+}
+
+void TRLPDFWriter::WriteLine(std::string_view s) {
+  WriteText(s);
+  Put("\r\n", 2);
+}
+
+void TRLPDFWriter::Flush() {
+  if (buffer_.empty())
+    return;
+  std::string pending;
+  pending.swap(buffer_);
+  buffer_.reserve(FlushSize + 4096);
+  out_.WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
+}
+
+int TRLPDFWriter::HighestObjectNumber() const { return std::max(lastSequential_, maxReserved_); }
+
+int TRLPDFWriter::ReserveObjectNumber() {
+  int n = HighestObjectNumber() + 1;
+  maxReserved_ = n;
+  outstanding_.push_back(n);
+  return n;
+}
+
+int TRLPDFWriter::NewObjectNumber() {
+  int n = lastSequential_ + 1;
+  // Outstanding reservations are ascending and every one is above the last
+  // sequential number when made, so the front is the only one to look at.
+  while (!outstanding_.empty() && outstanding_.front() <= n) {
+    if (outstanding_.front() == n)
+      ++n;
+    outstanding_.pop_front();
+  }
+  lastSequential_ = n;
+  return n;
+}
+
+void TRLPDFWriter::SetOffset(int n) {
+  if (n <= 0 || n > HighestObjectNumber())
+    throw EInvalidOperation("PDF object number " + std::to_string(n) + " was never handed out");
+  if (static_cast<size_t>(n) >= offsets_.size())
+    offsets_.resize(std::max<size_t>(n + 1, offsets_.size() * 2), -1);
+  if (offsets_[n] >= 0)
+    throw EInvalidOperation("PDF object " + std::to_string(n) + " written twice");
+  offsets_[n] = byteCount_;
+}
+
+int TRLPDFWriter::BeginObject(int n) {
+  if (n == 0)
+    n = NewObjectNumber();
+  SetOffset(n);
+  WriteLine(std::to_string(n) + " 0 obj <<");
+  return n;
+}
+
+void TRLPDFWriter::EndObject() { WriteLine(">> endobj"); }
+
+int TRLPDFWriter::BeginPlainObject(int n) {
+  if (n == 0)
+    n = NewObjectNumber();
+  SetOffset(n);
+  WriteLine(std::to_string(n) + " 0 obj");
+  return n;
+}
+
+void TRLPDFWriter::EndPlainObject() { WriteLine("endobj"); }
+
+int64_t TRLPDFWriter::BeginStream() {
+  WriteLine(">>");
+  WriteLine("stream");
+  return byteCount_;
+}
+
+int64_t TRLPDFWriter::EndStream() {
+  int64_t end = byteCount_;
+  WriteLine("endstream");
+  WriteLine("endobj");
+  return end;
+}
+
+std::string TRLPDFWriter::Point(double x, double y) const {
+  return Pt(x) + " " + Pt(pageHeight_ - y);
+}
+
+std::string TRLPDFWriter::Rect(int left, int top, int right, int bottom) const {
+  return Pt(left) + " " + Pt(pageHeight_ - bottom) + " " + Pt(right - left) + " " +
+         Pt(bottom - top);
+}
+
+std::string TRLPDFWriter::Color(const TRLPDFColor &c) {
+  return Num(c.Red / 255.0) + " " + Num(c.Green / 255.0) + " " + Num(c.Blue / 255.0);
+}
+
+void TRLPDFWriter::WriteStrokeSettings(const TRLPDFPen &pen) {
+  WriteLine(Pt(IsClearPen(pen) ? 0 : pen.Width) + " w");
+  WriteLine("0 J");
+  WriteLine(DashLine(pen.Style));
+  WriteLine(Color(pen.Color) + " RG");
+}
+
+bool TRLPDFWriter::BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
+  bool stroke = !IsClearPen(pen), fill = !IsClearBrush(brush);
+  if (stroke)
+    WriteStrokeSettings(pen);
+  if (fill)
+    WriteLine(Color(brush.Color) + " rg");
+  return stroke || fill;
+}
+
+const char *TRLPDFWriter::PaintOperator(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
+  if (IsClearBrush(brush))
+    return "s";
+  if (IsClearPen(pen))
+    return "f";
+  return "b";
+}
+
+void TRLPDFWriter::WritePixel(int left, int top, int right, int bottom, const TRLPDFColor &color) {
+  WriteLine("0 w");
+  WriteLine("0 J");
+  WriteLine(Color(color) + " rg");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("f");
+}
+
+void TRLPDFWriter::WriteLineObject(const TRLPDFPen &pen, int x1, int y1, int x2, int y2) {
+  if (IsClearPen(pen))
+    return;
+  WriteStrokeSettings(pen);
+  WriteLine(Point(x1, y1) + " m");
+  WriteLine(Point(x2, y2) + " l");
+  WriteLine("S");
+}
+
+void TRLPDFWriter::WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
+                                  int right, int bottom) {
+  // Rectangles are filled only, so a frame keeps exactly the width of its bounds.
+  if (IsClearBrush(brush))
+    return;
+  WriteStrokeSettings(pen);
+  WriteLine(Color(brush.Color) + " rg");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("f");
+}
+
+void TRLPDFWriter::WriteFillRect(const TRLPDFBrush &brush, int left, int top, int right,
+                                 int bottom) {
+  if (IsClearBrush(brush))
+    return;
+  WriteLine("0 w");
+  WriteLine(Color(brush.Color) + " rg");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("f");
+}
+
+void TRLPDFWriter::WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
+                                int right, int bottom) {
+  if (!BeginShape(pen, brush))
+    return;
+  std::string line;
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < 36; ++i) {
+    double t = i * 2 * pi / 36;
+    double x = std::cos(t) * (right - left) / 2 + (left + right) / 2.0;
+    double y = std::sin(t) * (bottom - top) / 2 + (top + bottom) / 2.0;
+    line += Point(x, y) + (i == 0 ? " m " : " l ");
+  }
+  line += PaintOperator(pen, brush);
+  WriteLine(line);
+}
+
+void TRLPDFWriter::WriteSetClip(int left, int top, int right, int bottom) {
+  WriteLine("q");
+  WriteLine(Rect(left, top, right, bottom) + " re");
+  WriteLine("W n");
+}
+
+void TRLPDFWriter::WriteResetClip() { WriteLine("Q"); }
+
+void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
+  const int w1 = t.OneWidth;
+  WriteLine("q");
+  WriteLine(Color(t.Color) + " rg");
+  if (!(t.Flags & 1)) {
+    // The clip gives the text room of one "1" on the side it may run over.
+    int l = t.Left, r = t.Right;
+    switch (t.Alignment) {
+    case 1: r = t.Right + w1; break;
+    case 2: l = t.Left - w1; break;
+    case 3:
+    case 4:
+      l = t.Left - w1 / 2;
+      r = t.Right + w1 / 2;
+      break;
+    default: break;
+    }
+    WriteLine(Rect(l, t.Top, r, t.Bottom) + " re");
+    WriteLine("W n");
+  }
+  int x;
+  switch (t.Alignment) {
+  case 2: x = t.Right - t.TextWidth - w1; break;
+  case 3: x = (t.Left + t.Right - t.TextWidth) / 2; break;
+  default: x = t.OriginX; break;
+  }
+  const int h = pageHeight_;
+  int b;
+  switch (t.Layout) {
+  case 1: b = h - (t.Top + t.TextHeight); break;
+  case 3: b = h - ((t.Top + t.Bottom - t.TextHeight) / 2 + t.TextHeight); break;
+  default: b = h - t.Bottom; break;
+  }
+  b += t.TextHeight / 4;
+  int font = RegisterFont(t.FontName, t.FontStyle);
+  WriteLine("BT");
+  WriteLine("/F" + std::to_string(font) + " " + std::to_string(t.FontSize) + " Tf");
+  WriteLine(Pt(x) + " " + Pt(b) + " Td");
+  WriteLine("(" + EscapeString(t.Text) + ") Tj");
+  WriteLine("ET");
+  WriteLine("Q");
+}
+
+void TRLPDFWriter::WriteImagePlacement(int index, int left, int top, int right, int bottom) {
+  if (index <= 0)
+    return;
+  WriteLine("q");
+  WriteLine("1 0 0 1 " + Point(left, bottom) + " cm");
+  WriteLine(Pt(right - left) + " 0 0 " + Pt(bottom - top) + " 0 0 cm");
+  WriteLine("/Image" + std::to_string(index) + " Do");
+  WriteLine("Q");
+}
+
+void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDocumentInfo &info,
+                                 const std::string &creationTime) {
+  docWidth_ = widthPx;
+  docHeight_ = heightPx;
+  pageHeight_ = heightPx;
+  byteCount_ = 0;
+  buffer_.clear();
+  offsets_.clear();
+  lastSequential_ = maxReserved_ = 0;
+  outstanding_.clear();
+  pages_.clear();
+  fonts_.clear();
+  images_.clear();
+
+  WriteLine("%PDF-1.2");
+  info_ = BeginObject(0);
+  WriteLine("/CreationDate(" + EscapeString(creationTime) + ")");
+  const std::pair<const char *, const std::string *> entries[] = {
+      {"/Title(", &info.Title},       {"/Subject(", &info.Subject}, {"/Author(", &info.Author},
+      {"/Keywords(", &info.KeyWords}, {"/Creator(", &info.Creator}, {"/Producer(", &info.Producer}};
+  for (const auto &[key, value] : entries)
+    if (!value->empty())
+      WriteLine(key + EscapeString(*value) + ")");
+  EndObject();
+
+  catalog_ = BeginObject(0);
+  WriteLine("/Type/Catalog");
+  pageTree_ = ReserveObjectNumber();
+  WriteLine("/Pages " + Ref(pageTree_));
+  EndObject();
+  resources_ = ReserveObjectNumber();
+}
+
+void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
+  pageHeight_ = heightPx;
+  pages_.push_back(BeginObject(0));
+  WriteLine("/Type/Page");
+  WriteLine("/Parent " + Ref(pageTree_));
+  WriteLine("/Resources " + Ref(resources_));
+  WriteLine("/MediaBox [ 0 0 " + Pt(widthPx) + " " + Pt(heightPx) + " ]");
+  contents_ = ReserveObjectNumber();
+  WriteLine("/Contents " + Ref(contents_));
+  EndObject();
+  length_ = ReserveObjectNumber();
+  BeginObject(contents_);
+  WriteLine("/Length " + Ref(length_));
+  streamStart_ = BeginStream();
+}
+
+void TRLPDFWriter::EndPage() {
+  int64_t end = EndStream();
+  BeginPlainObject(length_);
+  WriteLine(std::to_string(end - streamStart_));
+  EndPlainObject();
+}
+
+int TRLPDFWriter::RegisterFont(std::string_view name, uint8_t style) {
+  std::string_view cut = name.substr(0, 127);
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i].Style == style && SameText(fonts_[i].Name, cut))
+      return static_cast<int>(i) + 1;
+  fonts_.push_back({std::string(cut), style, ReserveObjectNumber()});
+  return static_cast<int>(fonts_.size());
+}
+
+bool TRLPDFWriter::WriteStandardFont(int index) {
+  const TRLPDFFontEntry &font = fonts_.at(index - 1);
+  std::string base = StandardBaseFont(font.Name, font.Style);
+  if (base.empty())
+    return false;
+  BeginObject(font.Number);
+  WriteText("/Type/Font/Subtype");
+  WriteText("/Type1/Name/F" + std::to_string(index) + "/BaseFont/" + EscapeName(base));
+  if (!IsSymbolicStandardFont(base))
+    WriteText("/Encoding/WinAnsiEncoding");
+  WriteLine("");
+  EndObject();
+  return true;
+}
+
+void TRLPDFWriter::WriteTrueTypeFont(int index, const TRLPDFFontMetrics &m) {
+  const TRLPDFFontEntry &font = fonts_.at(index - 1);
+  if (m.FirstChar < 0 || m.LastChar > 255 || m.FirstChar > m.LastChar)
+    throw EInvalidOperation("Font \"" + font.Name + "\" defines no character range");
+  std::string base = EscapeName(TrueTypeBaseFont(font.Name, font.Style));
+  BeginObject(font.Number);
+  WriteText("/Type/Font/Subtype");
+  WriteLine("/TrueType/Name/F" + std::to_string(index) + "/BaseFont/" + base);
+  WriteLine("/FirstChar " + std::to_string(m.FirstChar));
+  WriteLine("/LastChar " + std::to_string(m.LastChar));
+  WriteLine("/Widths [");
+  std::string widths;
+  for (int c = m.FirstChar; c <= m.LastChar; ++c) {
+    if (c > m.FirstChar && (c - m.FirstChar) % 18 == 0)
+      widths += "\r\n";
+    widths += std::to_string(m.Widths[c]) + " ";
+  }
+  WriteLine(widths);
+  WriteLine("]");
+  int descriptor = ReserveObjectNumber();
+  WriteLine("/FontDescriptor " + Ref(descriptor));
+  WriteText("/Encoding/WinAnsiEncoding");
+  WriteLine("");
+  EndObject();
+
+  BeginObject(descriptor);
+  WriteLine("/Type/FontDescriptor");
+  WriteLine("/FontName/" + base);
+  WriteLine("/Flags " + std::to_string(m.Flags));
+  WriteLine("/FontBBox [ " + std::to_string(m.BBoxLeft) + " " + std::to_string(m.BBoxBottom) + " " +
+            std::to_string(m.BBoxRight) + " " + std::to_string(m.BBoxTop) + " ]");
+  WriteLine("/MissingWidth 0");
+  WriteLine("/StemV 73");
+  WriteLine("/StemH 73");
+  WriteLine("/ItalicAngle " + std::to_string(m.ItalicAngle));
+  WriteLine("/CapHeight " + std::to_string(m.CapHeight));
+  WriteLine("/XHeight " + std::to_string(m.XHeight));
+  WriteLine("/Ascent " + std::to_string(m.Ascent));
+  // The metrics measure the descent downwards; PDF wants it below the baseline.
+  WriteLine("/Descent " + std::to_string(-m.Descent));
+  WriteLine("/Leading " + std::to_string(m.Leading));
+  WriteLine("/MaxWidth " + std::to_string(m.MaxWidth));
+  WriteLine("/AvgWidth " + std::to_string(m.AvgWidth));
+  EndObject();
+}
+
+int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
+  static const char hex[] = "0123456789ABCDEF";
+  int length = ReserveObjectNumber();
+  images_.push_back(BeginObject(0));
+  int index = static_cast<int>(images_.size());
+  WriteLine("/Type/XObject");
+  WriteLine("/Subtype/Image");
+  WriteLine("/Width " + std::to_string(width));
+  WriteLine("/Height " + std::to_string(height));
+  WriteLine("/ColorSpace/DeviceRGB");
+  WriteLine("/BitsPerComponent 8");
+  WriteLine("/Length " + Ref(length));
+  WriteLine("/Filter [/ASCIIHexDecode]");
+  int64_t start = BeginStream();
+  // 14 pixels make 84 digits, the first count at or past 80: one line each.
+  char line[14 * 6 + 2];
+  int used = 0;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+  for (size_t i = 0; i < count; ++i) {
+    line[used++] = hex[rgb[i] >> 4];
+    line[used++] = hex[rgb[i] & 15];
+    if (used >= 80 && i % 3 == 2) {
+      line[used++] = '\r';
+      line[used++] = '\n';
+      Put(line, used);
+      used = 0;
+    }
+  }
+  if (used)
+    Put(line, used);
+  WriteLine(">");
+  int64_t end = EndStream();
+  BeginPlainObject(length);
+  WriteLine(std::to_string(end - start));
+  EndPlainObject();
+  return index;
+}
+
+int TRLPDFWriter::WriteJPEGImage(int width, int height, bool gray, const std::string &jpegBytes) {
+  int length = ReserveObjectNumber();
+  images_.push_back(BeginObject(0));
+  int index = static_cast<int>(images_.size());
+  WriteLine("/Type/XObject/Subtype/Image");
+  WriteLine("/Width " + std::to_string(width));
+  WriteLine("/Height " + std::to_string(height));
+  WriteLine(gray ? "/ColorSpace/DeviceGray" : "/ColorSpace/DeviceRGB");
+  WriteLine("/BitsPerComponent 8");
+  WriteLine("/Length " + Ref(length));
+  WriteLine("/Filter/DCTDecode");
+  int64_t start = BeginStream();
+  WriteText(jpegBytes);
+  WriteLine("");
+  int64_t end = EndStream();
+  BeginPlainObject(length);
+  WriteLine(std::to_string(end - start));
+  EndPlainObject();
+  return index;
+}
+
+void TRLPDFWriter::EndDocument() {
+  BeginObject(resources_);
+  WriteLine("/ProcSet [ /PDF/Text/ImageB ]");
+  WriteLine("/Font <<");
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    WriteLine("/F" + std::to_string(i + 1) + " " + Ref(fonts_[i].Number));
+  WriteLine(">>");
+  WriteLine("/XObject <<");
+  for (size_t i = 0; i < images_.size(); ++i)
+    WriteLine("/Image" + std::to_string(i + 1) + " " + Ref(images_[i]));
+  WriteLine(">>");
+  EndObject();
+
+  BeginObject(pageTree_);
+  WriteLine("/Type/Pages");
+  WriteLine("/Count " + std::to_string(pages_.size()));
+  WriteLine("/MediaBox [ 0 0 " + Pt(docWidth_) + " " + Pt(docHeight_) + " ]");
+  WriteText("/Kids [ ");
+  for (int p : pages_)
+    WriteText(Ref(p) + " ");
+  WriteLine("]");
+  EndObject();
+
+  int highest = HighestObjectNumber();
+  offsets_.resize(std::max<size_t>(offsets_.size(), highest + 1), -1);
+  for (int n = 1; n <= highest; ++n)
+    if (offsets_[n] < 0)
+      throw EInvalidOperation("PDF object " + std::to_string(n) + " was never written");
+  int64_t xref = byteCount_;
+  WriteLine("xref");
+  WriteLine("0 " + std::to_string(highest + 1));
+  WriteLine("0000000000 65535 f");
+  char entry[32];
+  for (int n = 1; n <= highest; ++n) {
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offsets_[n]));
+    WriteText(entry);
+  }
+  WriteLine("trailer");
+  WriteLine("<<");
+  WriteLine("/Size " + std::to_string(highest + 1));
+  WriteLine("/Root " + Ref(catalog_));
+  WriteLine("/Info " + Ref(info_));
+  WriteLine(">>");
+  WriteLine("startxref");
+  WriteLine(std::to_string(xref));
+  WriteLine("%%EOF");
+  Flush();
+}

@@ -1,0 +1,241 @@
+// The PDF writer: pages of a prepared report become one PDF 1.2 file, written
+// object by object with a cross-reference table, standard and TrueType fonts
+// referred to by name, and pictures embedded as hexadecimal RGB or JPEG.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Classes.h"
+#include "platform/system/Streams.h"
+
+namespace RLPDFFilter {
+
+// A real number with at most four decimals and "." as the decimal point,
+// trailing zeros and a trailing "." dropped; never depends on the locale.
+std::string Num(double x);
+// A length in pixels at 96 dpi, written in points.
+std::string Pt(double pixels);
+// An indirect reference "n 0 R".
+std::string Ref(int n);
+// Makes S fit between the parentheses of a literal string.
+std::string EscapeString(std::string_view s);
+// Makes S one PDF name token (without its leading "/").
+std::string EscapeName(std::string_view s);
+// The dash-pattern operator of a meta pen style.
+std::string DashLine(int penStyle);
+// "D:" and the local date and time as YYYYMMDDHHMMSS.
+std::string CreationTime(const std::tm &local);
+
+// The 14 standard Type 1 font names, in the order in which they are compared.
+extern const char *const StandardFontNames[14];
+
+// The base font under which a standard font is written: the canonical name of
+// the variant that the meta style bits ask for (bold 1, italic 2), or the given
+// variant when the name already names one. Empty when Name (blanks removed,
+// case ignored) is not a standard font name.
+std::string StandardBaseFont(std::string_view name, uint8_t style);
+// Standard fonts without a text encoding of their own.
+bool IsSymbolicStandardFont(std::string_view baseFont);
+// The base font of a font written as TrueType: the name without blanks and the
+// style suffixes (",BoldItalic", ",Bold", ",Italic", then ",Underline", ",StrikeOut").
+std::string TrueTypeBaseFont(std::string_view name, uint8_t style);
+
+} // namespace RLPDFFilter
+
+// Meta colour as it reaches the PDF operators.
+struct TRLPDFColor {
+  uint8_t Red = 0, Green = 0, Blue = 0;
+};
+
+// Pen and brush of a page object as the operators need them: meta style codes
+// (pen 6 and brush 2 are clear), width in page pixels, colour.
+struct TRLPDFPen {
+  uint8_t Style = 1;
+  int32_t Width = 0;
+  TRLPDFColor Color;
+};
+struct TRLPDFBrush {
+  uint8_t Style = 1;
+  TRLPDFColor Color;
+};
+
+// A text object with its measures: bounds, origin, meta alignment, layout
+// and flags, the text with its macros put in, the font, and the widths of
+// "1" and of the text and its height in pixels.
+struct TRLPDFText {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int32_t OriginX = 0;
+  uint8_t Alignment = 1, Layout = 1;
+  uint16_t Flags = 0;
+  std::string Text;
+  TRLPDFColor Color;
+  std::string FontName;
+  uint8_t FontStyle = 0;
+  int32_t FontSize = 0;
+  int OneWidth = 0, TextWidth = 0, TextHeight = 0;
+};
+
+// What a TrueType font object and its descriptor give of a font, in units
+// of 1/1000 em: the character range with its advance widths, the bounding box
+// and the outline values. Descent is positive, as the metrics measure it.
+struct TRLPDFFontMetrics {
+  int FirstChar = 0, LastChar = -1;
+  int Widths[256] = {};
+  int Flags = 32;
+  int BBoxLeft = 0, BBoxTop = 0, BBoxRight = 0, BBoxBottom = 0;
+  int ItalicAngle = 0, CapHeight = 0, XHeight = 0, Ascent = 0, Descent = 0, Leading = 0;
+  int MaxWidth = 0, AvgWidth = 0;
+};
+
+// The six strings of the document information dictionary. They have no
+// default values, so a definition stores all six.
+class TRLPDFFilterDocumentInfo : public TPersistent {
+  VLX_CLASS(TRLPDFFilterDocumentInfo, TPersistent)
+public:
+  std::string Title, Subject, Author, KeyWords, Creator, Producer;
+
+  void Assign(const TPersistent &source) override;
+  // Copies the six strings, or clears them for no source.
+  void AssignInfo(const TRLPDFFilterDocumentInfo *source);
+};
+
+// One registered font: name as the page stores it, meta style bits, the
+// object number reserved for its font object.
+struct TRLPDFFontEntry {
+  std::string Name;
+  uint8_t Style = 0;
+  int Number = 0;
+};
+
+// The byte-level side of the PDF writer: counts every byte, hands out object
+// numbers, keeps the offsets for the cross-reference table and writes the
+// document's fixed objects. The filter drives it page by page.
+class TRLPDFWriter {
+public:
+  explicit TRLPDFWriter(TStream &output);
+  ~TRLPDFWriter();
+  TRLPDFWriter(const TRLPDFWriter &) = delete;
+  TRLPDFWriter &operator=(const TRLPDFWriter &) = delete;
+
+  // Writing primitives. Output is buffered; Flush hands it to the stream.
+  void WriteText(std::string_view s);
+  void WriteLine(std::string_view s);
+  void Flush();
+  int64_t ByteCount() const { return byteCount_; }
+
+  // Object numbering. Reserved numbers only grow, so NewObjectNumber skips
+  // them with a cursor over the outstanding ones.
+  int ReserveObjectNumber();
+  int NewObjectNumber();
+  int HighestObjectNumber() const;
+  int BeginObject(int n = 0);
+  void EndObject();
+  int BeginPlainObject(int n);
+  void EndPlainObject();
+  int64_t BeginStream();
+  int64_t EndStream();
+
+  // Coordinates of the page being written: y is flipped against its height.
+  void SetPageHeight(int heightPx) { pageHeight_ = heightPx; }
+  int PageHeight() const { return pageHeight_; }
+  std::string Point(double x, double y) const;
+  std::string Rect(int left, int top, int right, int bottom) const;
+  static std::string Color(const TRLPDFColor &c);
+
+  // Content-stream operators of the page objects. A clear pen strokes
+  // nothing and a clear brush fills nothing.
+  void WritePixel(int left, int top, int right, int bottom, const TRLPDFColor &color);
+  void WriteLineObject(const TRLPDFPen &pen, int x1, int y1, int x2, int y2);
+  void WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top, int right,
+                      int bottom);
+  void WriteFillRect(const TRLPDFBrush &brush, int left, int top, int right, int bottom);
+  void WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top, int right,
+                    int bottom);
+  // Points: a range of records with X and Y.
+  template <class Points>
+  void WritePolygon(const TRLPDFPen &pen, const TRLPDFBrush &brush, const Points &points) {
+    if (points.empty() || !BeginShape(pen, brush))
+      return;
+    WritePath(points);
+    WriteLine(PaintOperator(pen, brush));
+  }
+  template <class Points> void WritePolyline(const TRLPDFPen &pen, const Points &points) {
+    if (points.empty() || IsClearPen(pen))
+      return;
+    WriteStrokeSettings(pen);
+    WritePath(points);
+    WriteLine("S");
+  }
+  void WriteSetClip(int left, int top, int right, int bottom);
+  void WriteResetClip();
+  void WriteTextObject(const TRLPDFText &text);
+  // Places image resource Index stretched over the bounds.
+  void WriteImagePlacement(int index, int left, int top, int right, int bottom);
+
+  // Document structure.
+  void BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDocumentInfo &info,
+                     const std::string &creationTime);
+  // Page object and the start of its contents stream.
+  void BeginPage(int widthPx, int heightPx);
+  // Ends the contents stream and writes its length object.
+  void EndPage();
+  // Resources, page tree, cross-reference table and trailer; fonts must have
+  // been written before.
+  void EndDocument();
+
+  // Fonts: the index (from 1) of the entry of this name (case ignored) and style.
+  int RegisterFont(std::string_view name, uint8_t style);
+  const std::vector<TRLPDFFontEntry> &Fonts() const { return fonts_; }
+  // Writes the font object of a standard font entry; false when it is not one.
+  bool WriteStandardFont(int index);
+  // Writes entry Index as a TrueType font with its widths, followed by its descriptor.
+  void WriteTrueTypeFont(int index, const TRLPDFFontMetrics &metrics);
+
+  // Images: each returns the resource index of the image object written.
+  // Pixels are red, green, blue bytes, rows from top to bottom.
+  int WriteBitmapImage(int width, int height, const uint8_t *rgb);
+  int WriteJPEGImage(int width, int height, bool gray, const std::string &jpegBytes);
+  const std::vector<int> &Images() const { return images_; }
+  const std::vector<int> &PageList() const { return pages_; }
+  int InfoNumber() const { return info_; }
+  int CatalogNumber() const { return catalog_; }
+
+private:
+  static bool IsClearPen(const TRLPDFPen &pen) { return pen.Style == 6; }
+  static bool IsClearBrush(const TRLPDFBrush &brush) { return brush.Style == 2; }
+  void WriteStrokeSettings(const TRLPDFPen &pen);
+  // Writes the colours a shape needs; false when it draws nothing.
+  bool BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush);
+  static const char *PaintOperator(const TRLPDFPen &pen, const TRLPDFBrush &brush);
+  template <class Points> void WritePath(const Points &points) {
+    bool first = true;
+    for (const auto &p : points) {
+      WriteLine(Point(p.X, p.Y) + (first ? " m " : " l "));
+      first = false;
+    }
+  }
+  void Put(const char *p, size_t n);
+  void SetOffset(int n);
+
+  TStream &out_;
+  std::string buffer_;
+  int64_t byteCount_ = 0;
+  int pageHeight_ = 0;
+  int docWidth_ = 0, docHeight_ = 0;
+  // Offset of each object by number; -1 until the object is written.
+  std::vector<int64_t> offsets_;
+  int lastSequential_ = 0;
+  int maxReserved_ = 0;
+  std::deque<int> outstanding_;
+  int info_ = 0, catalog_ = 0, pageTree_ = 0, resources_ = 0;
+  std::vector<int> pages_;
+  std::vector<TRLPDFFontEntry> fonts_;
+  std::vector<int> images_;
+  int contents_ = 0, length_ = 0;
+  int64_t streamStart_ = 0;
+};
