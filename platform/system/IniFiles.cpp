@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/system/Format.h"
 #include "platform/system/StringList.h"
 #include "platform/system/Strings.h"
 
@@ -242,6 +243,10 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
   return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 
+double TIniFile::ReadFloat(std::string_view section, std::string_view ident, double def) const {
+  return StrToFloatDef(ReadString(section, ident, ""), def);
+}
+
 void TIniFile::ReadSection(std::string_view section, TStrings &keys) const {
   keys.Clear();
   for (const auto &name : Load().Keys(section))
@@ -286,6 +291,10 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view ident, in
 
 void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
   WriteString(section, ident, value ? "1" : "0");
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view ident, double value) {
+  WriteString(section, ident, FloatToStr(value));
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
