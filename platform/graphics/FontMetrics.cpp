@@ -81,7 +81,11 @@ public:
         glyph_[b] = FT_Get_Char_Index(face_, static_cast<FT_ULong>(b));
     }
   }
-  ~TFontFace() { FT_Done_Face(face_); }
+  ~TFontFace() {
+    // Sizes belong to the face: free them before the face frees them for us.
+    sizes_.clear();
+    FT_Done_Face(face_);
+  }
   TFontFace(const TFontFace &) = delete;
   TFontFace &operator=(const TFontFace &) = delete;
 
