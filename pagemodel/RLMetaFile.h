@@ -125,7 +125,8 @@ std::string FloatToPtStr(double value);
 // Default when text is not wholly a number (an empty text included).
 double PtStrToFloat(const std::string &text, double defaultValue);
 
-// Nearest integer, halves to the even neighbour, as the page model rounds.
+// Nearest integer, halves to the even neighbour, as the page model rounds;
+// values beyond the 32-bit range give its nearest end.
 int32_t Round(double value);
 
 } // namespace RLMetaFile

@@ -16,6 +16,11 @@ inline int32_t ReadInt(TStream &s) { return s.ReadValue<int32_t>(); }
 inline void WriteByte(TStream &s, uint8_t v) { s.WriteValue<uint8_t>(v); }
 inline uint8_t ReadByte(TStream &s) { return s.ReadValue<uint8_t>(); }
 
+// Coordinates move with 32-bit wrap-around, as the stored fields hold them.
+inline int32_t AddWrapped(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 [[noreturn]] inline void Damaged(const std::string &what) {
   throw ERLPageFileError("Damaged page data: " + what + " runs past the end of its record");
 }

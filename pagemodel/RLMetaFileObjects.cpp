@@ -82,10 +82,10 @@ void TRLGraphicObject::Assign(const TRLGraphicObject &source) {
 }
 
 void TRLGraphicObject::Offset(int32_t dx, int32_t dy) {
-  BoundsRect.Left += dx;
-  BoundsRect.Top += dy;
-  BoundsRect.Right += dx;
-  BoundsRect.Bottom += dy;
+  BoundsRect.Left = AddWrapped(BoundsRect.Left, dx);
+  BoundsRect.Top = AddWrapped(BoundsRect.Top, dy);
+  BoundsRect.Right = AddWrapped(BoundsRect.Right, dx);
+  BoundsRect.Bottom = AddWrapped(BoundsRect.Bottom, dy);
 }
 
 void TRLGraphicObject::Inflate(double scaleX, double scaleY) {
@@ -161,10 +161,10 @@ void TRLLineObject::Assign(const TRLGraphicObject &source) {
 
 void TRLLineObject::Offset(int32_t dx, int32_t dy) {
   TRLGraphicObject::Offset(dx, dy);
-  FromPoint.X += dx;
-  FromPoint.Y += dy;
-  ToPoint.X += dx;
-  ToPoint.Y += dy;
+  FromPoint.X = AddWrapped(FromPoint.X, dx);
+  FromPoint.Y = AddWrapped(FromPoint.Y, dy);
+  ToPoint.X = AddWrapped(ToPoint.X, dx);
+  ToPoint.Y = AddWrapped(ToPoint.Y, dy);
 }
 
 void TRLLineObject::Inflate(double scaleX, double scaleY) {
@@ -249,8 +249,8 @@ void TRLTextObject::Assign(const TRLGraphicObject &source) {
 
 void TRLTextObject::Offset(int32_t dx, int32_t dy) {
   TRLGraphicObject::Offset(dx, dy);
-  Origin.X += dx;
-  Origin.Y += dy;
+  Origin.X = AddWrapped(Origin.X, dx);
+  Origin.Y = AddWrapped(Origin.Y, dy);
 }
 
 void TRLTextObject::Inflate(double scaleX, double scaleY) {
@@ -376,8 +376,8 @@ void TRLPolygonObject::Assign(const TRLGraphicObject &source) {
 void TRLPolygonObject::Offset(int32_t dx, int32_t dy) {
   TRLGraphicObject::Offset(dx, dy);
   for (TRLMetaPoint &p : Points) {
-    p.X += dx;
-    p.Y += dy;
+    p.X = AddWrapped(p.X, dx);
+    p.Y = AddWrapped(p.Y, dy);
   }
 }
 
@@ -416,8 +416,8 @@ void TRLPolylineObject::Assign(const TRLGraphicObject &source) {
 void TRLPolylineObject::Offset(int32_t dx, int32_t dy) {
   TRLGraphicObject::Offset(dx, dy);
   for (TRLMetaPoint &p : Points) {
-    p.X += dx;
-    p.Y += dy;
+    p.X = AddWrapped(p.X, dx);
+    p.Y = AddWrapped(p.Y, dy);
   }
 }
 

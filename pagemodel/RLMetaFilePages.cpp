@@ -199,6 +199,9 @@ void TRLGraphicStorage::LoadFromStream(TStream &stream) {
       p = ReadInt(stream);
     int64_t base = version < 3 ? stream.Position() : 0;
     int64_t size = stream.Size();
+    // Records of a page file never overlap, so together they cannot take more
+    // bytes than the file has; pages that share bytes would copy without end.
+    int64_t consumed = 0;
     NeedTempStream();
     for (int32_t i = 0; i < count; ++i) {
       int64_t position = positions[i] + base;
@@ -217,6 +220,9 @@ void TRLGraphicStorage::LoadFromStream(TStream &stream) {
         ReadLegacyPage(stream, converted);
         page = converted.AsString();
       }
+      consumed += stream.Position() - position;
+      if (consumed > size)
+        Damaged("the page records");
       int32_t pageSize = static_cast<int32_t>(page.size());
       int64_t at = tempStream_->Seek(0, soEnd);
       WriteInt(*tempStream_, pageSize);

@@ -228,14 +228,14 @@ void TRLGraphicSurface::DrawSurface(int32_t x, int32_t y, const TRLGraphicSurfac
 void TRLGraphicSurface::CopyRect(const TRLMetaRect &destRect, const TRLGraphicSurface &surface,
                                  const TRLMetaRect &sourceRect) {
   Modify();
-  int32_t sourceWidth = sourceRect.Right - sourceRect.Left;
-  int32_t sourceHeight = sourceRect.Bottom - sourceRect.Top;
+  int64_t sourceWidth = int64_t(sourceRect.Right) - sourceRect.Left;
+  int64_t sourceHeight = int64_t(sourceRect.Bottom) - sourceRect.Top;
   if (sourceWidth == 0 || sourceHeight == 0)
     throw EZeroDivide("Floating point division by zero");
-  double scaleX = double(destRect.Right - destRect.Left) / sourceWidth;
-  double scaleY = double(destRect.Bottom - destRect.Top) / sourceHeight;
-  int32_t dx = destRect.Left - Round(sourceRect.Left * scaleX);
-  int32_t dy = destRect.Top - Round(sourceRect.Top * scaleY);
+  double scaleX = double(int64_t(destRect.Right) - destRect.Left) / double(sourceWidth);
+  double scaleY = double(int64_t(destRect.Bottom) - destRect.Top) / double(sourceHeight);
+  int32_t dx = AddWrapped(destRect.Left, -Round(sourceRect.Left * scaleX));
+  int32_t dy = AddWrapped(destRect.Top, -Round(sourceRect.Top * scaleY));
   SetClipRect(destRect);
   try {
     int count = surface.ObjectCount();
@@ -274,11 +274,13 @@ bool TRLGraphicSurface::FindFreeRow(int32_t nearRow, int32_t &row) const {
 
 std::unique_ptr<TRLGraphicSurface> ClipSurface(const TRLGraphicSurface &surface, TRLMetaRect &rect,
                                                bool center) {
-  TRLMetaRect p{rect.Left, rect.Top, rect.Left + surface.Width, rect.Top + surface.Height};
+  TRLMetaRect p{rect.Left, rect.Top, AddWrapped(rect.Left, surface.Width),
+                AddWrapped(rect.Top, surface.Height)};
   if (center) {
-    int32_t mx = ((rect.Right - rect.Left) - (p.Right - p.Left)) / 2;
-    int32_t my = ((rect.Bottom - rect.Top) - (p.Bottom - p.Top)) / 2;
-    p = MetaRect(p.Left + mx, p.Top + my, p.Right + mx, p.Bottom + my);
+    auto mx = static_cast<int32_t>(((int64_t(rect.Right) - rect.Left) - surface.Width) / 2);
+    auto my = static_cast<int32_t>(((int64_t(rect.Bottom) - rect.Top) - surface.Height) / 2);
+    p = MetaRect(AddWrapped(p.Left, mx), AddWrapped(p.Top, my), AddWrapped(p.Right, mx),
+                 AddWrapped(p.Bottom, my));
   }
   if (!Intersects(rect, p)) {
     rect = MetaRect(0, 0, 0, 0);
