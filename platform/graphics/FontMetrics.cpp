@@ -3,6 +3,7 @@
 #include "platform/graphics/FontMetrics.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -46,6 +47,12 @@ FcConfig *Config() {
     FcConfig *c = FcInitLoadConfigAndFonts();
     if (!c)
       throw EFontError("fontconfig could not be started");
+    // fontconfig keeps caches of its own (default languages and the like)
+    // that only its finalizer releases.
+    std::atexit([] {
+      FcConfigDestroy(config);
+      FcFini();
+    });
     return c;
   }();
   return config;
@@ -81,7 +88,11 @@ public:
         glyph_[b] = FT_Get_Char_Index(face_, static_cast<FT_ULong>(b));
     }
   }
-  ~TFontFace() { FT_Done_Face(face_); }
+  ~TFontFace() {
+    // The sizes belong to the face: release them before it.
+    sizes_.clear();
+    FT_Done_Face(face_);
+  }
   TFontFace(const TFontFace &) = delete;
   TFontFace &operator=(const TFontFace &) = delete;
 
