@@ -26,7 +26,7 @@ TColor ColorToRGB(TColor color) {
 
 int TFont::Size() const { return -FontMetrics::MulDiv(height_, 72, ppi_); }
 
-void TFont::SetSize(int size) { height_ = -FontMetrics::MulDiv(size, ppi_, 72); }
+void TFont::SetSize(int size) { SetHeight(-FontMetrics::MulDiv(size, ppi_, 72)); }
 
 void TFont::Assign(const TFont &other) {
   name_ = other.name_;
@@ -34,6 +34,7 @@ void TFont::Assign(const TFont &other) {
   pitch_ = other.pitch_;
   charset_ = other.charset_;
   color_ = other.color_;
+  metrics_ = nullptr;
   if (ppi_ == other.ppi_)
     height_ = other.height_;
   else
@@ -41,8 +42,11 @@ void TFont::Assign(const TFont &other) {
 }
 
 const FontMetrics::TSizedFont &TFont::Metrics() const {
-  int em = FontMetrics::PixelEmForHeight(name_, style_, height_, ppi_);
-  return FontMetrics::Get(name_, style_, em);
+  if (!metrics_) {
+    int em = FontMetrics::PixelEmForHeight(name_, style_, height_, ppi_);
+    metrics_ = &FontMetrics::Get(name_, style_, em);
+  }
+  return *metrics_;
 }
 
 // ---- TGraphic
