@@ -286,8 +286,8 @@ void TMetafile::LoadFromStream(TStream &stream) {
     enhanced_ = false;
   } else if (u32(0) == 1 && size >= 88 && std::memcmp(bytes.data() + 40, " EMF", 4) == 0) {
     // Enhanced metafile: the picture frame in hundredths of a millimetre.
-    w = (int64_t(i32(24)) - i32(16)) * 96 / 2540;
-    h = (int64_t(i32(28)) - i32(20)) * 96 / 2540;
+    w = (int64_t(i32(32)) - i32(24)) * 96 / 2540;
+    h = (int64_t(i32(36)) - i32(28)) * 96 / 2540;
     enhanced_ = true;
   } else {
     throw EInvalidGraphic("Metafile is not valid");
