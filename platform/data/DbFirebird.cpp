@@ -515,6 +515,14 @@ void TFbCursor::ReadValue(int i, TDbValue &v) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The client library keeps the big numbers of its login handshake (SRP, in
+// libtommath) until the process ends; they are not this program's leaks.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libtommath.so\nleak:libfbclient.so\n";
+}
+#endif
+
 namespace DbFirebird {
 
 std::unique_ptr<TDbConnectionDriver> Connect(const TDbConnectParams &params) {
