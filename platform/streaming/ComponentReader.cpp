@@ -411,7 +411,7 @@ void TReader::ResolveFixups() {
         c = ComponentReader::FindModule(parts[0]);
       for (size_t i = 1; c && i < parts.size(); ++i)
         c = c->FindComponent(parts[i]);
-      if (!c || !c->ClassType().InheritsFrom(*f->Prop->ClassType))
+      if (!c || !c->ClassType().InheritsFrom(*f->Prop->ObjectClass()))
         FormData::InvalidPropertyValue();
       f->Prop->SetObject(*f->Instance, c);
     } else {

@@ -311,7 +311,7 @@ private:
 
   TFormValue ParseNumber() {
     size_t start = p_;
-    if (s_[p_] == '-')
+    if (p_ < s_.size() && s_[p_] == '-')
       ++p_;
     size_t digits = p_;
     while (p_ < s_.size() && IsDigit(s_[p_]))

@@ -705,7 +705,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
   case ffExponent: {
     TDecimal d = ToDecimal(value, precision, 9999);
     std::string mantissa = d.digits;
-    mantissa.append(precision - mantissa.size(), '0');
+    mantissa.resize(precision, '0');
     std::string out = d.negative && !d.digits.empty() ? "-" : "";
     out += mantissa[0];
     if (precision > 1)
@@ -726,7 +726,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
     std::string number = whole;
     if (digits > 0) {
       std::string fraction = FractionDigits(d);
-      fraction.append(digits - fraction.size(), '0');
+      fraction.resize(digits, '0');
       number += fs.DecimalSeparator + fraction;
     }
     bool negative = d.negative && !d.digits.empty();

@@ -160,7 +160,10 @@ void TIniLines::Write(std::string_view section, std::string_view key, std::strin
   if (header < 0) {
     if (!lines_.empty() && !TrimBlanks(lines_.back().raw).empty())
       lines_.push_back(ParseLine(""));
-    lines_.push_back(ParseLine("[" + std::string(section) + "]"));
+    std::string name(1, '[');
+    name.append(section);
+    name += ']';
+    lines_.push_back(ParseLine(name));
     lines_.push_back(added);
     return;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Variant.h"
+#include "platform/system/FormatSettings.h"
 
 namespace {
 
@@ -243,6 +244,22 @@ TEST(CoreVariant, Arrays) {
   EXPECT_THROW(Variant(1)[0], EVariantBadIndexError);
   EXPECT_THROW(a.AsString(), EVariantTypeCastError);
   EXPECT_EQ(Variant::Array({}).ArrayHighBound(), -1);
+}
+
+// Text follows the process-wide settings, as the service switches them.
+TEST(CoreVariant, TextFollowsTheFormatSettings) {
+  TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = '.';
+  FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+  EXPECT_EQ(Variant(2.5).AsString(), "2,5");
+  EXPECT_EQ(Variant(Currency::FromDouble(12.5)).AsString(), "12,5");
+  EXPECT_EQ(Variant::FromDate(45000).AsString(), "15/03/2023");
+  EXPECT_DOUBLE_EQ(Variant("2,5").AsDouble(), 2.5);
+  EXPECT_THROW(Variant("2.5").AsDouble(), EVariantTypeCastError);
+  EXPECT_EQ(Variant("1,5") + Variant(1), Variant(2.5));
+  FormatSettings = saved;
+  EXPECT_EQ(Variant(2.5).AsString(), "2.5");
 }
 
 TEST(CoreVariant, Tests) {

@@ -265,6 +265,7 @@ TEST(StreamForm, TextFaultsNameTheLine) {
       {"object X: TX\n  P = <\n    thing\n  end>\nend\n", "\"item\" expected on line 3"},
       {"object X: TX\n  P = 'a\xFF'\nend\n", "Invalid UTF-8 text on line 2"},
       {"object X: TX [99999999999]\nend\n", "Integer expected on line 1"},
+      {"object X: TX [", "Number expected on line 1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
