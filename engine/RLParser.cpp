@@ -7,22 +7,9 @@
 #include <memory>
 #include <numbers>
 
-namespace {
+#include "platform/system/Strings.h"
 
-bool SameText(const std::string &a, const std::string &b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z')
-      x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z')
-      y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
+namespace {
 
 template <class T> void RemoveItem(std::vector<T *> &items, T *item) {
   for (auto it = items.begin(); it != items.end(); ++it)
@@ -49,7 +36,7 @@ struct NestingGuard {
 
 template <class T> T *TRLParserList<T>::ByName(const std::string &name) const {
   for (T *item : Items)
-    if (SameText(item->Name, name))
+    if (AnsiSameText(item->Name, name))
       return item;
   return nullptr;
 }

@@ -124,7 +124,11 @@ public:
   ~TRLParserList() { Clear(); }
 
   int Count() const { return static_cast<int>(Items.size()); }
-  T *ByIndex(int index) const { return Items.at(static_cast<size_t>(index)); }
+  T *ByIndex(int index) const {
+    if (index < 0 || index >= Count())
+      throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return Items[static_cast<size_t>(index)];
+  }
   T *operator[](int index) const { return ByIndex(index); }
   T *ByName(const std::string &name) const;
   // Frees every item; each item takes itself out of the list.
@@ -217,7 +221,7 @@ public:
 
   // How deep formulas may nest (brackets, blocks, operands, function calls)
   // before the formula is refused; keeps any text from exhausting the stack.
-  static constexpr int MaxNesting = 256;
+  static constexpr int MaxNesting = 1000;
 
 private:
   friend class TRLParserNode;

@@ -86,7 +86,10 @@ int TRLExpressionParser::ReadNonBlank() {
 }
 
 void TRLExpressionParser::RaiseAt(const char *message) const {
-  throw EAbort(message + std::to_string(FPosition) + "!");
+  std::string text(message);
+  text += std::to_string(FPosition);
+  text += '!';
+  throw EAbort(text);
 }
 
 TRLParserTokenKind TRLExpressionParser::NextToken(std::string &token) {
@@ -176,12 +179,12 @@ TRLParserTokenKind TRLExpressionParser::NextToken(std::string &token) {
     }
   } else if (ch == ':') {
     int next = ReadNonBlank();
+    token += ':';
     if (next == '=') {
       kind = tkOperator;
-      token = ":=";
+      token += '=';
     } else {
       kind = tkUnknown;
-      token = ":";
       if (next >= 0)
         PushBack(next);
     }
@@ -277,7 +280,7 @@ TRLParserNode *TRLExpressionParser::ParseExpression() {
     ~DepthGuard() { --depth; }
   } guard{++FParseDepth};
   if (FParseDepth > MaxNesting)
-    throw EAbort("Expression nested too deeply at " + std::to_string(FPosition) + "!");
+    RaiseAt("Expression nested too deeply at ");
 
   TreeBuilder tree;
   std::string token;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } catch (const ESOAPFormatError &) {
     return 0;
   }
-  std::string value = call.Params.empty() ? std::string() : call.Params.front().second;
+  std::string value = call.Params.empty() ? std::string() : call.ParamValue(call.Params[0].Name);
   std::string answer = SOAPEnvelope::ResponseEnvelope(call.MethodNamespace, "Echo", value);
   TSOAPCall back = SOAPEnvelope::ParseRequest(answer);
   if (back.MethodName != "EchoResponse")

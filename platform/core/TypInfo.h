@@ -25,14 +25,13 @@
 //   }
 //
 // Declarations: Integer, Int64, Float, String, Boolean, Enum (with a TEnumInfo),
-// Set (a TSet or bits, with the element TEnumInfo), VariantProp, Strings (lines
-// of a string list), Object<C> (an owned sub-object), Component (a
-// TComponentRef field) or ComponentBy<C> (getter and setter), Event, and the
-// class's Defined properties and published Methods. Getters and setters are
-// member functions, member fields or lambdas taking the object (and the
-// value); without a setter a field is written directly, a getter function makes
-// the property read-only. A declaration may be followed by Default(value),
-// NoDefault(), Stored(false), StoredIf(predicate) or Idents(map). Registering a
+// Set (a TSet or bits, with the element TEnumInfo), VariantProp, Strings (a
+// TStrings held by the class, or lines through a getter and setter), Object<C> (an owned
+// sub-object), Component (a TComponentRef field) or ComponentBy<C> (getter and setter), Event, and
+// the class's Defined properties and published Methods. Getters and setters are member functions,
+// member fields or lambdas taking the object (and the value); without a setter a field is written
+// directly, a getter function makes the property read-only. A declaration may be followed by
+// Default(value), NoDefault(), Stored(false), StoredIf(predicate) or Idents(map). Registering a
 // class (Classes::RegisterClass) registers its ancestors; look-ups ignore case.
 #pragma once
 
@@ -45,6 +44,7 @@
 #include <vector>
 
 #include "platform/core/Variant.h"
+#include "platform/system/StringList.h"
 
 class TObject;
 class TPersistent;
@@ -133,9 +133,11 @@ public:
 struct TPropInfo {
   std::string Name;
   TPropKind Kind = pkInteger;
-  const TEnumInfo *EnumType = nullptr;               // pkEnumeration, pkSet
-  const TIntIdentMap *Idents = nullptr;              // pkInteger, pkInt64: identifiers it accepts
-  const TClassInfo *ClassType = nullptr;             // pkClass, pkComponent
+  const TEnumInfo *EnumType = nullptr;  // pkEnumeration, pkSet
+  const TIntIdentMap *Idents = nullptr; // pkInteger, pkInt64: identifiers it accepts
+  // pkClass, pkComponent: the class of the object; a function, since a class
+  // may refer to its own kind (a control's buddy control).
+  const TClassInfo &(*ClassFn)() = nullptr;
   std::string MethodType;                            // pkMethod: the event type's name
   Variant Default;                                   // empty when there is none
   std::function<bool(const TPersistent &)> IsStored; // none: always stored
@@ -154,6 +156,7 @@ struct TPropInfo {
   std::function<void(TPersistent &, TPersistent *)> SetObject;
   std::function<TEventBase *(TPersistent &)> GetEvent; // pkMethod
 
+  const TClassInfo *ObjectClass() const { return ClassFn ? &ClassFn() : nullptr; }
   bool Readable() const;
   bool Writable() const;
   bool Stored(const TPersistent &object) const { return !IsStored || IsStored(object); }
@@ -342,18 +345,36 @@ public:
       p.SetVariant = [get, set](TPersistent &o, const Variant &v) { Write(get, set, Self(o), v); };
     return *this;
   }
-  // A string list: the getter gives its lines (a std::vector<std::string>),
-  // the setter replaces them.
+  // A string list: a TStrings the class holds (a field, or a getter answering a
+  // reference or pointer to it), or a getter giving its lines as a
+  // std::vector<std::string> with a setter replacing them.
   template <class G, class S = std::nullptr_t>
   TClassBuilder &Strings(std::string name, G get, S set = nullptr) {
+    using V = std::remove_pointer_t<ValueType<G>>;
     TPropInfo &p = Add(std::move(name), pkStrings);
-    p.GetLines = [get](const TPersistent &o) {
-      return std::vector<std::string>(TypInfoDetail::Get(get, Self(o)));
-    };
-    if constexpr (HasSetter<G, S>())
-      p.SetLines = [get, set](TPersistent &o, const std::vector<std::string> &lines) {
-        Write(get, set, Self(o), lines);
+    if constexpr (std::is_base_of_v<TStrings, std::remove_cv_t<V>>) {
+      p.GetLines = [get](const TPersistent &o) {
+        const TStrings &list = Deref(TypInfoDetail::Get(get, Self(o)));
+        std::vector<std::string> lines;
+        for (int i = 0; i < list.Count(); ++i)
+          lines.push_back(list.Get(i));
+        return lines;
       };
+      p.SetLines = [get](TPersistent &o, const std::vector<std::string> &lines) {
+        TStrings &list = const_cast<TStrings &>(Deref(TypInfoDetail::Get(get, Self(o))));
+        list.Clear();
+        for (const auto &line : lines)
+          list.Add(line);
+      };
+    } else {
+      p.GetLines = [get](const TPersistent &o) {
+        return std::vector<std::string>(TypInfoDetail::Get(get, Self(o)));
+      };
+      if constexpr (HasSetter<G, S>())
+        p.SetLines = [get, set](TPersistent &o, const std::vector<std::string> &lines) {
+          Write(get, set, Self(o), lines);
+        };
+    }
     return *this;
   }
   // An owned sub-object of class C; the getter returns a pointer or a reference
@@ -361,7 +382,7 @@ public:
   template <class C, class G, class S = std::nullptr_t>
   TClassBuilder &Object(std::string name, G get, S set = nullptr) {
     TPropInfo &p = Add(std::move(name), pkClass);
-    p.ClassType = &C::StaticClass();
+    p.ClassFn = &C::StaticClass;
     p.GetObject = [get](const TPersistent &o) -> TPersistent * {
       return ObjectPointer(TypInfoDetail::Get(get, Self(o)));
     };
@@ -374,7 +395,7 @@ public:
   // A component reference held in a TComponentRef<C> field.
   template <class C> TClassBuilder &Component(std::string name, TComponentRef<C> T::*field) {
     TPropInfo &p = Add(std::move(name), pkComponent);
-    p.ClassType = &C::StaticClass();
+    p.ClassFn = &C::StaticClass;
     p.GetObject = [field](const TPersistent &o) -> TPersistent * { return (Self(o).*field).Get(); };
     p.SetObject = [field](TPersistent &o, TPersistent *value) {
       Self(o).*field = dynamic_cast<C *>(value);
@@ -385,7 +406,7 @@ public:
   template <class C, class G, class S = std::nullptr_t>
   TClassBuilder &ComponentBy(std::string name, G get, S set = nullptr) {
     TPropInfo &p = Add(std::move(name), pkComponent);
-    p.ClassType = &C::StaticClass();
+    p.ClassFn = &C::StaticClass;
     p.GetObject = [get](const TPersistent &o) -> TPersistent * {
       return static_cast<C *>(TypInfoDetail::Get(get, Self(o)));
     };
@@ -457,6 +478,13 @@ private:
       TypInfoDetail::Set(set, self, std::forward<V>(value));
     else
       TypInfoDetail::Set(get, self, std::forward<V>(value));
+  }
+
+  template <class P> static const TStrings &Deref(const P &value) {
+    if constexpr (std::is_pointer_v<P>)
+      return *value;
+    else
+      return value;
   }
 
   template <class P> static TPersistent *ObjectPointer(P &&value) {

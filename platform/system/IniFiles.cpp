@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/system/Format.h"
 #include "platform/system/StringList.h"
 #include "platform/system/Strings.h"
 
@@ -159,7 +160,10 @@ void TIniLines::Write(std::string_view section, std::string_view key, std::strin
   if (header < 0) {
     if (!lines_.empty() && !TrimBlanks(lines_.back().raw).empty())
       lines_.push_back(ParseLine(""));
-    lines_.push_back(ParseLine("[" + std::string(section) + "]"));
+    std::string name(1, '[');
+    name.append(section);
+    name += ']';
+    lines_.push_back(ParseLine(name));
     lines_.push_back(added);
     return;
   }
@@ -242,6 +246,10 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
   return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 
+double TIniFile::ReadFloat(std::string_view section, std::string_view ident, double def) const {
+  return StrToFloatDef(ReadString(section, ident, ""), def);
+}
+
 void TIniFile::ReadSection(std::string_view section, TStrings &keys) const {
   keys.Clear();
   for (const auto &name : Load().Keys(section))
@@ -286,6 +294,10 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view ident, in
 
 void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
   WriteString(section, ident, value ? "1" : "0");
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view ident, double value) {
+  WriteString(section, ident, FloatToStr(value));
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {

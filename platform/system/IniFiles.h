@@ -71,6 +71,8 @@ public:
   int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def) const;
   // A Boolean is stored as an integer: any value but 0 is true.
   bool ReadBool(std::string_view section, std::string_view ident, bool def) const;
+  // A number in the current format settings; the default when it is not one.
+  double ReadFloat(std::string_view section, std::string_view ident, double def) const;
   void ReadSection(std::string_view section, TStrings &keys) const;
   void ReadSections(TStrings &sections) const;
   // Lines key=value of the section.
@@ -83,6 +85,7 @@ public:
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
   void WriteBool(std::string_view section, std::string_view ident, bool value);
+  void WriteFloat(std::string_view section, std::string_view ident, double value);
   void DeleteKey(std::string_view section, std::string_view ident);
   void EraseSection(std::string_view section);
 

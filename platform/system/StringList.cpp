@@ -39,8 +39,6 @@ void TStrings::Assign(const TStrings &other) {
   if (&other == this)
     return;
   Clear();
-  Delimiter = other.Delimiter;
-  QuoteChar = other.QuoteChar;
   AddStrings(other);
 }
 

@@ -10,9 +10,9 @@
 #include "platform/system/Text1252.h"
 
 std::string TSOAPCall::ParamValue(std::string_view name) const {
-  for (const auto &[key, value] : Params)
-    if (key == name)
-      return value;
+  for (const auto &p : Params)
+    if (p.Name == name)
+      return Values[p.Value];
   return {};
 }
 
@@ -101,26 +101,15 @@ pugi::xml_node DocumentElement(const pugi::xml_document &doc) {
   return root;
 }
 
-// Every element carrying an id, for multiref values; walked without recursion
-// so that deep nesting cannot exhaust the stack.
-std::unordered_map<std::string, pugi::xml_node> CollectIds(pugi::xml_node root) {
+// Multiref values are independent elements of the body, each with an id.
+// Only those are looked up, so that a reference never leads deep into the
+// document, where every namespace look-up would climb a long way back up.
+std::unordered_map<std::string, pugi::xml_node> CollectIds(pugi::xml_node body) {
   std::unordered_map<std::string, pugi::xml_node> ids;
-  pugi::xml_node n = root;
-  while (n) {
-    if (n.type() == pugi::node_element) {
+  for (pugi::xml_node n : body.children())
+    if (n.type() == pugi::node_element)
       if (pugi::xml_attribute id = n.attribute("id"))
         ids.emplace(id.value(), n);
-      if (pugi::xml_node child = n.first_child()) {
-        n = child;
-        continue;
-      }
-    }
-    while (n && n != root && !n.next_sibling())
-      n = n.parent();
-    if (!n || n == root)
-      break;
-    n = n.next_sibling();
-  }
   return ids;
 }
 
@@ -140,8 +129,29 @@ pugi::xml_node MethodElement(pugi::xml_node body) {
   return first;
 }
 
-std::string ParamText(pugi::xml_node param,
-                      const std::unordered_map<std::string, pugi::xml_node> &ids) {
+// The string an element holds: empty when nil, else its text and CDATA.
+std::string ValueText(pugi::xml_node param, pugi::xml_node value) {
+  pugi::xml_attribute nil = QualifiedAttribute(value, "nil", kInstanceNamespaces);
+  if (nil && (std::string_view(nil.value()) == "true" || std::string_view(nil.value()) == "1"))
+    return {};
+  std::string text;
+  for (pugi::xml_node n : value.children()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+      text += n.value();
+    else if (n.type() == pugi::node_element)
+      throw ESOAPFormatError("Parameter \"" + Text1252::FromUtf8(LocalOf(param.name())) +
+                             "\" is not a string");
+  }
+  return Text1252::FromUtf8(text);
+}
+
+// The values of a call decoded so far, by element.
+using TDecodedValues = std::unordered_map<const void *, size_t>;
+
+// The index in call.Values of a parameter's value, decoded once per element.
+size_t ParamValueIndex(TSOAPCall &call, pugi::xml_node param,
+                       const std::unordered_map<std::string, pugi::xml_node> &ids,
+                       TDecodedValues &decoded) {
   pugi::xml_node value = param;
   for (int hops = 0;; ++hops) {
     pugi::xml_attribute href = value.attribute("href");
@@ -156,18 +166,12 @@ std::string ParamText(pugi::xml_node param,
       throw ESOAPFormatError("Unresolved reference \"" + Text1252::FromUtf8(target) + "\"");
     value = it->second;
   }
-  pugi::xml_attribute nil = QualifiedAttribute(value, "nil", kInstanceNamespaces);
-  if (nil && (std::string_view(nil.value()) == "true" || std::string_view(nil.value()) == "1"))
-    return {};
-  std::string text;
-  for (pugi::xml_node n : value.children()) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-      text += n.value();
-    else if (n.type() == pugi::node_element)
-      throw ESOAPFormatError("Parameter \"" + Text1252::FromUtf8(LocalOf(param.name())) +
-                             "\" is not a string");
-  }
-  return Text1252::FromUtf8(text);
+  auto known = decoded.find(value.internal_object());
+  if (known != decoded.end())
+    return known->second;
+  call.Values.push_back(ValueText(param, value));
+  decoded.emplace(value.internal_object(), call.Values.size() - 1);
+  return call.Values.size() - 1;
 }
 
 constexpr char kEnvelopeOpen[] =
@@ -212,10 +216,12 @@ TSOAPCall ParseRequest(std::string_view body) {
   TSOAPCall call;
   call.MethodNamespace = NamespaceOf(method);
   call.MethodName = LocalOf(method.name());
-  auto ids = CollectIds(envelope);
+  auto ids = CollectIds(body_element);
+  TDecodedValues decoded;
   for (pugi::xml_node n : method.children())
     if (n.type() == pugi::node_element)
-      call.Params.emplace_back(std::string(LocalOf(n.name())), ParamText(n, ids));
+      call.Params.push_back(
+          {std::string(LocalOf(n.name())), ParamValueIndex(call, n, ids, decoded)});
   return call;
 }
 

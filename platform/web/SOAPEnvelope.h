@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -14,11 +13,17 @@
 VLX_DECLARE_EXCEPTION(ESOAPFormatError, Exception)
 
 // One decoded call: the method element's namespace and local name (UTF-8, as
-// in the document) and its parameters by local name, values in code page 1252.
+// in the document) and its parameters by local name. Values are code page
+// 1252, kept once per element, since many parameters may share one multiref value.
 struct TSOAPCall {
+  struct TParam {
+    std::string Name;
+    size_t Value; // index into Values
+  };
   std::string MethodNamespace;
   std::string MethodName;
-  std::vector<std::pair<std::string, std::string>> Params;
+  std::vector<TParam> Params;
+  std::vector<std::string> Values;
 
   // The value of the first parameter of that local name; empty when absent.
   std::string ParamValue(std::string_view name) const;

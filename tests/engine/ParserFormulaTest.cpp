@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/RLParser.h"
+#include "platform/system/FormatSettings.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ TEST_F(ParserFormula, UserFunctions) {
   EXPECT_EQ(Parser->FunctionList.Count(), 5);
   EXPECT_EQ(Show(Parser->Evaluate("twice(4)")), "num:9");
   EXPECT_EQ(Parser->FunctionList.ByName("twice")->Params.ByIndex(0)->Name, "b");
+  EXPECT_THROW(Parser->FunctionList.ByIndex(5), EListError);
   // a function called with one value takes it as its first parameter
   EXPECT_EQ(Show(Parser->FunctionList.ByName("twice")->Evaluate(Variant(2.0))), "num:5");
 }
@@ -240,9 +242,15 @@ TEST_F(ParserFormula, DeclarationErrors) {
 }
 
 TEST_F(ParserFormula, NumbersIgnoreTheDecimalSeparatorSetting) {
-  // Parsed as "1" "." "5"? No: one token, read the same everywhere.
+  const TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = '.';
   EXPECT_EQ(Show(Parser->Evaluate("1.5 * 2")), "num:3");
+  EXPECT_EQ(Show(Parser->Evaluate("2.5e1")), "num:25");
+  // a comma still ends the formula, and text follows the setting
   EXPECT_EQ(Show(Parser->Evaluate("1,5")), "num:1");
+  EXPECT_EQ(Show(Parser->Evaluate("'1,5' * 2")), "num:3");
+  FormatSettings = saved;
 }
 
 TEST_F(ParserFormula, NestingBeyondTheLimitIsRefusedNotOverflowed) {
@@ -282,9 +290,9 @@ TEST_F(ParserFormula, NestingBeyondTheLimitIsRefusedNotOverflowed) {
   EXPECT_EQ(ErrorOf("ping(1)"), "EAbort: Expression nested too deeply");
   // the limit leaves room for formulas of any sensible size
   std::string sum = "0";
-  for (int i = 0; i < 200; ++i)
+  for (int i = 0; i < 500; ++i)
     sum += " + 1";
-  EXPECT_EQ(Show(Parser->Evaluate(sum)), "num:200");
+  EXPECT_EQ(Show(Parser->Evaluate(sum)), "num:500");
   std::string brackets = std::string(100, '(') + "7" + std::string(100, ')');
   EXPECT_EQ(Show(Parser->Evaluate(brackets)), "num:7");
 }

@@ -8,7 +8,7 @@ cgi=$(realpath "$1")
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in lighttpd wsdl2h soapcpp2 xmllint node curl g++; do
+for tool in lighttpd wsdl2h soapcpp2 xmllint node python3 g++; do
   command -v "$tool" >/dev/null || { echo "interop: $tool is not installed (scripts/setup.sh)"; exit 1; }
 done
 [ -d "$here/node/node_modules/soap" ] || { echo "interop: node packages missing (scripts/setup.sh)"; exit 1; }
@@ -26,13 +26,11 @@ stop() {
 }
 trap stop EXIT
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+http() { python3 "$here/fetch.py" "$@" 2>/dev/null; }
 
 # A port found free may be taken before lighttpd binds it; try a few.
 for attempt in 1 2 3 4 5; do
-  port=$(free_port)
+  port=$(http port)
   cat >"$work/lighttpd.conf" <<CONF
 server.modules = ("mod_cgi", "mod_setenv")
 server.document-root = "$work/www"
@@ -49,11 +47,11 @@ CONF
   pid=$!
   base="http://127.0.0.1:$port/cgi-bin/server.cgi"
   for _ in $(seq 50); do
-    curl -sf -o /dev/null "$base/report1" && break
+    [ "$(http get "$base/report1" "$work/body")" = 200 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  curl -sf -o /dev/null "$base/report1" && break
+  [ "$(http get "$base/report1" "$work/body")" = 200 ] && break
   stop
   pid=
 done
@@ -65,22 +63,28 @@ fail() { echo "interop: $*"; exit 1; }
 # Dispatch through the real server: the exact path and an unknown one answer
 # empty with status 200, the listing is HTML.
 for path in report1 somewhere/else; do
-  status=$(curl -s -o "$work/body" -w '%{http_code}' "$base/$path")
+  status=$(http get "$base/$path" "$work/body")
   [ "$status" = 200 ] && [ ! -s "$work/body" ] || fail "/$path gave $status"
 done
-curl -sf "$base/wsdl" | grep -q 'IInteropTest' || fail "the WSDL listing lacks the interface"
+[ "$(http get "$base/wsdl" "$work/list.html")" = 200 ] && grep -q 'IInteropTest' "$work/list.html" ||
+  fail "the WSDL listing lacks the interface"
 
 # The published WSDL.
 wsdl="$work/interop.wsdl"
-curl -sf "$base/wsdl/IInteropTest" -o "$wsdl" || fail "no WSDL"
+[ "$(http get "$base/wsdl/IInteropTest" "$wsdl")" = 200 ] || fail "no WSDL"
 xmllint --noout "$wsdl" || fail "the WSDL is not well-formed"
 grep -q "location=\"$base/soap/IInteropTest\"" "$wsdl" || fail "the WSDL's address is not $base/soap/IInteropTest"
 
 # A request that is not XML gets a well-formed fault with status 500.
-status=$(curl -s -o "$work/envelopes/malformed-response.xml" -w '%{http_code}' \
-  -H 'Content-Type: text/xml; charset=utf-8' --data-binary '<not xml' "$base/soap")
+printf '<not xml' >"$work/malformed.xml"
+status=$(http post "$base/soap" "$work/malformed.xml" "$work/envelopes/malformed-response.xml")
 [ "$status" = 500 ] || fail "a malformed request gave status $status"
 grep -q 'faultstring' "$work/envelopes/malformed-response.xml" || fail "no fault for a malformed request"
+
+# A body over 8 MiB is refused with 413 before it is read.
+head -c 8388609 /dev/zero >"$work/large.xml"
+status=$(http post "$base/soap" "$work/large.xml" "$work/body")
+[ "$status" = 413 ] || fail "an oversized request gave status $status"
 
 # gSOAP: generate the proxy from the WSDL, compile it, call.
 (

@@ -51,6 +51,7 @@ public:
   uint32_t RawStyle = 0;
   Variant Value;
   std::vector<std::string> Lines;
+  TStringList SQL;
   TSubFont Font;
   TComponentRef<TBase> Buddy;
   TNotifyEvent OnClick;
@@ -89,6 +90,7 @@ const TClassInfo &TWidget::StaticClass() {
           .Set("RawStyle", StyleInfo, &TWidget::RawStyle)
           .VariantProp("Value", &TWidget::Value)
           .Strings("Lines", &TWidget::Lines)
+          .Strings("SQL", &TWidget::SQL)
           .Object<TSubFont>("Font", &TWidget::Font)
           .Component("Buddy", &TWidget::Buddy)
           .Event("OnClick", "TNotifyEvent", &TWidget::OnClick)
@@ -202,8 +204,12 @@ TEST(CoreRegistry, PropertyAccessByKind) {
   EXPECT_EQ(w->Value, Variant("x"));
   prop("Lines").SetLines(*w, {"select 1", "from t"});
   EXPECT_EQ(prop("Lines").GetLines(*w).size(), 2u);
+  w->SQL.Add("old");
+  prop("SQL").SetLines(*w, {"select 1", "from t"}); // replaces the lines of a held string list
+  EXPECT_EQ(w->SQL.Text(), "select 1\r\nfrom t\r\n");
+  EXPECT_EQ(prop("SQL").GetLines(*w), (std::vector<std::string>{"select 1", "from t"}));
   EXPECT_EQ(prop("Font").GetObject(*w), &w->Font);
-  EXPECT_EQ(prop("Font").ClassType, &TSubFont::StaticClass());
+  EXPECT_EQ(prop("Font").ObjectClass(), &TSubFont::StaticClass());
   prop("Buddy").SetObject(*w, other);
   EXPECT_EQ(w->Buddy.Get(), other);
   prop("Buddy").SetObject(*w, root.get()); // not a TBase: cleared

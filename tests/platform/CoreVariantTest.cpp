@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Variant.h"
+#include "platform/system/FormatSettings.h"
 
 namespace {
 
@@ -210,6 +211,8 @@ TEST(CoreVariant, Comparison) {
       {Variant(Currency::FromDouble(1.5)), Variant(1), Variants::vrGreaterThan},
       {Variant(Currency::FromDouble(1.5)), Variant(1.5), Variants::vrEqual},
       {Variant::FromDate(3), Variant(3), Variants::vrEqual},
+      {Variant::FromDate(45000), Variant("3/15/2023"), Variants::vrEqual},
+      {Variant("3/16/2023"), Variant::FromDate(45000.5), Variants::vrGreaterThan},
       {Variant(true), Variant(false), Variants::vrLessThan}, // True is -1
       {Variant(NAN), Variant(1.0), Variants::vrNotEqual},
       {Variant::Array({Variant(1), Variant("a")}), Variant::Array({Variant(1.0), Variant("a")}),
@@ -245,6 +248,22 @@ TEST(CoreVariant, Arrays) {
   EXPECT_EQ(Variant::Array({}).ArrayHighBound(), -1);
 }
 
+// Text follows the process-wide settings, as the service switches them.
+TEST(CoreVariant, TextFollowsTheFormatSettings) {
+  TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = '.';
+  FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+  EXPECT_EQ(Variant(2.5).AsString(), "2,5");
+  EXPECT_EQ(Variant(Currency::FromDouble(12.5)).AsString(), "12,5");
+  EXPECT_EQ(Variant::FromDate(45000).AsString(), "15/03/2023");
+  EXPECT_DOUBLE_EQ(Variant("2,5").AsDouble(), 2.5);
+  EXPECT_THROW(Variant("2.5").AsDouble(), EVariantTypeCastError);
+  EXPECT_EQ(Variant("1,5") + Variant(1), Variant(2.5));
+  FormatSettings = saved;
+  EXPECT_EQ(Variant(2.5).AsString(), "2.5");
+}
+
 TEST(CoreVariant, Tests) {
   EXPECT_TRUE(Variant(Currency()).IsNumeric());
   EXPECT_TRUE(Variant(true).IsNumeric());
@@ -253,6 +272,10 @@ TEST(CoreVariant, Tests) {
   EXPECT_TRUE(Variant(int8_t(1)).IsOrdinal());
   EXPECT_FALSE(Variant(1.0f).IsOrdinal());
   EXPECT_TRUE(Variant().IsEmptyOrNull());
+  EXPECT_EQ(Variant(uint8_t(200)).Type(), varInteger);
+  EXPECT_EQ(Variant(4000000000u).AsInt64(), 4000000000);
+  EXPECT_EQ(Variant(size_t(7)).Type(), varInt64);
+  EXPECT_EQ(Variant(UINT64_MAX).Type(), varDouble);
   EXPECT_TRUE(Variant::Null().IsEmptyOrNull());
 }
 

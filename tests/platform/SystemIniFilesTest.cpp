@@ -99,6 +99,14 @@ TEST_F(SystemIniFiles, TypedValues) {
   }
   // A value that is not a number falls back to the default, even a true one.
   EXPECT_TRUE(ini.ReadBool("n", "word", true));
+
+  Put("[f]\nplain=2.5\ncomma=2,5\nbad=x\n");
+  EXPECT_EQ(ini.ReadFloat("f", "plain", -1), 2.5);
+  EXPECT_EQ(ini.ReadFloat("f", "comma", -1), -1); // the settings say "."
+  EXPECT_EQ(ini.ReadFloat("f", "bad", -1), -1);
+  EXPECT_EQ(ini.ReadFloat("f", "none", -1), -1);
+  ini.WriteFloat("f", "written", 0.125);
+  EXPECT_EQ(ini.ReadString("f", "written", ""), "0.125");
 }
 
 TEST_F(SystemIniFiles, SectionsAndKeys) {

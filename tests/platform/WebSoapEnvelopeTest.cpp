@@ -129,6 +129,10 @@ TEST(WebSoapEnvelope, RefusesWhatIsNotAnEnvelopeOfOneCall) {
       {"structured value", Call("<text><a>1</a></text>"), "not a string"},
       {"dangling reference", Call("<text href=\"#9\"/>"), "Unresolved reference"},
       {"outside reference", Call("<text href=\"http://host/x\"/>"), "Unresolved reference"},
+      {"reference into a value",
+       Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text href=\"#in\"/></NS1:Echo>"
+                "<v id=\"out\"><w id=\"in\">x</w></v>"),
+       "Unresolved reference"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,4 +207,16 @@ TEST(WebSoapEnvelope, EscapedTextReadsBackUnchanged) {
   ASSERT_TRUE(doc.load_string(xml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
   EXPECT_EQ(doc.child("r").child_value(), text);
   EXPECT_EQ(std::string(doc.child("r").attribute("a").value()), text);
+}
+
+TEST(WebSoapEnvelope, SharedMultirefIsDecodedOnce) {
+  std::string params;
+  for (int i = 0; i < 20000; ++i)
+    params += "<text href=\"#big\"/>";
+  std::string body = Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\">" + params +
+                              "</NS1:Echo><v id=\"big\">" + std::string(100000, 'x') + "</v>");
+  TSOAPCall call = SOAPEnvelope::ParseRequest(body);
+  EXPECT_EQ(call.Params.size(), 20000u);
+  EXPECT_EQ(call.Values.size(), 1u);
+  EXPECT_EQ(call.ParamValue("text").size(), 100000u);
 }

@@ -208,12 +208,13 @@ TEST_F(WebSoapServer, ServiceAddressFollowsTheRequest) {
       {true, "8443", "https://h:8443/s.cgi/soap/ITestService"},
       {false, "", "http://h/s.cgi/soap/ITestService"},
   };
+  TWebRequest base;
+  base.ServerName = std::string("h");
+  base.ScriptName = std::string("/s.cgi");
   for (const auto &c : cases) {
-    TWebRequest request;
+    TWebRequest request = base;
     request.Secure = c.secure;
     request.ServerPort = c.port;
-    request.ServerName = "h";
-    request.ScriptName = "/s.cgi";
     EXPECT_EQ(WSDLPub::ServiceAddress(request, *InvokeRegistry::FindInterface("ITestService")),
               c.address);
   }

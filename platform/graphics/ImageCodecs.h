@@ -1,0 +1,42 @@
+// Readers and writers of the bitmap and icon file formats. Every size and
+// count is checked against the bytes that are left, and absurd dimensions are
+// refused with EInvalidGraphic before anything is allocated for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TStream;
+
+namespace ImageCodecs {
+
+// Largest side and pixel count a picture may have.
+constexpr int MaxSide = 32768;
+constexpr int64_t MaxPixels = int64_t(1) << 26;
+
+// A decoded picture: rows top to bottom, pixels as 0x00RRGGBB words; Mask,
+// when not empty, is true where the picture is transparent.
+struct TImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+  std::vector<bool> Mask;
+};
+
+// Raises EInvalidGraphic unless width x height is a picture we accept.
+void CheckDimensions(int64_t width, int64_t height);
+
+// A bitmap file from the stream's position ("BM" header, info header,
+// palette, pixels); the stream is left after the pixels.
+TImage ReadBmp(TStream &stream);
+// A 32-bit bitmap file, rows bottom up, 96 dots per inch.
+void WriteBmp(TStream &stream, int width, int height, const uint32_t *pixels);
+
+// An icon file from the stream's position; its first image is decoded. When
+// fileBytes is given it receives the icon file's bytes.
+TImage ReadIco(TStream &stream, std::string *fileBytes);
+// An icon file of one 32-bit image with its mask.
+void WriteIco(TStream &stream, const TImage &image);
+
+} // namespace ImageCodecs

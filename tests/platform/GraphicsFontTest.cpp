@@ -1,0 +1,127 @@
+// Font look-up and the text-metrics service: widths and heights of the
+// Liberation faces against values measured once from Debian's
+// fonts-liberation2 files, additivity, caching and the outline fields.
+#include <gtest/gtest.h>
+
+#include "platform/graphics/FontMetrics.h"
+#include "platform/graphics/Graphics.h"
+
+namespace {
+
+struct TWidthCase {
+  const char *Name;
+  TFontStyles Style;
+  int Size; // points at 96 pixels per inch
+  const char *Text;
+  int Width;
+  int Height;
+};
+
+// Measured from the font files with FreeType directly (hinted advances at
+// the pixel em, rounded to whole pixels) and usWinAscent + usWinDescent.
+const TWidthCase kWidths[] = {
+    {"Arial", 0, 10, "Hello, World", 70, 15},
+    {"Arial", 0, 12, "Hello, World", 88, 17},
+    {"Arial", 0, 10, "Total: 1234.56", 83, 15},
+    {"Arial", fsBold, 10, "Hello, World", 77, 15},
+    {"Arial", fsBold, 12, "Total: 1234.56", 105, 17},
+    {"Times New Roman", fsItalic, 10, "Hello, World", 70, 15},
+    {"Times New Roman", fsItalic, 12, "iiii WWWW", 72, 17},
+    {"Times New Roman", fsBold | fsItalic, 12, "Hello, World", 83, 17},
+    {"Courier New", 0, 10, "Hello, World", 96, 15},
+    {"Courier New", 0, 12, "Total: 1234.56", 140, 18},
+    {"Courier New", fsBold, 12, "iiii WWWW", 90, 18},
+};
+
+TEST(GraphicsFont, MeasuredWidthsAndHeights) {
+  for (const auto &c : kWidths) {
+    TFont font;
+    font.SetName(c.Name);
+    font.SetStyle(c.Style);
+    font.SetSize(c.Size);
+    const auto &m = font.Metrics();
+    EXPECT_EQ(m.TextWidth(c.Text), c.Width) << c.Name << " " << c.Size << " " << c.Text;
+    EXPECT_EQ(m.CellHeight(), c.Height) << c.Name << " " << c.Size;
+  }
+}
+
+TEST(GraphicsFont, WidthsAreAdditive) {
+  for (const auto &c : kWidths) {
+    TFont font;
+    font.SetName(c.Name);
+    font.SetStyle(c.Style);
+    font.SetSize(c.Size);
+    const auto &m = font.Metrics();
+    int sum = 0;
+    for (const char *p = c.Text; *p; ++p)
+      sum += m.TextWidth(std::string(1, *p));
+    EXPECT_EQ(sum, m.TextWidth(c.Text)) << c.Name << " " << c.Text;
+  }
+}
+
+TEST(GraphicsFont, MetricFacesResolveToLiberation) {
+  EXPECT_EQ(FontMetrics::ResolvedFamily("Arial", 0), "Liberation Sans");
+  EXPECT_EQ(FontMetrics::ResolvedFamily("Times New Roman", fsBold), "Liberation Serif");
+  EXPECT_EQ(FontMetrics::ResolvedFamily("Courier New", fsItalic), "Liberation Mono");
+  // Pattern syntax in a name is only part of a family name, never parsed.
+  EXPECT_NO_THROW(FontMetrics::ResolvedFamily("Arial:style=Bold:file=/etc/passwd", 0));
+  EXPECT_FALSE(FontMetrics::ResolvedFamily("No Such Face At All", 0).empty());
+}
+
+TEST(GraphicsFont, SizeHeightAndResolution) {
+  EXPECT_EQ(FontMetrics::MulDiv(10, 96, 72), 13);
+  EXPECT_EQ(FontMetrics::MulDiv(-7, 3, 2), -11); // -10.5 rounds away from zero
+  EXPECT_EQ(FontMetrics::MulDiv(1, 2, 0), -1);
+  TFont font;
+  font.SetName("Arial");
+  font.SetSize(10);
+  EXPECT_EQ(font.Height(), -13);
+  EXPECT_EQ(font.Size(), 10);
+  // The same size on a 300 dpi canvas: a larger pixel em.
+  TFont printer;
+  printer.SetPixelsPerInch(300);
+  printer.Assign(font);
+  EXPECT_EQ(printer.Height(), -42);
+  EXPECT_EQ(printer.Metrics().PixelEm(), 42);
+  // A positive height is the cell: 15 pixels of cell is the 13-pixel em.
+  font.SetHeight(15);
+  EXPECT_EQ(font.Metrics().PixelEm(), 13);
+  EXPECT_EQ(font.Metrics().CellHeight(), 15);
+}
+
+TEST(GraphicsFont, MeasuringIsCached) {
+  const auto &a = FontMetrics::Get("Arial", fsBold, 20);
+  const auto &b = FontMetrics::Get("Arial", fsBold, 20);
+  EXPECT_EQ(&a, &b);
+  EXPECT_NE(&a, &FontMetrics::Get("Arial", fsBold, 21));
+}
+
+// Liberation Sans Regular at an em of 1000, against its own tables: units per
+// em 2048, bbox (-1114, -621, 2666, 2007), usWinAscent 1854, usWinDescent 434,
+// sCapHeight 1409, sxHeight 1082, xAvgCharWidth 1187, advanceWidthMax 2740.
+TEST(GraphicsFont, OutlineFieldsAgainstTheFontTables) {
+  const auto &m = FontMetrics::Get("Arial", 0, 1000);
+  ASSERT_TRUE(m.HasOutline());
+  const auto &o = m.OutlineMetric();
+  EXPECT_EQ(o.FontBoxLeft, -544);
+  EXPECT_EQ(o.FontBoxTop, 980);
+  EXPECT_EQ(o.FontBoxRight, 1302);
+  EXPECT_EQ(o.FontBoxBottom, -303);
+  EXPECT_EQ(o.ItalicAngle, 0);
+  EXPECT_EQ(o.CapEmHeight, 688);
+  EXPECT_EQ(o.XHeight, 528);
+  const auto &t = m.TextMetric();
+  EXPECT_EQ(t.Ascent, 905);
+  EXPECT_EQ(t.Descent, 212);
+  EXPECT_EQ(t.InternalLeading, 117);
+  EXPECT_EQ(t.AveCharWidth, 580);
+  EXPECT_EQ(t.MaxCharWidth, 1338);
+  EXPECT_EQ(t.FirstChar, 32);
+  EXPECT_EQ(t.LastChar, 255);
+  EXPECT_TRUE(t.PitchAndFamily & FontMetrics::tmpfTrueType);
+  EXPECT_EQ(FontMetrics::Get("Arial", fsItalic, 1000).OutlineMetric().ItalicAngle, -12);
+  EXPECT_FALSE(FontMetrics::Get("Courier New", 0, 1000).TextMetric().PitchAndFamily &
+               FontMetrics::tmpfVariablePitch);
+}
+
+} // namespace
