@@ -904,7 +904,9 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   if (!Active())
     return;
-  if (BeforeClose)
+  // A dataset that is being freed closes without calling handlers that may be gone.
+  const bool quiet = ComponentState.Contains(csDestroying);
+  if (BeforeClose && !quiet)
     BeforeClose(this);
   cursor_.reset();
   filter_.reset();
@@ -916,7 +918,7 @@ void TDataSet::Close() {
   fields_ = persistent_;
   for (TField *f : persistent_)
     f->BindColumn(-1, TDbColumn());
-  if (AfterClose)
+  if (AfterClose && !quiet)
     AfterClose(this);
 }
 
