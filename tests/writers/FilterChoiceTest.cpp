@@ -45,8 +45,10 @@ TEST(FilterSelection, PageInSelection) {
       if (!got.empty())
         got += ",";
       got += std::to_string(runStart);
-      if (last > runStart)
-        got += "-" + std::to_string(last);
+      if (last > runStart) {
+        got += '-';
+        got += std::to_string(last);
+      }
     };
     for (int page = 1; page <= 21; ++page) {
       bool in = page <= 20 && RLFilters::PageInSelection(page, c.selection);
