@@ -2,6 +2,10 @@
 // document's fixed objects, font objects and image objects.
 #include "writers/RLPDFFilter.h"
 
+#include "pagemodel/RLMetaVCL.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Jpeg.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -190,6 +194,113 @@ void TRLPDFFilterDocumentInfo::AssignInfo(const TRLPDFFilterDocumentInfo *source
   Producer = from.Producer;
 }
 
+void TRLPDFNumberList::Clear() {
+  steps_.clear();
+  count_ = last_ = 0;
+}
+
+void TRLPDFNumberList::Add(int n) {
+  if (n <= last_)
+    throw EInvalidOperation("PDF object numbers must ascend");
+  unsigned step = static_cast<unsigned>(n - last_);
+  while (step >= 128) {
+    steps_.push_back(static_cast<uint8_t>(step | 128));
+    step >>= 7;
+  }
+  steps_.push_back(static_cast<uint8_t>(step));
+  last_ = n;
+  ++count_;
+}
+
+TRLPDFXref::~TRLPDFXref() {
+  if (spill_)
+    std::fclose(spill_);
+}
+
+void TRLPDFXref::Clear() {
+  if (spill_)
+    std::fclose(spill_);
+  spill_ = nullptr;
+  base_ = 1;
+  window_.clear();
+  holes_.clear();
+  late_.clear();
+}
+
+void TRLPDFXref::Set(int n, int64_t offset) {
+  auto twice = [n] {
+    return EInvalidOperation("PDF object " + std::to_string(n) + " written twice");
+  };
+  if (n < base_) {
+    if (!std::binary_search(holes_.begin(), holes_.end(), n))
+      throw twice();
+    for (const auto &entry : late_)
+      if (entry.first == n)
+        throw twice();
+    late_.push_back({n, offset});
+    return;
+  }
+  size_t i = static_cast<size_t>(n - base_);
+  if (i >= window_.size())
+    window_.resize(i + 1, -1);
+  if (window_[i] >= 0)
+    throw twice();
+  window_[i] = offset;
+  if (window_.size() >= 2 * Window)
+    Spill();
+}
+
+void TRLPDFXref::Spill() {
+  if (!spill_) {
+    spill_ = std::tmpfile();
+    if (!spill_)
+      throw EInOutError("Cannot create the temporary file of the cross-reference table");
+  }
+  int64_t entries[Window];
+  for (size_t i = 0; i < Window; ++i) {
+    entries[i] = window_[i];
+    if (entries[i] < 0)
+      holes_.push_back(base_ + static_cast<int>(i));
+  }
+  if (std::fwrite(entries, sizeof entries[0], Window, spill_) != Window)
+    throw EWriteError("Stream write error");
+  window_.erase(window_.begin(), window_.begin() + Window);
+  base_ += static_cast<int>(Window);
+}
+
+void TRLPDFXref::ForEach(int highest, const std::function<void(int64_t)> &f) {
+  auto missing = [](int n) {
+    return EInvalidOperation("PDF object " + std::to_string(n) + " was never written");
+  };
+  int n = 1;
+  if (spill_) {
+    std::fflush(spill_);
+    std::rewind(spill_);
+    int64_t entries[1024];
+    size_t got;
+    while (n < base_ && (got = std::fread(entries, sizeof entries[0], 1024, spill_)) > 0)
+      for (size_t i = 0; i < got && n <= highest; ++i, ++n) {
+        int64_t offset = entries[i];
+        if (offset < 0) {
+          auto late = std::find_if(late_.begin(), late_.end(),
+                                   [n](const auto &entry) { return entry.first == n; });
+          if (late == late_.end())
+            throw missing(n);
+          offset = late->second;
+        }
+        f(offset);
+      }
+    if (n < base_ && n <= highest)
+      throw EReadError("Stream read error");
+  }
+  for (; n <= highest; ++n) {
+    size_t i = static_cast<size_t>(n - base_);
+    if (i >= window_.size() || window_[i] < 0)
+      throw missing(n);
+    f(window_[i]);
+  }
+}
+
 namespace {
 constexpr size_t FlushSize = 64 * 1024;
 }
@@ -249,11 +360,7 @@ int TRLPDFWriter::NewObjectNumber() {
 void TRLPDFWriter::SetOffset(int n) {
   if (n <= 0 || n > HighestObjectNumber())
     throw EInvalidOperation("PDF object number " + std::to_string(n) + " was never handed out");
-  if (static_cast<size_t>(n) >= offsets_.size())
-    offsets_.resize(std::max<size_t>(n + 1, offsets_.size() * 2), -1);
-  if (offsets_[n] >= 0)
-    throw EInvalidOperation("PDF object " + std::to_string(n) + " written twice");
-  offsets_[n] = byteCount_;
+  offsets_.Set(n, byteCount_);
 }
 
 int TRLPDFWriter::BeginObject(int n) {
@@ -448,12 +555,12 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
   pageHeight_ = heightPx;
   byteCount_ = 0;
   buffer_.clear();
-  offsets_.clear();
+  offsets_.Clear();
   lastSequential_ = maxReserved_ = 0;
   outstanding_.clear();
-  pages_.clear();
+  pages_.Clear();
   fonts_.clear();
-  images_.clear();
+  images_.Clear();
 
   WriteLine("%PDF-1.2");
   info_ = BeginObject(0);
@@ -476,7 +583,7 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
 
 void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
   pageHeight_ = heightPx;
-  pages_.push_back(BeginObject(0));
+  pages_.Add(BeginObject(0));
   WriteLine("/Type/Page");
   WriteLine("/Parent " + Ref(pageTree_));
   WriteLine("/Resources " + Ref(resources_));
@@ -570,8 +677,8 @@ void TRLPDFWriter::WriteTrueTypeFont(int index, const TRLPDFFontMetrics &m) {
 int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
   static const char hex[] = "0123456789ABCDEF";
   int length = ReserveObjectNumber();
-  images_.push_back(BeginObject(0));
-  int index = static_cast<int>(images_.size());
+  images_.Add(BeginObject(0));
+  int index = images_.Count();
   WriteLine("/Type/XObject");
   WriteLine("/Subtype/Image");
   WriteLine("/Width " + std::to_string(width));
@@ -607,8 +714,8 @@ int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
 
 int TRLPDFWriter::WriteJPEGImage(int width, int height, bool gray, const std::string &jpegBytes) {
   int length = ReserveObjectNumber();
-  images_.push_back(BeginObject(0));
-  int index = static_cast<int>(images_.size());
+  images_.Add(BeginObject(0));
+  int index = images_.Count();
   WriteLine("/Type/XObject/Subtype/Image");
   WriteLine("/Width " + std::to_string(width));
   WriteLine("/Height " + std::to_string(height));
@@ -634,35 +741,30 @@ void TRLPDFWriter::EndDocument() {
     WriteLine("/F" + std::to_string(i + 1) + " " + Ref(fonts_[i].Number));
   WriteLine(">>");
   WriteLine("/XObject <<");
-  for (size_t i = 0; i < images_.size(); ++i)
-    WriteLine("/Image" + std::to_string(i + 1) + " " + Ref(images_[i]));
+  int image = 0;
+  images_.ForEach([&](int n) { WriteLine("/Image" + std::to_string(++image) + " " + Ref(n)); });
   WriteLine(">>");
   EndObject();
 
   BeginObject(pageTree_);
   WriteLine("/Type/Pages");
-  WriteLine("/Count " + std::to_string(pages_.size()));
+  WriteLine("/Count " + std::to_string(pages_.Count()));
   WriteLine("/MediaBox [ 0 0 " + Pt(docWidth_) + " " + Pt(docHeight_) + " ]");
   WriteText("/Kids [ ");
-  for (int p : pages_)
-    WriteText(Ref(p) + " ");
+  pages_.ForEach([&](int p) { WriteText(Ref(p) + " "); });
   WriteLine("]");
   EndObject();
 
   int highest = HighestObjectNumber();
-  offsets_.resize(std::max<size_t>(offsets_.size(), highest + 1), -1);
-  for (int n = 1; n <= highest; ++n)
-    if (offsets_[n] < 0)
-      throw EInvalidOperation("PDF object " + std::to_string(n) + " was never written");
   int64_t xref = byteCount_;
   WriteLine("xref");
   WriteLine("0 " + std::to_string(highest + 1));
   WriteLine("0000000000 65535 f");
-  char entry[32];
-  for (int n = 1; n <= highest; ++n) {
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offsets_[n]));
+  offsets_.ForEach(highest, [&](int64_t offset) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offset));
     WriteText(entry);
-  }
+  });
   WriteLine("trailer");
   WriteLine("<<");
   WriteLine("/Size " + std::to_string(highest + 1));
@@ -674,3 +776,171 @@ void TRLPDFWriter::EndDocument() {
   WriteLine("%%EOF");
   Flush();
 }
+
+// ---------------------------------------------------------------- pages
+
+namespace RLPDFFilter {
+
+namespace {
+
+TRLPDFColor PdfColor(const TRLMetaColor &c) { return {c.Red, c.Green, c.Blue}; }
+TRLPDFPen PdfPen(const TRLMetaPen &p) { return {p.Style, p.Width, PdfColor(p.Color)}; }
+TRLPDFBrush PdfBrush(const TRLMetaBrush &b) { return {b.Style, PdfColor(b.Color)}; }
+
+// The picture as a 32-bit bitmap: a bitmap as it is, an icon over white,
+// anything else drawn onto a new (white) bitmap.
+const TBitmap &AsBitmap(const TGraphic &graphic, std::unique_ptr<TBitmap> &made) {
+  if (auto *bitmap = dynamic_cast<const TBitmap *>(&graphic))
+    return *bitmap;
+  if (auto *jpeg = dynamic_cast<const TJPEGImage *>(&graphic))
+    return jpeg->Bitmap();
+  int w = graphic.Width(), h = graphic.Height();
+  made = std::make_unique<TBitmap>(w, h);
+  if (auto *icon = dynamic_cast<const TIcon *>(&graphic)) {
+    const std::vector<uint32_t> &pixels = icon->Pixels();
+    const std::vector<bool> &mask = icon->Mask();
+    for (int y = 0; y < h; ++y) {
+      uint32_t *row = made->ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        size_t i = static_cast<size_t>(y) * w + x;
+        bool uncovered = i < mask.size() && mask[i];
+        row[x] = uncovered || i >= pixels.size() ? 0xFFFFFFu : pixels[i] & 0xFFFFFFu;
+      }
+    }
+  } else
+    graphic.Draw(made->Canvas(), TRect{0, 0, w, h});
+  return *made;
+}
+
+} // namespace
+
+TTextSize MeasureText(const std::string &text, const TRLMetaFont &font) {
+  TFont f;
+  f.SetName(font.Name());
+  f.SetStyle(font.Style);
+  f.SetSize(font.Size);
+  const FontMetrics::TSizedFont &m = f.Metrics();
+  return {m.TextWidth(text), m.CellHeight()};
+}
+
+TPreparedImage PrepareImage(const TGraphic &graphic, TRLPDFFilterImageFormat format) {
+  TPreparedImage image;
+  if (graphic.Width() <= 0 || graphic.Height() <= 0)
+    return image;
+  if (format == ifOriginal)
+    format = dynamic_cast<const TJPEGImage *>(&graphic) ? ifJPeg : ifBitmap;
+  if (format != ifBitmap && format != ifJPeg)
+    throw EInvalidGraphic("Unknown imageformat");
+  std::unique_ptr<TBitmap> made;
+  const TBitmap &bitmap = AsBitmap(graphic, made);
+  image.Width = bitmap.Width();
+  image.Height = bitmap.Height();
+  if (format == ifJPeg) {
+    image.Jpeg = true;
+    image.Bytes = Jpeg::Encode(bitmap, TJPEGImage().CompressionQuality);
+    return image;
+  }
+  image.Bytes.resize(static_cast<size_t>(image.Width) * image.Height * 3);
+  char *out = image.Bytes.data();
+  for (int y = 0; y < image.Height; ++y) {
+    const uint32_t *row = bitmap.ScanLine(y);
+    for (int x = 0; x < image.Width; ++x) {
+      *out++ = static_cast<char>(row[x] >> 16);
+      *out++ = static_cast<char>(row[x] >> 8);
+      *out++ = static_cast<char>(row[x]);
+    }
+  }
+  return image;
+}
+
+int WriteImage(TRLPDFWriter &writer, const TRLImageObject &object, TRLPDFFilterImageFormat format) {
+  // Everything that can fail happens before the image object is begun.
+  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(object.Data);
+  if (!graphic)
+    return 0;
+  TPreparedImage image = PrepareImage(*graphic, format);
+  graphic.reset();
+  if (image.Width <= 0 || image.Height <= 0)
+    return 0;
+  if (image.Jpeg)
+    return writer.WriteJPEGImage(image.Width, image.Height, false, image.Bytes);
+  return writer.WriteBitmapImage(image.Width, image.Height,
+                                 reinterpret_cast<const uint8_t *>(image.Bytes.data()));
+}
+
+void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat format) {
+  const int count = page.ObjectCount();
+  for (int i = 0; i < count; ++i)
+    if (auto *image = dynamic_cast<TRLImageObject *>(page.Objects(i)))
+      image->Tag = WriteImage(w, *image, format);
+  w.BeginPage(page.Width, page.Height);
+  for (int i = 0; i < count; ++i) {
+    TRLGraphicObject *obj = page.Objects(i);
+    const TRLMetaRect &r = obj->BoundsRect;
+    if (auto *pixel = dynamic_cast<TRLPixelObject *>(obj))
+      w.WritePixel(r.Left, r.Top, r.Right, r.Bottom, PdfColor(pixel->Color));
+    else if (auto *line = dynamic_cast<TRLLineObject *>(obj))
+      w.WriteLineObject(PdfPen(line->Pen), line->FromPoint.X, line->FromPoint.Y, line->ToPoint.X,
+                        line->ToPoint.Y);
+    else if (auto *rect = dynamic_cast<TRLRectangleObject *>(obj))
+      w.WriteRectangle(PdfPen(rect->Pen), PdfBrush(rect->Brush), r.Left, r.Top, r.Right, r.Bottom);
+    else if (auto *text = dynamic_cast<TRLTextObject *>(obj)) {
+      TRLPDFText t;
+      t.Left = r.Left, t.Top = r.Top, t.Right = r.Right, t.Bottom = r.Bottom;
+      t.OriginX = text->Origin.X;
+      t.Alignment = text->Alignment;
+      t.Layout = text->Layout;
+      t.Flags = text->TextFlags;
+      t.Text = text->DisplayText();
+      t.Color = PdfColor(text->Font.Color);
+      t.FontName = text->Font.Name();
+      t.FontStyle = text->Font.Style;
+      t.FontSize = text->Font.Size;
+      t.OneWidth = MeasureText("1", text->Font).Width;
+      TTextSize size = MeasureText(t.Text, text->Font);
+      t.TextWidth = size.Width;
+      t.TextHeight = size.Height;
+      w.WriteTextObject(t);
+    } else if (auto *fill = dynamic_cast<TRLFillRectObject *>(obj))
+      w.WriteFillRect(PdfBrush(fill->Brush), r.Left, r.Top, r.Right, r.Bottom);
+    else if (auto *ellipse = dynamic_cast<TRLEllipseObject *>(obj))
+      w.WriteEllipse(PdfPen(ellipse->Pen), PdfBrush(ellipse->Brush), r.Left, r.Top, r.Right,
+                     r.Bottom);
+    else if (auto *polygon = dynamic_cast<TRLPolygonObject *>(obj))
+      w.WritePolygon(PdfPen(polygon->Pen), PdfBrush(polygon->Brush), polygon->Points);
+    else if (auto *polyline = dynamic_cast<TRLPolylineObject *>(obj))
+      w.WritePolyline(PdfPen(polyline->Pen), polyline->Points);
+    else if (auto *image = dynamic_cast<TRLImageObject *>(obj))
+      w.WriteImagePlacement(image->Tag, r.Left, r.Top, r.Right, r.Bottom);
+    else if (dynamic_cast<TRLSetClipRectObject *>(obj))
+      w.WriteSetClip(r.Left, r.Top, r.Right, r.Bottom);
+    else if (dynamic_cast<TRLResetClipRectObject *>(obj))
+      w.WriteResetClip();
+  }
+  w.EndPage();
+}
+
+void WriteFonts(TRLPDFWriter &w) {
+  TRLMetaFontMetrics metrics;
+  const int count = static_cast<int>(w.Fonts().size());
+  for (int i = 1; i <= count; ++i) {
+    if (w.WriteStandardFont(i))
+      continue;
+    const TRLPDFFontEntry &font = w.Fonts()[i - 1];
+    RLMetaVCL::LoadFontMetrics(font.Name, font.Style, metrics);
+    TRLPDFFontMetrics m;
+    m.FirstChar = metrics.FirstChar;
+    m.LastChar = metrics.LastChar;
+    std::copy(std::begin(metrics.Widths), std::end(metrics.Widths), m.Widths);
+    const TRLMetaFontDescriptor &d = metrics.FontDescriptor;
+    m.Flags = d.Flags;
+    m.BBoxLeft = d.FontBBox.Left, m.BBoxTop = d.FontBBox.Top;
+    m.BBoxRight = d.FontBBox.Right, m.BBoxBottom = d.FontBBox.Bottom;
+    m.ItalicAngle = d.ItalicAngle, m.CapHeight = d.CapHeight, m.XHeight = d.XHeight;
+    m.Ascent = d.Ascent, m.Descent = d.Descent, m.Leading = d.Leading;
+    m.MaxWidth = d.MaxWidth, m.AvgWidth = d.AvgWidth;
+    w.WriteTrueTypeFont(i, m);
+  }
+}
+
+} // namespace RLPDFFilter
