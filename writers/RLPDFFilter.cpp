@@ -10,19 +10,35 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace RLPDFFilter {
 
-std::string Num(double x) {
+void AppendNum(std::string &out, double x) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
-  std::string s(buf, r.ptr);
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0')
-      s.pop_back();
-    if (!s.empty() && s.back() == '.')
-      s.pop_back();
+  char *end = r.ptr;
+  char *dot = static_cast<char *>(std::memchr(buf, '.', end - buf));
+  if (dot) {
+    while (end[-1] == '0')
+      --end;
+    if (end[-1] == '.')
+      --end;
   }
+  out.append(buf, end);
+}
+
+void AppendPt(std::string &out, double pixels) { AppendNum(out, pixels / 96 * 72); }
+
+void AppendInt(std::string &out, int64_t n) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+
+std::string Num(double x) {
+  std::string s;
+  AppendNum(s, x);
   return s;
 }
 
@@ -301,19 +317,13 @@ void TRLPDFXref::ForEach(int highest, const std::function<void(int64_t)> &f) {
   }
 }
 
-namespace {
-constexpr size_t FlushSize = 64 * 1024;
-}
-
 TRLPDFWriter::TRLPDFWriter(TStream &output) : out_(output) { buffer_.reserve(FlushSize + 4096); }
 
 TRLPDFWriter::~TRLPDFWriter() = default;
 
 void TRLPDFWriter::Put(const char *p, size_t n) {
   buffer_.append(p, n);
-  byteCount_ += static_cast<int64_t>(n);
-  if (buffer_.size() >= FlushSize)
-    Flush();
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteText(std::string_view s) {
@@ -322,17 +332,17 @@ void TRLPDFWriter::WriteText(std::string_view s) {
 }
 
 void TRLPDFWriter::WriteLine(std::string_view s) {
-  WriteText(s);
-  Put("\r\n", 2);
+  buffer_.append(s);
+  buffer_.append("\r\n", 2);
+  MaybeFlush();
 }
 
 void TRLPDFWriter::Flush() {
   if (buffer_.empty())
     return;
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(FlushSize + 4096);
-  out_.WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
+  out_.WriteBuffer(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+  flushed_ += static_cast<int64_t>(buffer_.size());
+  buffer_.clear();
 }
 
 int TRLPDFWriter::HighestObjectNumber() const { return std::max(lastSequential_, maxReserved_); }
@@ -360,7 +370,7 @@ int TRLPDFWriter::NewObjectNumber() {
 void TRLPDFWriter::SetOffset(int n) {
   if (n <= 0 || n > HighestObjectNumber())
     throw EInvalidOperation("PDF object number " + std::to_string(n) + " was never handed out");
-  offsets_.Set(n, byteCount_);
+  offsets_.Set(n, ByteCount());
 }
 
 int TRLPDFWriter::BeginObject(int n) {
@@ -386,34 +396,76 @@ void TRLPDFWriter::EndPlainObject() { WriteLine("endobj"); }
 int64_t TRLPDFWriter::BeginStream() {
   WriteLine(">>");
   WriteLine("stream");
-  return byteCount_;
+  return ByteCount();
 }
 
 int64_t TRLPDFWriter::EndStream() {
-  int64_t end = byteCount_;
+  int64_t end = ByteCount();
   WriteLine("endstream");
   WriteLine("endobj");
   return end;
 }
 
+void TRLPDFWriter::AppendPoint(std::string &out, double x, double y) const {
+  AppendPt(out, x);
+  out += ' ';
+  AppendPt(out, pageHeight_ - y);
+}
+
+void TRLPDFWriter::AppendRect(std::string &out, int left, int top, int right, int bottom) const {
+  AppendPt(out, left);
+  out += ' ';
+  AppendPt(out, pageHeight_ - bottom);
+  out += ' ';
+  AppendPt(out, right - left);
+  out += ' ';
+  AppendPt(out, bottom - top);
+}
+
+void TRLPDFWriter::AppendColor(std::string &out, const TRLPDFColor &c) {
+  AppendNum(out, c.Red / 255.0);
+  out += ' ';
+  AppendNum(out, c.Green / 255.0);
+  out += ' ';
+  AppendNum(out, c.Blue / 255.0);
+}
+
 std::string TRLPDFWriter::Point(double x, double y) const {
-  return Pt(x) + " " + Pt(pageHeight_ - y);
+  std::string s;
+  AppendPoint(s, x, y);
+  return s;
 }
 
 std::string TRLPDFWriter::Rect(int left, int top, int right, int bottom) const {
-  return Pt(left) + " " + Pt(pageHeight_ - bottom) + " " + Pt(right - left) + " " +
-         Pt(bottom - top);
+  std::string s;
+  AppendRect(s, left, top, right, bottom);
+  return s;
 }
 
 std::string TRLPDFWriter::Color(const TRLPDFColor &c) {
-  return Num(c.Red / 255.0) + " " + Num(c.Green / 255.0) + " " + Num(c.Blue / 255.0);
+  std::string s;
+  AppendColor(s, c);
+  return s;
 }
 
 void TRLPDFWriter::WriteStrokeSettings(const TRLPDFPen &pen) {
-  WriteLine(Pt(IsClearPen(pen) ? 0 : pen.Width) + " w");
-  WriteLine("0 J");
-  WriteLine(DashLine(pen.Style));
-  WriteLine(Color(pen.Color) + " RG");
+  std::string &b = buffer_;
+  AppendPt(b, IsClearPen(pen) ? 0 : pen.Width);
+  b += " w\r\n0 J\r\n";
+  b += DashLine(pen.Style);
+  b += "\r\n";
+  AppendColor(b, pen.Color);
+  b += " RG\r\n";
+}
+
+void TRLPDFWriter::WriteFillColor(const TRLPDFColor &color) {
+  AppendColor(buffer_, color);
+  buffer_ += " rg\r\n";
+}
+
+void TRLPDFWriter::WriteRectPath(int left, int top, int right, int bottom) {
+  AppendRect(buffer_, left, top, right, bottom);
+  buffer_ += " re\r\n";
 }
 
 bool TRLPDFWriter::BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
@@ -421,7 +473,7 @@ bool TRLPDFWriter::BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
   if (stroke)
     WriteStrokeSettings(pen);
   if (fill)
-    WriteLine(Color(brush.Color) + " rg");
+    WriteFillColor(brush.Color);
   return stroke || fill;
 }
 
@@ -434,20 +486,22 @@ const char *TRLPDFWriter::PaintOperator(const TRLPDFPen &pen, const TRLPDFBrush 
 }
 
 void TRLPDFWriter::WritePixel(int left, int top, int right, int bottom, const TRLPDFColor &color) {
-  WriteLine("0 w");
-  WriteLine("0 J");
-  WriteLine(Color(color) + " rg");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("f");
+  buffer_ += "0 w\r\n0 J\r\n";
+  WriteFillColor(color);
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "f\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteLineObject(const TRLPDFPen &pen, int x1, int y1, int x2, int y2) {
   if (IsClearPen(pen))
     return;
   WriteStrokeSettings(pen);
-  WriteLine(Point(x1, y1) + " m");
-  WriteLine(Point(x2, y2) + " l");
-  WriteLine("S");
+  AppendPoint(buffer_, x1, y1);
+  buffer_ += " m\r\n";
+  AppendPoint(buffer_, x2, y2);
+  buffer_ += " l\r\nS\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
@@ -456,49 +510,54 @@ void TRLPDFWriter::WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush
   if (IsClearBrush(brush))
     return;
   WriteStrokeSettings(pen);
-  WriteLine(Color(brush.Color) + " rg");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("f");
+  WriteFillColor(brush.Color);
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "f\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteFillRect(const TRLPDFBrush &brush, int left, int top, int right,
                                  int bottom) {
   if (IsClearBrush(brush))
     return;
-  WriteLine("0 w");
-  WriteLine(Color(brush.Color) + " rg");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("f");
+  buffer_ += "0 w\r\n";
+  WriteFillColor(brush.Color);
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "f\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
                                 int right, int bottom) {
   if (!BeginShape(pen, brush))
     return;
-  std::string line;
   const double pi = 3.14159265358979323846;
   for (int i = 0; i < 36; ++i) {
     double t = i * 2 * pi / 36;
     double x = std::cos(t) * (right - left) / 2 + (left + right) / 2.0;
     double y = std::sin(t) * (bottom - top) / 2 + (top + bottom) / 2.0;
-    line += Point(x, y) + (i == 0 ? " m " : " l ");
+    AppendPoint(buffer_, x, y);
+    buffer_ += i == 0 ? " m " : " l ";
   }
-  line += PaintOperator(pen, brush);
-  WriteLine(line);
+  buffer_ += PaintOperator(pen, brush);
+  buffer_ += "\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteSetClip(int left, int top, int right, int bottom) {
-  WriteLine("q");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("W n");
+  buffer_ += "q\r\n";
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "W n\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteResetClip() { WriteLine("Q"); }
 
 void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   const int w1 = t.OneWidth;
-  WriteLine("q");
-  WriteLine(Color(t.Color) + " rg");
+  std::string &out = buffer_;
+  out += "q\r\n";
+  WriteFillColor(t.Color);
   if (!(t.Flags & 1)) {
     // The clip gives the text room of one "1" on the side it may run over.
     int l = t.Left, r = t.Right;
@@ -512,8 +571,8 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
       break;
     default: break;
     }
-    WriteLine(Rect(l, t.Top, r, t.Bottom) + " re");
-    WriteLine("W n");
+    WriteRectPath(l, t.Top, r, t.Bottom);
+    out += "W n\r\n";
   }
   int x;
   switch (t.Alignment) {
@@ -530,22 +589,33 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   }
   b += t.TextHeight / 4;
   int font = RegisterFont(t.FontName, t.FontStyle);
-  WriteLine("BT");
-  WriteLine("/F" + std::to_string(font) + " " + std::to_string(t.FontSize) + " Tf");
-  WriteLine(Pt(x) + " " + Pt(b) + " Td");
-  WriteLine("(" + EscapeString(t.Text) + ") Tj");
-  WriteLine("ET");
-  WriteLine("Q");
+  out += "BT\r\n/F";
+  AppendInt(out, font);
+  out += ' ';
+  AppendInt(out, t.FontSize);
+  out += " Tf\r\n";
+  AppendPt(out, x);
+  out += ' ';
+  AppendPt(out, b);
+  out += " Td\r\n(";
+  out += EscapeString(t.Text);
+  out += ") Tj\r\nET\r\nQ\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteImagePlacement(int index, int left, int top, int right, int bottom) {
   if (index <= 0)
     return;
-  WriteLine("q");
-  WriteLine("1 0 0 1 " + Point(left, bottom) + " cm");
-  WriteLine(Pt(right - left) + " 0 0 " + Pt(bottom - top) + " 0 0 cm");
-  WriteLine("/Image" + std::to_string(index) + " Do");
-  WriteLine("Q");
+  buffer_ += "q\r\n1 0 0 1 ";
+  AppendPoint(buffer_, left, bottom);
+  buffer_ += " cm\r\n";
+  AppendPt(buffer_, right - left);
+  buffer_ += " 0 0 ";
+  AppendPt(buffer_, bottom - top);
+  buffer_ += " 0 0 cm\r\n/Image";
+  AppendInt(buffer_, index);
+  buffer_ += " Do\r\nQ\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDocumentInfo &info,
@@ -553,7 +623,7 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
   docWidth_ = widthPx;
   docHeight_ = heightPx;
   pageHeight_ = heightPx;
-  byteCount_ = 0;
+  flushed_ = 0;
   buffer_.clear();
   offsets_.Clear();
   lastSequential_ = maxReserved_ = 0;
@@ -756,7 +826,7 @@ void TRLPDFWriter::EndDocument() {
   EndObject();
 
   int highest = HighestObjectNumber();
-  int64_t xref = byteCount_;
+  int64_t xref = ByteCount();
   WriteLine("xref");
   WriteLine("0 " + std::to_string(highest + 1));
   WriteLine("0000000000 65535 f");

@@ -23,6 +23,10 @@ namespace RLPDFFilter {
 std::string Num(double x);
 // A length in pixels at 96 dpi, written in points.
 std::string Pt(double pixels);
+// The same, appended to a line being built.
+void AppendNum(std::string &out, double x);
+void AppendPt(std::string &out, double pixels);
+void AppendInt(std::string &out, int64_t n);
 // An indirect reference "n 0 R".
 std::string Ref(int n);
 // Makes S fit between the parentheses of a literal string.
@@ -192,7 +196,7 @@ public:
   void WriteText(std::string_view s);
   void WriteLine(std::string_view s);
   void Flush();
-  int64_t ByteCount() const { return byteCount_; }
+  int64_t ByteCount() const { return flushed_ + static_cast<int64_t>(buffer_.size()); }
 
   // Object numbering. Reserved numbers only grow, so NewObjectNumber skips
   // them with a cursor over the outstanding ones.
@@ -281,16 +285,28 @@ private:
   template <class Points> void WritePath(const Points &points) {
     bool first = true;
     for (const auto &p : points) {
-      WriteLine(Point(p.X, p.Y) + (first ? " m " : " l "));
+      AppendPoint(buffer_, p.X, p.Y);
+      buffer_ += first ? " m \r\n" : " l \r\n";
       first = false;
     }
   }
   void Put(const char *p, size_t n);
+  void MaybeFlush() {
+    if (buffer_.size() >= FlushSize)
+      Flush();
+  }
+  void AppendPoint(std::string &out, double x, double y) const;
+  void AppendRect(std::string &out, int left, int top, int right, int bottom) const;
+  static void AppendColor(std::string &out, const TRLPDFColor &c);
+  void WriteFillColor(const TRLPDFColor &color);
+  void WriteRectPath(int left, int top, int right, int bottom);
+  static constexpr size_t FlushSize = 64 * 1024;
   void SetOffset(int n);
 
   TStream &out_;
   std::string buffer_;
-  int64_t byteCount_ = 0;
+  // Bytes handed to the stream; the buffer holds the rest of the count.
+  int64_t flushed_ = 0;
   int pageHeight_ = 0;
   int docWidth_ = 0, docHeight_ = 0;
   TRLPDFXref offsets_;
