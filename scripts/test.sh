@@ -51,6 +51,7 @@ for env in "$VLX_SERVICES_DIR"/*.env; do
 done
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== tests (release)"

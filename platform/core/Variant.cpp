@@ -161,6 +161,16 @@ Currency Currency::FromDouble(double value) {
   return Currency{static_cast<int64_t>(scaled)};
 }
 
+Variant::Variant(unsigned long long value) {
+  if (value > static_cast<unsigned long long>(INT64_MAX)) {
+    type_ = varDouble;
+    float_ = static_cast<double>(value);
+  } else {
+    type_ = varInt64;
+    int_ = static_cast<int64_t>(value);
+  }
+}
+
 Variant Variant::Null() {
   Variant v;
   v.type_ = varNull;
@@ -501,6 +511,11 @@ TVariantRelationship Compare(const Variant &a, const Variant &b) {
     int c = a.AsString().compare(b.AsString());
     return c == 0 ? vrEqual : c < 0 ? vrLessThan : vrGreaterThan;
   }
+  // A string next to a date reads as a date.
+  if (a.Type() == varDate && b.IsString())
+    return Order(a.AsDouble(), b.AsDate());
+  if (b.Type() == varDate && a.IsString())
+    return Order(a.AsDate(), b.AsDouble());
   Variant x = Operand(a), y = Operand(b);
   if (x.IsOrdinal() && y.IsOrdinal())
     return Order(x.AsInt64(), y.AsInt64());

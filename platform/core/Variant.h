@@ -24,7 +24,8 @@
 //   a date plus or minus a number stays a date, a date minus a date is a double; "/" gives
 //   a double. Boolean counts as 0 / -1.
 // - Comparison: null equals null and is less than anything else; numbers compare by
-//   value, strings by their bytes, a string next to a number as a number.
+//   value, strings by their bytes, a string next to a number as a number and next
+//   to a date as a date.
 // - Floats, integers and Booleans convert to text with the process-wide format settings.
 #pragma once
 
@@ -82,6 +83,10 @@ public:
   Variant(int32_t value) : type_(varInteger), int_(value) {}
   Variant(long value) : type_(varInt64), int_(value) {}
   Variant(long long value) : type_(varInt64), int_(value) {}
+  // Unsigned values are held as 64-bit integers (beyond their range as a double).
+  Variant(unsigned value) : type_(varInt64), int_(value) {}
+  Variant(unsigned long value) : Variant(static_cast<unsigned long long>(value)) {}
+  Variant(unsigned long long value);
   Variant(float value) : type_(varSingle), float_(value) {}
   Variant(double value) : type_(varDouble), float_(value) {}
   Variant(Currency value) : type_(varCurrency), int_(value.Scaled) {}

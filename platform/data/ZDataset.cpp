@@ -3,6 +3,8 @@
 // value is bound; master links re-run the statement when the master moves.
 #include "platform/data/ZDataset.h"
 
+#include "platform/streaming/FormData.h"
+
 namespace {
 
 const TEnumInfo DatasetOptionInfo("TZDatasetOptions",
@@ -26,6 +28,37 @@ void SetLines(TStrings &s, const std::vector<std::string> &lines) {
   s.Clear();
   for (const std::string &l : lines)
     s.Add(l);
+}
+
+// Parameters as older definitions store them, a collection under "ParamData".
+void ReadParamData(TZAbstractRODataset &d, const TFormValue &value) {
+  if (value.Kind != vaCollection)
+    FormData::InvalidPropertyValue();
+  static const TEnumInfo paramTypes(
+      "TParamType", {"ptUnknown", "ptInput", "ptOutput", "ptInputOutput", "ptResult"});
+  d.Params.Clear();
+  for (const TFormItem &item : value.Items) {
+    TParam *p = d.Params.AddParam("");
+    for (const TFormProperty &prop : item.Properties) {
+      if (SameName(prop.Name, "Name")) {
+        p->Name = prop.Value.AsText();
+      } else if (SameName(prop.Name, "DataType")) {
+        int t = FieldTypeInfo.Value(prop.Value.AsIdent());
+        if (t < 0)
+          FormData::InvalidPropertyValue();
+        p->DataType = static_cast<TFieldType>(t);
+      } else if (SameName(prop.Name, "ParamType")) {
+        int t = paramTypes.Value(prop.Value.AsIdent());
+        if (t < 0)
+          FormData::InvalidPropertyValue();
+        p->ParamType = static_cast<TParamType>(t);
+      } else if (SameName(prop.Name, "Value")) {
+        p->Value = prop.Value.AsVariant();
+      } else if (SameName(prop.Name, "Size")) {
+        p->Size = static_cast<int>(prop.Value.AsInteger());
+      }
+    }
+  }
 }
 
 // A field's current value as a bound parameter of the field's kind.
@@ -97,6 +130,7 @@ const TClassInfo &TZAbstractRODataset::StaticClass() {
           .Enum("SortType", SortTypeInfo, &TZAbstractRODataset::SortType)
           .Default(static_cast<int>(stAscending))
           .Strings("SQL", &TZAbstractRODataset::SQLLines, &TZAbstractRODataset::SetSQLLines)
+          .Defined("ParamData", ReadParamData)
           .Build();
   return info;
 }

@@ -80,7 +80,7 @@ TColor ColorToRGB(TColor color) {
 
 int TFont::Size() const { return -FontMetrics::MulDiv(height_, 72, ppi_); }
 
-void TFont::SetSize(int size) { height_ = -FontMetrics::MulDiv(size, ppi_, 72); }
+void TFont::SetSize(int size) { SetHeight(-FontMetrics::MulDiv(size, ppi_, 72)); }
 
 void TFont::Assign(const TFont &other) {
   name_ = other.name_;
@@ -88,6 +88,7 @@ void TFont::Assign(const TFont &other) {
   pitch_ = other.pitch_;
   charset_ = other.charset_;
   color_ = other.color_;
+  metrics_ = nullptr;
   if (ppi_ == other.ppi_)
     height_ = other.height_;
   else
@@ -95,8 +96,11 @@ void TFont::Assign(const TFont &other) {
 }
 
 const FontMetrics::TSizedFont &TFont::Metrics() const {
-  int em = FontMetrics::PixelEmForHeight(name_, style_, height_, ppi_);
-  return FontMetrics::Get(name_, style_, em);
+  if (!metrics_) {
+    int em = FontMetrics::PixelEmForHeight(name_, style_, height_, ppi_);
+    metrics_ = &FontMetrics::Get(name_, style_, em);
+  }
+  return *metrics_;
 }
 
 // ---- TGraphic
@@ -336,8 +340,8 @@ void TMetafile::LoadFromStream(TStream &stream) {
     enhanced_ = false;
   } else if (u32(0) == 1 && size >= 88 && std::memcmp(bytes.data() + 40, " EMF", 4) == 0) {
     // Enhanced metafile: the picture frame in hundredths of a millimetre.
-    w = (int64_t(i32(24)) - i32(16)) * 96 / 2540;
-    h = (int64_t(i32(28)) - i32(20)) * 96 / 2540;
+    w = (int64_t(i32(32)) - i32(24)) * 96 / 2540;
+    h = (int64_t(i32(36)) - i32(28)) * 96 / 2540;
     enhanced_ = true;
   } else {
     throw EInvalidGraphic("Metafile is not valid");

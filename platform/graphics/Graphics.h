@@ -149,19 +149,31 @@ public:
 class TFont {
 public:
   const std::string &Name() const { return name_; }
-  void SetName(const std::string &name) { name_ = name; }
+  void SetName(const std::string &name) {
+    name_ = name;
+    metrics_ = nullptr;
+  }
   // Size in points: -MulDiv(Height, 72, PixelsPerInch).
   int Size() const;
   // Sets Height to -MulDiv(size, PixelsPerInch, 72).
   void SetSize(int size);
   // Negative: the em height; positive: the cell height; in pixels.
   int Height() const { return height_; }
-  void SetHeight(int height) { height_ = height; }
+  void SetHeight(int height) {
+    height_ = height;
+    metrics_ = nullptr;
+  }
   int PixelsPerInch() const { return ppi_; }
   // Keeps the height, as the class library does; the size then reads anew.
-  void SetPixelsPerInch(int ppi) { ppi_ = ppi > 0 ? ppi : 96; }
+  void SetPixelsPerInch(int ppi) {
+    ppi_ = ppi > 0 ? ppi : 96;
+    metrics_ = nullptr;
+  }
   TFontStyles Style() const { return style_; }
-  void SetStyle(TFontStyles style) { style_ = style & 15; }
+  void SetStyle(TFontStyles style) {
+    style_ = style & 15;
+    metrics_ = nullptr;
+  }
   TFontPitch Pitch() const { return pitch_; }
   void SetPitch(TFontPitch pitch) { pitch_ = pitch; }
   TFontCharset Charset() const { return charset_; }
@@ -182,6 +194,8 @@ private:
   TFontPitch pitch_ = fpDefault;
   TFontCharset charset_ = DEFAULT_CHARSET;
   TColor color_ = clWindowText;
+  // The measured face of the current name, style and height, looked up once.
+  mutable const FontMetrics::TSizedFont *metrics_ = nullptr;
 };
 
 class TCanvas;

@@ -109,17 +109,14 @@ void TReader::ReadRootComponent(TComponent *root) {
       unique = name + "_" + std::to_string(i);
     root->SetName(unique);
   }
-  loaded_.push_back(root);
+  loaded_.push_back(std::make_unique<TComponentRef<TComponent>>(root));
   ReadData(*root, root, 0);
   root->ComponentState.Exclude(csReading);
   ResolveFixups();
-
-  std::vector<std::unique_ptr<TComponentRef<TComponent>>> loaded;
-  for (TComponent *c : loaded_)
-    loaded.push_back(std::make_unique<TComponentRef<TComponent>>(c));
+  auto loaded = std::move(loaded_);
   loaded_.clear();
   for (auto &ref : loaded)
-    if (TComponent *c = ref->Get())
+    if (TComponent *c = ref->Get()) // one freed meanwhile is skipped
       c->Loaded();
 }
 
@@ -167,8 +164,9 @@ void TReader::ReadComponent(TComponent *parent, int depth) {
       inert->AddChild(component);
     if ((flags & ffChildPos) && parent)
       parent->SetChildOrder(component, static_cast<int>(position.Int));
-    if (std::find(loaded_.begin(), loaded_.end(), component) == loaded_.end())
-      loaded_.push_back(component);
+    if (std::none_of(loaded_.begin(), loaded_.end(),
+                     [&](const auto &r) { return r->Get() == component; }))
+      loaded_.push_back(std::make_unique<TComponentRef<TComponent>>(component));
     if (flags & ffInline)
       owner_ = component;
     current_ = component;
@@ -179,10 +177,8 @@ void TReader::ReadComponent(TComponent *parent, int depth) {
   } catch (...) {
     owner_ = savedOwner;
     current_ = savedCurrent;
-    if (created && guard.Get()) {
-      loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), component), loaded_.end());
+    if (created && guard.Get())
       guard.Get()->Free();
-    }
     throw;
   }
 }
@@ -219,6 +215,8 @@ void TReader::ApplyProperty(TPersistent &instance, const std::string &name, cons
       p->SetLines(*target, lines);
       return;
     }
+    if (p && p->Kind == pkStrings)
+      PropertyError(parts[i + 1]); // a string list stores nothing but its Strings
     if (!p || p->Kind != pkClass)
       PropertyError(parts[i]);
     target = p->GetObject(*target);

@@ -91,7 +91,7 @@ private:
   TComponent *owner_ = nullptr;   // owner of the objects being read (the root, or an inline one)
   TComponent *current_ = nullptr; // component whose properties are being read
   std::vector<std::unique_ptr<Fixup>> fixups_;
-  std::vector<TComponent *> loaded_;
+  std::vector<std::unique_ptr<TComponentRef<TComponent>>> loaded_; // in creation order
 };
 
 namespace ComponentReader {

@@ -315,7 +315,8 @@ void WriteValue(std::string &out, const TFormValue &v) {
 }
 
 void WriteObject(std::string &out, const TFormObject &o) {
-  if (o.Flags) {
+  // A class name of 240 bytes or more would read as a prefix; an empty prefix keeps it apart.
+  if (o.Flags || o.ClassName.size() >= 0xF0) {
     out += static_cast<char>(0xF0 | (o.Flags & 0x0F));
     if (o.Flags & ffChildPos)
       WriteValue(out, o.Position);

@@ -166,6 +166,8 @@ private:
     } else {
       o.ClassName = first;
     }
+    if (o.Name.size() > 255 || o.ClassName.size() > 255)
+      Error("Name too long");
     if (Peek('[')) {
       ++p_;
       o.Position = ParseInteger32();
@@ -222,8 +224,12 @@ private:
     if (c == '(') {
       ++p_;
       TFormValue list = TFormValue::Of(vaList);
-      while (!Peek(')'))
+      while (!Peek(')')) {
         list.List.push_back(ParseValue(depth + 1));
+        // Its kind is the byte that ends a list in the stream.
+        if (list.List.back().Kind == vaNull)
+          Error("Null cannot stand in a list");
+      }
       ++p_;
       return list;
     }

@@ -211,6 +211,8 @@ TEST(CoreVariant, Comparison) {
       {Variant(Currency::FromDouble(1.5)), Variant(1), Variants::vrGreaterThan},
       {Variant(Currency::FromDouble(1.5)), Variant(1.5), Variants::vrEqual},
       {Variant::FromDate(3), Variant(3), Variants::vrEqual},
+      {Variant::FromDate(45000), Variant("3/15/2023"), Variants::vrEqual},
+      {Variant("3/16/2023"), Variant::FromDate(45000.5), Variants::vrGreaterThan},
       {Variant(true), Variant(false), Variants::vrLessThan}, // True is -1
       {Variant(NAN), Variant(1.0), Variants::vrNotEqual},
       {Variant::Array({Variant(1), Variant("a")}), Variant::Array({Variant(1.0), Variant("a")}),
@@ -270,6 +272,10 @@ TEST(CoreVariant, Tests) {
   EXPECT_TRUE(Variant(int8_t(1)).IsOrdinal());
   EXPECT_FALSE(Variant(1.0f).IsOrdinal());
   EXPECT_TRUE(Variant().IsEmptyOrNull());
+  EXPECT_EQ(Variant(uint8_t(200)).Type(), varInteger);
+  EXPECT_EQ(Variant(4000000000u).AsInt64(), 4000000000);
+  EXPECT_EQ(Variant(size_t(7)).Type(), varInt64);
+  EXPECT_EQ(Variant(UINT64_MAX).Type(), varDouble);
   EXPECT_TRUE(Variant::Null().IsEmptyOrNull());
 }
 

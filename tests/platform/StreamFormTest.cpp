@@ -95,6 +95,24 @@ TEST(StreamForm, StructuredKinds) {
   EXPECT_FALSE(coll.Items[1].HasOrder);
 }
 
+// A class name of 240 bytes or more starts with a byte that reads as a prefix.
+TEST(StreamForm, LongClassNamesKeepTheirPlace) {
+  TFormObject root;
+  root.ClassName = std::string(250, 'T');
+  root.Name = "X";
+  TFormObject child;
+  child.ClassName = std::string(240, 'C');
+  root.Children.push_back(child);
+  std::string written = FormData::WriteStream(root);
+  TFormBinaryReader r(written.data(), written.size());
+  r.ReadSignature();
+  TFormObject read = r.ReadObject();
+  EXPECT_EQ(read.ClassName, root.ClassName);
+  ASSERT_EQ(read.Children.size(), 1u);
+  EXPECT_EQ(read.Children[0].ClassName, child.ClassName);
+  EXPECT_EQ(FormData::WriteStream(read), written);
+}
+
 TEST(StreamForm, ExtendedConversionBothWays) {
   for (double d : {0.0, -0.0, 1.0, -2.5, 0.1, 1e300, -1e-300, 123456.789, 5e-324,
                    std::numeric_limits<double>::max()}) {
@@ -250,7 +268,7 @@ TEST(StreamForm, TextValues) {
 
 TEST(StreamForm, TextFaultsNameTheLine) {
   struct Case {
-    const char *text;
+    std::string text;
     const char *message;
   } cases[] = {
       {"object X: TX\n  P = 'abc\nend\n", "Unterminated string on line 2"},
@@ -266,6 +284,8 @@ TEST(StreamForm, TextFaultsNameTheLine) {
       {"object X: TX\n  P = 'a\xFF'\nend\n", "Invalid UTF-8 text on line 2"},
       {"object X: TX [99999999999]\nend\n", "Integer expected on line 1"},
       {"object X: TX [", "Number expected on line 1"},
+      {"object X: TX\n  P = (\n    1\n    Null)\nend\n", "Null cannot stand in a list on line 4"},
+      {"object X: T" + std::string(300, 'x') + "\nend\n", "Name too long on line 1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);

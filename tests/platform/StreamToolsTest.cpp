@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+ToolRun Tool(const std::string &name, const fs::path &in, const fs::path &out) {
+  std::string command = std::string(VLX_BINARY_DIR) + "/tools/" + name + " '" + in.string() +
+                        "' '" + out.string() + "' 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe))
+    output.append(buf, n);
+  return {pclose(pipe), output};
+}
+
+std::string ReadFile(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class StreamTools : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("stream_tools_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(StreamTools, RoundTripThroughFiles) {
+  fs::path text = fs::path(VLX_SOURCE_DIR) / "tests/fixtures/definitions/every_spelling.txt";
+  ASSERT_EQ(Tool("form2bin", text, dir / "a.bin").status, 0);
+  ASSERT_EQ(Tool("bin2form", dir / "a.bin", dir / "a.txt").status, 0);
+  ASSERT_EQ(Tool("form2bin", dir / "a.txt", dir / "b.bin").status, 0);
+  ASSERT_EQ(Tool("bin2form", dir / "b.bin", dir / "b.txt").status, 0);
+  EXPECT_EQ(ReadFile(dir / "a.bin"), ReadFile(dir / "b.bin"));
+  EXPECT_EQ(ReadFile(dir / "a.txt"), ReadFile(dir / "b.txt"));
+  EXPECT_EQ(ReadFile(dir / "a.bin").substr(0, 1), "\xFF");
+}
+
+TEST_F(StreamTools, FaultsNameTheLineOrOffset) {
+  WriteFile(dir / "bad.txt", "object F: TF\n  A = 1\n  B = 'open\nend\n");
+  ToolRun r = Tool("form2bin", dir / "bad.txt", dir / "out.bin");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("Unterminated string on line 3"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+
+  fs::path text = fs::path(VLX_SOURCE_DIR) / "tests/fixtures/definitions/every_spelling.txt";
+  ASSERT_EQ(Tool("form2bin", text, dir / "good.bin").status, 0);
+  std::string bytes = ReadFile(dir / "good.bin");
+  WriteFile(dir / "cut.bin", bytes.substr(0, 100));
+  r = Tool("bin2form", dir / "cut.bin", dir / "out.txt");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("Stream read error at byte offset"), std::string::npos) << r.output;
+
+  WriteFile(dir / "nohdr.bin", "TPF0");
+  r = Tool("bin2form", dir / "nohdr.bin", dir / "out.txt");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("Invalid stream format at byte offset 0"), std::string::npos) << r.output;
+
+  r = Tool("bin2form", dir / "missing.bin", dir / "out.txt");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("cannot open"), std::string::npos);
+}
+
+} // namespace
