@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLMetaVCL.h"
 #include "pagemodel/RLUtils.h"
 #include "platform/streaming/FormData.h"
 
@@ -332,19 +334,37 @@ int TRLBorders::SideRects(const TRect &r, TRect (&out)[4]) const {
   return count;
 }
 
+void TRLBorders::SetPenAndBrush(TPen &pen, TBrush &brush) const {
+  pen.Color = color_;
+  pen.Style = psSolid;
+  pen.Mode = pmCopy;
+  pen.Width = 1;
+  brush.Color = color_;
+  brush.Style = bsSolid;
+}
+
 void TRLBorders::PaintTo(TCanvas &canvas, const TRect &r) const {
   TRect sides[4];
   int count = SideRects(r, sides);
   if (count == 0)
     return;
-  canvas.Pen.Color = color_;
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Mode = pmCopy;
-  canvas.Pen.Width = 1;
-  canvas.Brush.Color = color_;
-  canvas.Brush.Style = bsSolid;
+  SetPenAndBrush(canvas.Pen, canvas.Brush);
   for (int i = 0; i < count; ++i)
     canvas.Rectangle(sides[i]);
+}
+
+void TRLBorders::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
+  TRect sides[4];
+  int count = SideRects(r, sides);
+  if (count == 0)
+    return;
+  TPen pen;
+  TBrush brush;
+  SetPenAndBrush(pen, brush);
+  RLMetaVCL::PenToMetaPen(pen, surface.Pen);
+  RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
+  for (int i = 0; i < count; ++i)
+    surface.Rectangle(sides[i].Left, sides[i].Top, sides[i].Right, sides[i].Bottom);
 }
 
 // ---- TRLMargins
@@ -694,6 +714,19 @@ void TRLBackground::PaintTo(TCanvas &canvas, const TRect &r) const {
   Place(r, [&canvas](const TRect &t, const TGraphic &g) { canvas.StretchDraw(t, g); });
 }
 
+void TRLBackground::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
+  Place(r, [&surface](const TRect &t, const TGraphic &g) {
+    // The surface's stretched picture: an image object holding the graphic's
+    // data, bounds t, no parity.
+    surface.Open();
+    surface.Modified = true;
+    auto *image = new TRLImageObject(&surface);
+    image->BoundsRect = RLMetaVCL::RectToMetaRect(t);
+    image->Data = RLMetaVCL::GraphicToImageData(&g);
+    image->Parity = false;
+  });
+}
+
 // ---- TRLDegradeEffect
 
 const TClassInfo &TRLDegradeEffect::StaticClass() {
@@ -768,5 +801,14 @@ void TRLDegradeEffect::PaintTo(TCanvas &canvas, const TRect &r) const {
   for (const TStrip &s : Strips(r)) {
     canvas.Brush.Color = s.Color;
     canvas.FillRect(s.Rect);
+  }
+}
+
+void TRLDegradeEffect::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
+  TBrush brush;
+  for (const TStrip &s : Strips(r)) {
+    brush.Color = s.Color;
+    RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
+    surface.FillRect(RLMetaVCL::RectToMetaRect(s.Rect));
   }
 }

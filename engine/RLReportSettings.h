@@ -167,6 +167,8 @@ private:
   void SetFixed(int side, bool value);
   void CheckSides();
   bool CanDraw(int side) const;
+  // Sides are drawn solid in Color whatever Style says.
+  void SetPenAndBrush(TPen &pen, TBrush &brush) const;
   // The rectangles of the sides to draw, left, top, right, bottom.
   int SideRects(const TRect &r, TRect (&out)[4]) const;
 
