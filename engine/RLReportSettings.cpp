@@ -4,7 +4,6 @@
 #include "engine/RLReportSettings.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaVCL.h"
@@ -172,8 +171,6 @@ const TEnumInfo PaperSizeInfo("TRLPaperSize", {"fpA0",
                                                "fpEng_Elephant",
                                                "fpEng_Imperial",
                                                "fpCustom"});
-
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 } // namespace RLReportSettings
 
@@ -784,7 +781,7 @@ std::vector<TRLDegradeEffect::TStrip> TRLDegradeEffect::Strips(const TRect &r) c
     TColor color = 0;
     for (int shift : {0, 8, 16}) {
       int ca = channel(a, shift), cb = channel(b, shift);
-      int c = ca - RoundHalfEven(ca * x) + RoundHalfEven(cb * x);
+      int c = ca - RLMetaFile::Round(ca * x) + RLMetaFile::Round(cb * x);
       color |= TColor(c) << shift;
     }
     TRect strip =

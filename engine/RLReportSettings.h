@@ -5,8 +5,9 @@
 // (TRLDegradeEffect), with their defaults, stored-ness and drawing.
 //
 // Each object knows the control, site or report that owns it only through the
-// small interfaces below, which the control tree implements; an owner that
-// does not implement them (or none) only means that no one is told of changes.
+// small interfaces below: report controls implement TRLSettingsOwner, and the
+// report TRLPageSetupOwner as well. An owner that implements neither (or none)
+// only means that no one is told of changes.
 #pragma once
 
 #include <cstdint>
@@ -92,9 +93,6 @@ extern const TEnumInfo DegradeDirectionInfo;
 extern const TEnumInfo BrushStyleInfo;
 extern const TEnumInfo PaperSizeInfo;
 extern const TEnumInfo PageOrientationInfo;
-
-// Rounds to the nearest integer, halves to the even neighbour.
-int RoundHalfEven(double value);
 
 } // namespace RLReportSettings
 
