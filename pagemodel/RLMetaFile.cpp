@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -49,7 +50,15 @@ double PtStrToFloat(const std::string &text, double defaultValue) {
   return negative ? -value : value;
 }
 
-int32_t Round(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+int32_t Round(double value) {
+  double r = std::nearbyint(value);
+  // Coordinates scaled beyond the 32-bit range stay at its ends.
+  if (!(r > INT32_MIN))
+    return std::isnan(r) ? 0 : INT32_MIN;
+  if (r > INT32_MAX)
+    return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
 
 } // namespace RLMetaFile
 

@@ -1,13 +1,22 @@
-// The device-independent page model: geometry records, the pen, brush and font
-// that graphic objects own, the numeric codes stored in pages, and the text
-// form of millimetre values. Every byte width here is part of the page format.
+// The device-independent page model: geometry records and the pen, brush and
+// font of graphic objects; the eleven graphic objects; the page surface with its
+// page stream; the page storage with its five-page cache over a temporary file;
+// and the native page files of versions 1 to 3. Every byte width is stored.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Classes.h"
+#include "platform/system/StringList.h"
+
 class TStream;
+class TFileStream;
+class TRLGraphicSurface;
+class TRLGraphicStorage;
 
 struct TRLMetaRect {
   int32_t Left = 0;
@@ -117,7 +126,8 @@ std::string FloatToPtStr(double value);
 // Default when text is not wholly a number (an empty text included).
 double PtStrToFloat(const std::string &text, double defaultValue);
 
-// Nearest integer, halves to the even neighbour, as the page model rounds.
+// Nearest integer, halves to the even neighbour, as the page model rounds;
+// values beyond the 32-bit range give its nearest end.
 int32_t Round(double value);
 
 } // namespace RLMetaFile
@@ -199,4 +209,408 @@ private:
 
   TRLFaceNameList *faceNames_;
   int32_t nameIndex_ = 0;
+};
+
+// ---------------------------------------------------------------- graphic objects
+
+namespace RLMetaFile {
+
+// Adds one to the process-wide group counter and answers it; objects take the
+// counter as it stands when they are created.
+int32_t NewGroupId();
+
+} // namespace RLMetaFile
+
+class TRLGraphicObject {
+public:
+  // Appends the object to surface's objects; the surface owns it from then on.
+  explicit TRLGraphicObject(TRLGraphicSurface *surface);
+  // Takes the object off its surface's list.
+  virtual ~TRLGraphicObject();
+  TRLGraphicObject(const TRLGraphicObject &) = delete;
+  TRLGraphicObject &operator=(const TRLGraphicObject &) = delete;
+
+  // A new object of this one's class, with its defaults, on surface.
+  virtual TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const = 0;
+
+  virtual void SaveToStream(TStream &stream) const;
+  virtual void LoadFromStream(TStream &stream);
+  // Source is of the same class as this object.
+  virtual void Assign(const TRLGraphicObject &source);
+  virtual void Offset(int32_t dx, int32_t dy);
+  virtual void Inflate(double scaleX, double scaleY);
+
+  // An object of the same class on surface, with this one's properties.
+  TRLGraphicObject *Clone(TRLGraphicSurface *surface) const;
+
+  TRLGraphicSurface *Surface() const { return surface_; }
+
+  TRLMetaRect BoundsRect;
+  int32_t GroupId;
+  int32_t GeneratorId = 0;
+  int32_t Tag = 0;
+
+  // Size of the base part of the object data.
+  static constexpr int StreamSize = 24;
+
+private:
+  TRLGraphicSurface *surface_;
+};
+
+class TRLPixelObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+
+  TRLMetaColor Color;
+};
+
+class TRLLineObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+  void Offset(int32_t dx, int32_t dy) override;
+  void Inflate(double scaleX, double scaleY) override;
+
+  TRLMetaPoint FromPoint;
+  TRLMetaPoint ToPoint;
+  TRLMetaPen Pen;
+  TRLMetaBrush Brush;
+};
+
+class TRLRectangleObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+  void Inflate(double scaleX, double scaleY) override;
+
+  TRLMetaPen Pen;
+  TRLMetaBrush Brush;
+};
+
+class TRLTextObject : public TRLGraphicObject {
+public:
+  explicit TRLTextObject(TRLGraphicSurface *surface);
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+  void Offset(int32_t dx, int32_t dy) override;
+  void Inflate(double scaleX, double scaleY) override;
+
+  // Text with its {Name} references replaced by the page's macros, else the
+  // storage's; unknown names and inserted values stay as they are.
+  std::string DisplayText() const;
+
+  TRLMetaTextAlignment Alignment = RLMetaFile::MetaTextAlignmentLeft;
+  TRLMetaTextLayout Layout = RLMetaFile::MetaTextLayoutTop;
+  TRLMetaPoint Origin;
+  std::string Text;
+  TRLMetaTextFlags TextFlags =
+      RLMetaFile::MetaTextFlagAutoSize | RLMetaFile::MetaTextFlagIntegralHeight;
+  TRLMetaBrush Brush;
+  TRLMetaFont Font;
+};
+
+class TRLFillRectObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+
+  TRLMetaBrush Brush;
+};
+
+class TRLEllipseObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+  void Inflate(double scaleX, double scaleY) override;
+
+  TRLMetaPen Pen;
+  TRLMetaBrush Brush;
+};
+
+class TRLPolygonObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+  void Offset(int32_t dx, int32_t dy) override;
+  void Inflate(double scaleX, double scaleY) override;
+
+  TRLMetaPen Pen;
+  TRLMetaBrush Brush;
+  TRLMetaPointArray Points;
+};
+
+class TRLPolylineObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+  void Offset(int32_t dx, int32_t dy) override;
+  void Inflate(double scaleX, double scaleY) override;
+
+  TRLMetaPen Pen;
+  TRLMetaPointArray Points;
+};
+
+class TRLImageObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void SaveToStream(TStream &stream) const override;
+  void LoadFromStream(TStream &stream) override;
+  void Assign(const TRLGraphicObject &source) override;
+
+  // A three-letter tag ("NIL", "BMP", "ICO") and the picture's own stream.
+  std::string Data;
+  bool Parity = false;
+};
+
+class TRLSetClipRectObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+};
+
+class TRLResetClipRectObject : public TRLGraphicObject {
+public:
+  using TRLGraphicObject::TRLGraphicObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+};
+
+namespace RLMetaFile {
+
+// The kind number that the page stream writes before an object: 1 pixel to
+// 11 reset clip by class (a derived class counts as its kind), 0 for others.
+uint8_t ObjectKind(const TRLGraphicObject &object);
+// A new object of kind 1 to 11 on surface; none for any other kind.
+TRLGraphicObject *CreateObjectOfKind(uint8_t kind, TRLGraphicSurface *surface);
+
+} // namespace RLMetaFile
+
+// ---------------------------------------------------------------- page surface
+
+class TRLGraphicSurface : public TRLFaceNameList {
+public:
+  TRLGraphicSurface();
+  // Leaves its storage's cache, then frees its objects.
+  virtual ~TRLGraphicSurface();
+  TRLGraphicSurface(const TRLGraphicSurface &) = delete;
+  TRLGraphicSurface &operator=(const TRLGraphicSurface &) = delete;
+
+  TRLGraphicStorage *Storage() const { return storage_; }
+  int32_t PageIndex() const { return pageIndex_; }
+  int ObjectCount() const { return static_cast<int>(objects_.size()); }
+  TRLGraphicObject *Objects(int index) const { return objects_.at(index); }
+  bool Opened() const { return opened_; }
+  const TRLMetaRect &ClipRect() const { return clipRect_; }
+  TStringList &Fonts() { return fonts_; }
+  const TStringList &Fonts() const { return fonts_; }
+  TStringList &Macros() { return macros_; }
+  const TStringList &Macros() const { return macros_; }
+
+  TRLMetaPoint PenPos;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  TRLMetaRect Margins;
+  bool Modified = false;
+  int32_t Tag = 0;
+  // The engine keeps here the control that is drawing.
+  intptr_t GeneratorId = 0;
+
+  // Current attributes, copied into each new object.
+  TRLMetaPen Pen;
+  TRLMetaBrush Brush;
+
+  // Paper properties, held as the macros "Orientation", "PaperWidth" and
+  // "PaperHeight" so that they travel with the page.
+  int32_t Orientation() const;
+  void SetOrientation(int32_t value);
+  double PaperWidth() const;
+  void SetPaperWidth(double value);
+  double PaperHeight() const;
+  void SetPaperHeight(double value);
+  double OrientedPaperWidth() const;
+  double OrientedPaperHeight() const;
+  int32_t OrientedWidth() const;
+  int32_t OrientedHeight() const;
+
+  void Open();
+  void Close() { opened_ = false; }
+  // Frees the objects and empties face names and macros; the page counts as modified.
+  void Clear();
+
+  // Drawing: each call opens the surface, marks it modified and appends one object.
+  void MoveTo(int32_t x, int32_t y);
+  void LineTo(int32_t x, int32_t y);
+  void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void FillRect(const TRLMetaRect &rect);
+  // No points draw nothing and append nothing.
+  void Polygon(const TRLMetaPointArray &points);
+  void SetPixel(int32_t x, int32_t y, const TRLMetaColor &color);
+  // A surface keeps no raster: a pixel reads as the brush colour.
+  TRLMetaColor GetPixel(int32_t x, int32_t y) const;
+  void SetClipRect(const TRLMetaRect &rect);
+  // Raises, appending nothing, when no clip rectangle was set.
+  void ResetClipRect();
+  void PushClipRect(const TRLMetaRect &rect);
+  void PopClipRect(TRLMetaRect &rect);
+
+  // Clones every object of surface moved by (x, y) and appends its macro lines.
+  void DrawSurface(int32_t x, int32_t y, const TRLGraphicSurface &surface);
+  // Copies the objects of surface that meet sourceRect, scaled into destRect
+  // and clipped to it.
+  void CopyRect(const TRLMetaRect &destRect, const TRLGraphicSurface &surface,
+                const TRLMetaRect &sourceRect);
+  // The row nearest above nearRow that cuts no text kept whole; false when
+  // none is left above the top.
+  bool FindFreeRow(int32_t nearRow, int32_t &row) const;
+
+  void SaveToStream(TStream &stream) const;
+  // Reads a page stream; a damaged one raises and leaves the surface cleared.
+  void LoadFromStream(TStream &stream);
+  void SaveToFile(const std::string &fileName) const;
+  void LoadFromFile(const std::string &fileName);
+
+  // Attaches the surface to storage, leaving the cache of the one before.
+  void SetStorage(TRLGraphicStorage *storage);
+
+  // The face names of the page's fonts.
+  int FaceNameCount() const override { return fonts_.Count(); }
+  std::string FaceName(int index) const override { return fonts_[index]; }
+  int FaceNameIndex(const std::string &name) override;
+
+private:
+  friend class TRLGraphicObject;
+  friend class TRLGraphicStorage;
+  void Modify();
+
+  TRLGraphicStorage *storage_ = nullptr;
+  int32_t pageIndex_ = -1;
+  std::vector<TRLGraphicObject *> objects_;
+  bool opened_ = false;
+  TStringList fonts_;
+  TStringList macros_;
+  std::vector<TRLMetaRect> clipStack_;
+  TRLMetaRect clipRect_;
+};
+
+// A surface of rect's final size holding every object of surface placed as a
+// picture of surface's size would be cropped to rect (centred when center).
+std::unique_ptr<TRLGraphicSurface> ClipSurface(const TRLGraphicSurface &surface, TRLMetaRect &rect,
+                                               bool center);
+
+// ---------------------------------------------------------------- page storage
+
+VLX_DECLARE_EXCEPTION(ERLPageFileError, Exception)
+
+class TRLGraphicStorage : public TComponent {
+  VLX_CLASS(TRLGraphicStorage, TComponent)
+public:
+  // Created without an owner; a given owner is linked and keeps it alive.
+  explicit TRLGraphicStorage(TComponent *owner = nullptr);
+  ~TRLGraphicStorage() override;
+
+  void Link(TComponent *component);
+  // Frees the storage when no link is left; the caller must not use it after.
+  void Unlink(TComponent *component);
+  void Notification(TComponent *component, TOperation operation) override;
+
+  // The surface belongs to the storage's cache from then on.
+  void Add(TRLGraphicSurface *surface);
+  void Update(TRLGraphicSurface *surface);
+  void Clear();
+
+  int PageCount() const { return static_cast<int>(pageDirectory_.size()); }
+  // The page of index 0 to PageCount - 1, valid until five further pages have
+  // entered the cache; none outside that range. A page that cannot be read
+  // back raises.
+  TRLGraphicSurface *Pages(int index);
+  // Writes the modified pages of the cache to the temporary file.
+  void FlushPages();
+
+  TStringList &Macros() { return macros_; }
+  const TStringList &Macros() const { return macros_; }
+  int32_t FirstPageNumber() const;
+  void SetFirstPageNumber(int32_t value);
+  int32_t LastPageNumber() const;
+  void SetLastPageNumber(int32_t value);
+  std::string Title() const { return macros_.Values("Title"); }
+  void SetTitle(const std::string &value) { macros_.SetValues("Title", value); }
+  std::string JobTitle() const { return macros_.Values("JobTitle"); }
+  void SetJobTitle(const std::string &value) { macros_.SetValues("JobTitle", value); }
+  int32_t Orientation() const;
+  void SetOrientation(uint8_t value);
+  double PaperWidth() const;
+  void SetPaperWidth(double value);
+  double PaperHeight() const;
+  void SetPaperHeight(double value);
+  double OrientedPaperWidth() const;
+  double OrientedPaperHeight() const;
+  int32_t Width() const;
+  int32_t Height() const;
+  int32_t OrientedWidth() const;
+  int32_t OrientedHeight() const;
+
+  // Page files: version 3 holds page streams, versions 1 and 2 old pages.
+  int32_t FileVersion() const { return fileVersion_; }
+  void SetFileVersion(int32_t version);
+  void SaveToStream(TStream &stream);
+  // A failing load leaves the storage cleared.
+  void LoadFromStream(TStream &stream);
+  void SaveToFile(const std::string &fileName);
+  void LoadFromFile(const std::string &fileName);
+  // Old page of source to page stream into target, and back.
+  void ReadLegacyPage(TStream &source, TStream &target);
+  void WriteLegacyPage(TStream &source, TStream &target);
+
+  // The temporary page file's name; empty until the first page is stored.
+  const std::string &TempFileName() const { return tempFileName_; }
+  // The pages now in memory, oldest first.
+  int CachedPageCount() const { return static_cast<int>(pageCache_.size()); }
+  TRLGraphicSurface *CachedPage(int index) const { return pageCache_.at(index); }
+
+private:
+  friend class TRLGraphicSurface;
+  void NeedTempStream();
+  void StorePage(TRLGraphicSurface *surface);
+  void RetrievePage(TRLGraphicSurface *surface);
+  TRLGraphicSurface *LoadPage(int index);
+  TRLGraphicSurface *FindCachedPage(int index) const;
+  void CachePage(TRLGraphicSurface *surface);
+  // Takes surface out of the cache without freeing it.
+  void Uncache(TRLGraphicSurface *surface);
+  // Reads the record of page index: its page stream bytes.
+  std::string ReadPageRecord(int index);
+  void LoadPages(TStream &stream);
+
+  std::vector<TRLGraphicSurface *> pageCache_;
+  // A deque grows without copying itself, so the directory never needs twice its size.
+  std::deque<int64_t> pageDirectory_;
+  std::unique_ptr<TFileStream> tempStream_;
+  std::string tempFileName_;
+  int32_t fileVersion_ = 3;
+  TStringList macros_;
+  std::vector<TComponent *> references_;
 };

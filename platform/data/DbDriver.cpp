@@ -11,6 +11,7 @@
 #include "platform/data/DbFirebird.h"
 #include "platform/data/DbPostgres.h"
 #include "platform/data/DbSqlite.h"
+#include "platform/system/Text1252.h"
 
 namespace DbDriver {
 
@@ -283,6 +284,15 @@ TDbColumn ColumnOfDeclaredType(const std::string &declared) {
   else
     c.Type = ftString;
   return c;
+}
+
+void AssignFromUtf8(std::string &out, std::string_view utf8) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = Text1252::FromUtf8(utf8);
+      return;
+    }
+  out.assign(utf8.data(), utf8.size());
 }
 
 std::string ScaledToText(int64_t scaled) {

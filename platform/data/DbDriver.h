@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Exceptions.h"
@@ -166,6 +167,10 @@ std::string FormatIsoDateTime(double value, TFieldType type);
 // Field kind of a declared SQL type name such as "VARCHAR(30)" or
 // "NUMERIC(15,2)"; size and scale come from the parentheses.
 TDbColumn ColumnOfDeclaredType(const std::string &declared);
+
+// Sets out to the code page 1252 text of UTF-8 bytes ("?" for what it cannot
+// hold), reusing out's storage; plain ASCII is copied as it is.
+void AssignFromUtf8(std::string &out, std::string_view utf8);
 
 // Text of a scaled amount (value times 10,000) in the plain "1234.5" form.
 std::string ScaledToText(int64_t scaled);

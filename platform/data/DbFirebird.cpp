@@ -454,7 +454,7 @@ void TFbCursor::ReadValue(int i, TDbValue &v) {
   case SQL_DOUBLE:
   case SQL_D_FLOAT: std::memcpy(&v.Float, d, sizeof v.Float); break;
   case SQL_TEXT:
-    v.Bytes = Text1252::FromUtf8(std::string_view(d, static_cast<size_t>(var.sqllen)));
+    AssignFromUtf8(v.Bytes, std::string_view(d, static_cast<size_t>(var.sqllen)));
     while (!v.Bytes.empty() && v.Bytes.back() == ' ')
       v.Bytes.pop_back();
     break;
@@ -463,7 +463,7 @@ void TFbCursor::ReadValue(int i, TDbValue &v) {
     std::memcpy(&len, d, sizeof len);
     if (len > static_cast<ISC_USHORT>(var.sqllen))
       len = static_cast<ISC_USHORT>(var.sqllen);
-    v.Bytes = Text1252::FromUtf8(std::string_view(d + 2, len));
+    AssignFromUtf8(v.Bytes, std::string_view(d + 2, len));
     break;
   }
   case SQL_TIMESTAMP: {
@@ -514,6 +514,14 @@ void TFbCursor::ReadValue(int i, TDbValue &v) {
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The client library keeps the big numbers of its login handshake (SRP, in
+// libtommath) until the process ends; they are not this program's leaks.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libtommath.so\nleak:libfbclient.so\n";
+}
+#endif
 
 namespace DbFirebird {
 

@@ -164,7 +164,7 @@ void ReadValue(const PGresult *res, int row, int col, const TDbColumn &c, TDbVal
     }
     break;
   default:
-    v.Bytes = Text1252::FromUtf8(std::string_view(t, n));
+    AssignFromUtf8(v.Bytes, std::string_view(t, n));
     if (c.FixedChar)
       while (!v.Bytes.empty() && v.Bytes.back() == ' ')
         v.Bytes.pop_back();
@@ -245,6 +245,9 @@ public:
       conn_ = nullptr;
       RaiseDriverError("PostgreSQL: " + Text1252::FromUtf8(msg), password_);
     }
+    // The server's notices are not errors, and this program writes no log.
+    PQsetNoticeProcessor(
+        conn_, [](void *, const char *) {}, nullptr);
     // The catalog is checked as a plain identifier before it gets here.
     if (!params.Catalog.empty())
       Run("SET search_path TO " + params.Catalog, {});
@@ -327,9 +330,16 @@ private:
       std::string text;
       switch (p.Type) {
       case ftSmallint:
+        type = kInt2;
+        text = std::to_string(v.Int);
+        break;
       case ftInteger:
       case ftWord:
       case ftAutoInc:
+        // Integers keep their width, so that functions of integer arguments resolve.
+        type = v.Int >= INT32_MIN && v.Int <= INT32_MAX ? kInt4 : kInt8;
+        text = std::to_string(v.Int);
+        break;
       case ftLargeint:
         type = kInt8;
         text = std::to_string(v.Int);

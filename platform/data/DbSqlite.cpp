@@ -11,11 +11,24 @@ using namespace DbDriver;
 
 namespace {
 
-std::string ToInternal(const unsigned char *text, int size) {
+void AssignText(std::string &out, const unsigned char *text, int size) {
   std::string_view bytes(reinterpret_cast<const char *>(text), static_cast<size_t>(size));
-  if (Text1252::IsValidUtf8(bytes))
-    return Text1252::FromUtf8(bytes);
-  return std::string(bytes);
+  bool ascii = true;
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii || !Text1252::IsValidUtf8(bytes))
+    out.assign(bytes.data(), bytes.size());
+  else
+    out = Text1252::FromUtf8(bytes);
+}
+
+std::string ToInternal(const unsigned char *text, int size) {
+  std::string out;
+  AssignText(out, text, size);
+  return out;
 }
 
 class TSqliteConnection;
@@ -131,10 +144,8 @@ private:
     }
     default: {
       const unsigned char *t = sqlite3_column_text(stmt_, i);
-      if (t) {
-        int n = sqlite3_column_bytes(stmt_, i);
-        v.Bytes = ToInternal(t, n);
-      }
+      if (t)
+        AssignText(v.Bytes, t, sqlite3_column_bytes(stmt_, i));
       if (c.FixedChar)
         while (!v.Bytes.empty() && v.Bytes.back() == ' ')
           v.Bytes.pop_back();
@@ -155,8 +166,9 @@ public:
   explicit TSqliteConnection(const TDbConnectParams &params) : password_(params.Password) {
     if (params.Database.empty())
       throw EDatabaseError("SQLite: no database file given");
-    int rc = sqlite3_open_v2(Text1252::ToUtf8(params.Database).c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(Text1252::ToUtf8(params.Database).c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);

@@ -3,17 +3,34 @@
 // value is bound; master links re-run the statement when the master moves.
 #include "platform/data/ZDataset.h"
 
+#include "platform/streaming/FormData.h"
+
 namespace {
 
-const TEnumInfo DatasetOptionInfo("TZDatasetOptions",
-                                  {"doOemTranslate", "doCalcDefaults", "doAlwaysDetailResync",
-                                   "doSmartOpen", "doPreferPrepared", "doDontSortOnPost",
-                                   "doUpdateMasterFirst"});
-const TEnumInfo UpdateRecordTypeInfo("TZUpdateRecordTypes",
-                                     {"usUnmodified", "usModified", "usInserted", "usDeleted"});
-const TEnumInfo WhereModeInfo("TZWhereMode", {"wmWhereKeyOnly", "wmWhereAll"});
-const TEnumInfo UpdateModeInfo("TZUpdateMode", {"umUpdateChanged", "umUpdateAll"});
-const TEnumInfo SortTypeInfo("TSortType", {"stAscending", "stDescending", "stIgnored"});
+const TEnumInfo &DatasetOptionInfo() {
+  static const TEnumInfo info("TZDatasetOptions",
+                              {"doOemTranslate", "doCalcDefaults", "doAlwaysDetailResync",
+                               "doSmartOpen", "doPreferPrepared", "doDontSortOnPost",
+                               "doUpdateMasterFirst"});
+  return info;
+}
+const TEnumInfo &UpdateRecordTypeInfo() {
+  static const TEnumInfo info("TZUpdateRecordTypes",
+                              {"usUnmodified", "usModified", "usInserted", "usDeleted"});
+  return info;
+}
+const TEnumInfo &WhereModeInfo() {
+  static const TEnumInfo info("TZWhereMode", {"wmWhereKeyOnly", "wmWhereAll"});
+  return info;
+}
+const TEnumInfo &UpdateModeInfo() {
+  static const TEnumInfo info("TZUpdateMode", {"umUpdateChanged", "umUpdateAll"});
+  return info;
+}
+const TEnumInfo &SortTypeInfo() {
+  static const TEnumInfo info("TSortType", {"stAscending", "stDescending", "stIgnored"});
+  return info;
+}
 
 std::vector<std::string> Lines(const TStrings &s) {
   std::vector<std::string> v;
@@ -26,6 +43,37 @@ void SetLines(TStrings &s, const std::vector<std::string> &lines) {
   s.Clear();
   for (const std::string &l : lines)
     s.Add(l);
+}
+
+// Parameters as older definitions store them, a collection under "ParamData".
+void ReadParamData(TZAbstractRODataset &d, const TFormValue &value) {
+  if (value.Kind != vaCollection)
+    FormData::InvalidPropertyValue();
+  static const TEnumInfo paramTypes(
+      "TParamType", {"ptUnknown", "ptInput", "ptOutput", "ptInputOutput", "ptResult"});
+  d.Params.Clear();
+  for (const TFormItem &item : value.Items) {
+    TParam *p = d.Params.AddParam("");
+    for (const TFormProperty &prop : item.Properties) {
+      if (SameName(prop.Name, "Name")) {
+        p->Name = prop.Value.AsText();
+      } else if (SameName(prop.Name, "DataType")) {
+        int t = FieldTypeInfo().Value(prop.Value.AsIdent());
+        if (t < 0)
+          FormData::InvalidPropertyValue();
+        p->DataType = static_cast<TFieldType>(t);
+      } else if (SameName(prop.Name, "ParamType")) {
+        int t = paramTypes.Value(prop.Value.AsIdent());
+        if (t < 0)
+          FormData::InvalidPropertyValue();
+        p->ParamType = static_cast<TParamType>(t);
+      } else if (SameName(prop.Name, "Value")) {
+        p->Value = prop.Value.AsVariant();
+      } else if (SameName(prop.Name, "Size")) {
+        p->Size = static_cast<int>(prop.Value.AsInteger());
+      }
+    }
+  }
 }
 
 // A field's current value as a bound parameter of the field's kind.
@@ -79,7 +127,7 @@ const TClassInfo &TZAbstractRODataset::StaticClass() {
           .String("MasterFields", &TZAbstractRODataset::MasterFields)
           .ComponentBy<TDataSource>("MasterSource", &TZAbstractRODataset::MasterSource,
                                     &TZAbstractRODataset::SetMasterSource)
-          .Set("Options", DatasetOptionInfo, &TZAbstractRODataset::Options)
+          .Set("Options", DatasetOptionInfo(), &TZAbstractRODataset::Options)
           .Boolean("ParamCheck", &TZAbstractRODataset::ParamCheck)
           .Default(true)
           .Object<TCollection>("Params", [](const TZAbstractRODataset &d) { return &d.Params; })
@@ -92,11 +140,12 @@ const TClassInfo &TZAbstractRODataset::StaticClass() {
           .Default(false)
           .Boolean("RequestLive", &TZAbstractRODataset::RequestLive)
           .Default(false)
-          .Set("ShowRecordTypes", UpdateRecordTypeInfo, &TZAbstractRODataset::ShowRecordTypes)
+          .Set("ShowRecordTypes", UpdateRecordTypeInfo(), &TZAbstractRODataset::ShowRecordTypes)
           .String("SortedFields", &TZAbstractRODataset::SortedFields)
-          .Enum("SortType", SortTypeInfo, &TZAbstractRODataset::SortType)
+          .Enum("SortType", SortTypeInfo(), &TZAbstractRODataset::SortType)
           .Default(static_cast<int>(stAscending))
           .Strings("SQL", &TZAbstractRODataset::SQLLines, &TZAbstractRODataset::SetSQLLines)
+          .Defined("ParamData", ReadParamData)
           .Build();
   return info;
 }
@@ -284,9 +333,9 @@ const TClassInfo &TZAbstractDataset::StaticClass() {
           .Default(false)
           .String("SequenceField", &TZAbstractDataset::SequenceField)
           .Component("UpdateObject", &TZAbstractDataset::UpdateObject)
-          .Enum("UpdateMode", UpdateModeInfo, &TZAbstractDataset::UpdateMode)
+          .Enum("UpdateMode", UpdateModeInfo(), &TZAbstractDataset::UpdateMode)
           .Default(static_cast<int>(umUpdateChanged))
-          .Enum("WhereMode", WhereModeInfo, &TZAbstractDataset::WhereMode)
+          .Enum("WhereMode", WhereModeInfo(), &TZAbstractDataset::WhereMode)
           .Default(static_cast<int>(wmWhereKeyOnly))
           .Event("OnApplyUpdateError", "TDataSetErrorEvent", &TZAbstractDataset::OnApplyUpdateError)
           .Build();

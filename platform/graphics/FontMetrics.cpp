@@ -3,6 +3,7 @@
 #include "platform/graphics/FontMetrics.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -46,6 +47,12 @@ FcConfig *Config() {
     FcConfig *c = FcInitLoadConfigAndFonts();
     if (!c)
       throw EFontError("fontconfig could not be started");
+    // fontconfig keeps caches of its own (default languages and the like)
+    // that only its finalizer releases.
+    std::atexit([] {
+      FcConfigDestroy(config);
+      FcFini();
+    });
     return c;
   }();
   return config;
@@ -82,7 +89,7 @@ public:
     }
   }
   ~TFontFace() {
-    // Sizes belong to the face: free them before the face frees them for us.
+    // The sizes belong to the face: release them before it.
     sizes_.clear();
     FT_Done_Face(face_);
   }

@@ -6,7 +6,61 @@
 
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/streaming/FormData.h"
 #include "platform/system/Streams.h"
+
+const TIntIdentMap ColorIdents("TColor", {{clBlack, "clBlack"},
+                                          {clMaroon, "clMaroon"},
+                                          {clGreen, "clGreen"},
+                                          {clOlive, "clOlive"},
+                                          {clNavy, "clNavy"},
+                                          {clPurple, "clPurple"},
+                                          {clTeal, "clTeal"},
+                                          {clGray, "clGray"},
+                                          {clSilver, "clSilver"},
+                                          {clRed, "clRed"},
+                                          {clLime, "clLime"},
+                                          {clYellow, "clYellow"},
+                                          {clBlue, "clBlue"},
+                                          {clFuchsia, "clFuchsia"},
+                                          {clAqua, "clAqua"},
+                                          {clWhite, "clWhite"},
+                                          {0xC0DCC0, "clMoneyGreen"},
+                                          {0xF0CAA6, "clSkyBlue"},
+                                          {0xF0FBFF, "clCream"},
+                                          {0xA4A0A0, "clMedGray"},
+                                          {clActiveBorder, "clActiveBorder"},
+                                          {clActiveCaption, "clActiveCaption"},
+                                          {clAppWorkSpace, "clAppWorkSpace"},
+                                          {clBackground, "clBackground"},
+                                          {clBtnFace, "clBtnFace"},
+                                          {clBtnHighlight, "clBtnHighlight"},
+                                          {clBtnShadow, "clBtnShadow"},
+                                          {clBtnText, "clBtnText"},
+                                          {clCaptionText, "clCaptionText"},
+                                          {clDefault, "clDefault"},
+                                          {clSystemColor | 27, "clGradientActiveCaption"},
+                                          {clSystemColor | 28, "clGradientInactiveCaption"},
+                                          {clGrayText, "clGrayText"},
+                                          {clHighlight, "clHighlight"},
+                                          {clHighlightText, "clHighlightText"},
+                                          {clSystemColor | 26, "clHotLight"},
+                                          {clInactiveBorder, "clInactiveBorder"},
+                                          {clInactiveCaption, "clInactiveCaption"},
+                                          {clInactiveCaptionText, "clInactiveCaptionText"},
+                                          {clInfoBk, "clInfoBk"},
+                                          {clInfoText, "clInfoText"},
+                                          {clMenu, "clMenu"},
+                                          {clSystemColor | 30, "clMenuBar"},
+                                          {clSystemColor | 29, "clMenuHighlight"},
+                                          {clMenuText, "clMenuText"},
+                                          {clNone, "clNone"},
+                                          {clScrollBar, "clScrollBar"},
+                                          {cl3DDkShadow, "cl3DDkShadow"},
+                                          {cl3DLight, "cl3DLight"},
+                                          {clWindow, "clWindow"},
+                                          {clWindowFrame, "clWindowFrame"},
+                                          {clWindowText, "clWindowText"}});
 
 TColor ColorToRGB(TColor color) {
   if (color < 0) {
@@ -26,7 +80,7 @@ TColor ColorToRGB(TColor color) {
 
 int TFont::Size() const { return -FontMetrics::MulDiv(height_, 72, ppi_); }
 
-void TFont::SetSize(int size) { height_ = -FontMetrics::MulDiv(size, ppi_, 72); }
+void TFont::SetSize(int size) { SetHeight(-FontMetrics::MulDiv(size, ppi_, 72)); }
 
 void TFont::Assign(const TFont &other) {
   name_ = other.name_;
@@ -34,6 +88,7 @@ void TFont::Assign(const TFont &other) {
   pitch_ = other.pitch_;
   charset_ = other.charset_;
   color_ = other.color_;
+  metrics_ = nullptr;
   if (ppi_ == other.ppi_)
     height_ = other.height_;
   else
@@ -41,8 +96,11 @@ void TFont::Assign(const TFont &other) {
 }
 
 const FontMetrics::TSizedFont &TFont::Metrics() const {
-  int em = FontMetrics::PixelEmForHeight(name_, style_, height_, ppi_);
-  return FontMetrics::Get(name_, style_, em);
+  if (!metrics_) {
+    int em = FontMetrics::PixelEmForHeight(name_, style_, height_, ppi_);
+    metrics_ = &FontMetrics::Get(name_, style_, em);
+  }
+  return *metrics_;
 }
 
 // ---- TGraphic
@@ -282,8 +340,8 @@ void TMetafile::LoadFromStream(TStream &stream) {
     enhanced_ = false;
   } else if (u32(0) == 1 && size >= 88 && std::memcmp(bytes.data() + 40, " EMF", 4) == 0) {
     // Enhanced metafile: the picture frame in hundredths of a millimetre.
-    w = (int64_t(i32(24)) - i32(16)) * 96 / 2540;
-    h = (int64_t(i32(28)) - i32(20)) * 96 / 2540;
+    w = (int64_t(i32(32)) - i32(24)) * 96 / 2540;
+    h = (int64_t(i32(36)) - i32(28)) * 96 / 2540;
     enhanced_ = true;
   } else {
     throw EInvalidGraphic("Metafile is not valid");
@@ -303,6 +361,37 @@ void TMetafile::SaveToStream(TStream &stream) const {
 }
 
 // ---- TPicture
+
+const TClassInfo &TPicture::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TPicture>("TPicture")
+                                     .Defined("Data",
+                                              [](TPicture &picture, const TFormValue &value) {
+                                                if (value.Kind != vaBinary)
+                                                  FormData::InvalidPropertyValue();
+                                                TBytesStream stream(value.Bytes);
+                                                picture.ReadData(stream);
+                                              })
+                                     .Build();
+  return info;
+}
+
+void TPicture::Assign(const TPersistent &source) {
+  const auto *other = dynamic_cast<const TPicture *>(&source);
+  if (!other) {
+    TPersistent::Assign(source);
+    return;
+  }
+  if (other == this)
+    return;
+  if (!other->graphic_) {
+    graphic_.reset();
+    return;
+  }
+  TMemoryStream stream;
+  other->WriteData(stream);
+  stream.SetPosition(0);
+  ReadData(stream);
+}
 
 std::unique_ptr<TGraphic> TPicture::CreateGraphic(const std::string &className) {
   if (className == "TBitmap")

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/Geometry.h"
@@ -63,6 +64,10 @@ constexpr TColor cl3DDkShadow = clSystemColor | 21;
 constexpr TColor cl3DLight = clSystemColor | 22;
 constexpr TColor clInfoText = clSystemColor | 23;
 constexpr TColor clInfoBk = clSystemColor | 24;
+
+// The colour names that colour properties accept and store in place of
+// numbers ("clRed", "clBtnFace").
+extern const TIntIdentMap ColorIdents;
 
 // The plain RGB value of a colour: system colours come from a fixed table
 // (there is no desktop theme here), other values keep their low three bytes.
@@ -144,19 +149,31 @@ public:
 class TFont {
 public:
   const std::string &Name() const { return name_; }
-  void SetName(const std::string &name) { name_ = name; }
+  void SetName(const std::string &name) {
+    name_ = name;
+    metrics_ = nullptr;
+  }
   // Size in points: -MulDiv(Height, 72, PixelsPerInch).
   int Size() const;
   // Sets Height to -MulDiv(size, PixelsPerInch, 72).
   void SetSize(int size);
   // Negative: the em height; positive: the cell height; in pixels.
   int Height() const { return height_; }
-  void SetHeight(int height) { height_ = height; }
+  void SetHeight(int height) {
+    height_ = height;
+    metrics_ = nullptr;
+  }
   int PixelsPerInch() const { return ppi_; }
   // Keeps the height, as the class library does; the size then reads anew.
-  void SetPixelsPerInch(int ppi) { ppi_ = ppi > 0 ? ppi : 96; }
+  void SetPixelsPerInch(int ppi) {
+    ppi_ = ppi > 0 ? ppi : 96;
+    metrics_ = nullptr;
+  }
   TFontStyles Style() const { return style_; }
-  void SetStyle(TFontStyles style) { style_ = style & 15; }
+  void SetStyle(TFontStyles style) {
+    style_ = style & 15;
+    metrics_ = nullptr;
+  }
   TFontPitch Pitch() const { return pitch_; }
   void SetPitch(TFontPitch pitch) { pitch_ = pitch; }
   TFontCharset Charset() const { return charset_; }
@@ -177,6 +194,8 @@ private:
   TFontPitch pitch_ = fpDefault;
   TFontCharset charset_ = DEFAULT_CHARSET;
   TColor color_ = clWindowText;
+  // The measured face of the current name, style and height, looked up once.
+  mutable const FontMetrics::TSizedFont *metrics_ = nullptr;
 };
 
 class TCanvas;
@@ -297,9 +316,18 @@ private:
   std::string bytes_;
 };
 
-// Holds one graphic of any kind and owns it.
-class TPicture {
+// Holds one graphic of any kind and owns it. As a published sub-object it
+// streams its graphic as the defined property "Data" (the layout of ReadData).
+class TPicture : public TPersistent {
+  VLX_CLASS(TPicture, TPersistent)
 public:
+  TPicture() = default;
+  TPicture(const TPicture &) = delete;
+  TPicture &operator=(const TPicture &) = delete;
+  // Copies another picture's graphic (through its own stream format); none
+  // clears this one.
+  void Assign(const TPersistent &source) override;
+
   TGraphic *Graphic() const { return graphic_.get(); }
   void SetGraphic(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
   int Width() const { return graphic_ ? graphic_->Width() : 0; }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/RLParser.h"
+#include "platform/system/FormatSettings.h"
 
 namespace {
 
@@ -241,9 +242,15 @@ TEST_F(ParserFormula, DeclarationErrors) {
 }
 
 TEST_F(ParserFormula, NumbersIgnoreTheDecimalSeparatorSetting) {
-  // Parsed as "1" "." "5"? No: one token, read the same everywhere.
+  const TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = '.';
   EXPECT_EQ(Show(Parser->Evaluate("1.5 * 2")), "num:3");
+  EXPECT_EQ(Show(Parser->Evaluate("2.5e1")), "num:25");
+  // a comma still ends the formula, and text follows the setting
   EXPECT_EQ(Show(Parser->Evaluate("1,5")), "num:1");
+  EXPECT_EQ(Show(Parser->Evaluate("'1,5' * 2")), "num:3");
+  FormatSettings = saved;
 }
 
 TEST_F(ParserFormula, NestingBeyondTheLimitIsRefusedNotOverflowed) {

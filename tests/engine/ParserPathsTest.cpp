@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/RLParser.h"
+#include "platform/data/ZConnection.h"
+#include "platform/data/ZDataset.h"
 
 namespace {
 
@@ -61,51 +63,21 @@ const TClassInfo &TTestLabel::StaticClass() {
   return info;
 }
 
-// Stands for the database connection: only its class name and its published
-// credentials matter to the parser.
-class TTestConnection : public TComponent {
-  VLX_CLASS(TTestConnection, TComponent)
-public:
-  using TComponent::TComponent;
-  std::string HostName = "db.local";
-  std::string Password = "s3cret";
-  std::vector<std::string> Properties{"codepage=WIN1252", "password=s3cret"};
-};
-
-const TClassInfo &TTestConnection::StaticClass() {
-  static const TClassInfo info = TClassBuilder<TTestConnection>("TZConnection")
-                                     .String("HostName", &TTestConnection::HostName)
-                                     .String("Password", &TTestConnection::Password)
-                                     .Strings("Properties", &TTestConnection::Properties)
-                                     .Build();
-  return info;
-}
-
-class TTestQuery : public TComponent {
-  VLX_CLASS(TTestQuery, TComponent)
-public:
-  using TComponent::TComponent;
-  TComponentRef<TTestConnection> Connection;
-};
-
-const TClassInfo &TTestQuery::StaticClass() {
-  static const TClassInfo info = TClassBuilder<TTestQuery>("TTestQuery")
-                                     .Component("Connection", &TTestQuery::Connection)
-                                     .Build();
-  return info;
-}
-
 struct ParserPaths : ::testing::Test {
   ParserPaths() {
     Form.SetName("Form1");
     Label = new TTestLabel(&Form);
     Label->SetName("Label1");
     Label->Buddy = Label;
-    Connection = new TTestConnection(&Form);
+    Connection = new TZConnection(&Form);
     Connection->SetName("Conn");
-    Query = new TTestQuery(&Form);
+    Connection->HostName = "db.local";
+    Connection->Password = "s3cret";
+    Connection->Properties.Add("codepage=WIN1252");
+    Connection->Properties.Add("password=s3cret");
+    Query = new TZQuery(&Form);
     Query->SetName("Query1");
-    Query->Connection = Connection;
+    Query->SetConnection(Connection);
     Parser = new TRLExpressionParser(&Form);
     Parser->SetName("Parser1");
   }
@@ -121,8 +93,8 @@ struct ParserPaths : ::testing::Test {
 
   TComponent Form{nullptr};
   TTestLabel *Label;
-  TTestConnection *Connection;
-  TTestQuery *Query;
+  TZConnection *Connection;
+  TZQuery *Query;
   TRLExpressionParser *Parser;
 };
 
@@ -260,7 +232,7 @@ TEST_F(ParserPaths, ConnectionSecretsAreOutOfReach) {
     EXPECT_NE(Eval(formula).find("new"), std::string::npos) << formula;
   EXPECT_FALSE(setAsked);
   EXPECT_EQ(Connection->Password, "s3cret");
-  EXPECT_EQ(Connection->Properties.back(), "password=s3cret");
+  EXPECT_EQ(Connection->Properties[1], "password=s3cret");
   // what was assigned stays a value of the parser, apart from the connection
   EXPECT_EQ(Eval("Conn.Password"), "'new'");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 
 #include "pagemodel/RLMetaFile.h"
@@ -188,4 +189,6 @@ TEST(MetaAttributes, RoundsHalvesToEven) {
   EXPECT_EQ(Round(3.5), 4);
   EXPECT_EQ(Round(-2.5), -2);
   EXPECT_EQ(Round(2.6), 3);
+  EXPECT_EQ(Round(1e12), INT32_MAX);
+  EXPECT_EQ(Round(-1e12), INT32_MIN);
 }

@@ -82,3 +82,19 @@ TEST(DataClientDataSet, KindsFromThePacket) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataClientDataSet, StoredActiveOpensWhenLoadingEnds) {
+  TOwned<TComponent> form(new TComponent(nullptr));
+  auto *cds = new TClientDataSet(form.get());
+  cds->ComponentState.Include(csLoading);
+  cds->SetActive(true);
+  cds->FileName = Fixture("auth_packet.xml"); // read after Active, as a stream may order them
+  EXPECT_FALSE(cds->Active());
+  cds->Loaded();
+  EXPECT_TRUE(cds->Active());
+  EXPECT_EQ(cds->FieldByName("Drive")->AsString(), "sqlite-3");
+}
+
+} // namespace

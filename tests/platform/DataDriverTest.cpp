@@ -21,6 +21,8 @@ protected:
   void TearDown() override {
     if (conn_)
       DataTestDb::DropTable(*conn_, table_);
+    conn_.reset();
+    DataTestDb::RemoveFile(params_);
   }
 
   std::vector<std::vector<TDbValue>> All(const std::string &sql,
@@ -170,9 +172,13 @@ TEST_P(DataDriverTest, ErrorsAreDatabaseErrors) {
   EXPECT_EQ(All("SELECT id FROM " + table_).size(), 4u);
 }
 
-TEST_P(DataDriverTest, LoginErrorHidesPassword) {
-  if (GetParam() == "sqlite")
-    GTEST_SKIP() << "SQLite has no login";
+INSTANTIATE_TEST_SUITE_P(Drivers, DataDriverTest,
+                         testing::Values("sqlite", "firebird", "postgresql"));
+
+// Servers with a login.
+class DataLoginTest : public DataDriverTest {};
+
+TEST_P(DataLoginTest, LoginErrorHidesPassword) {
   TDbConnectParams p = params_;
   p.Password = "Wr0ngSecret";
   p.User = "vlx_no_user_Wr0ngSecret";
@@ -185,8 +191,7 @@ TEST_P(DataDriverTest, LoginErrorHidesPassword) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DataDriverTest,
-                         testing::Values("sqlite", "firebird", "postgresql"));
+INSTANTIATE_TEST_SUITE_P(Servers, DataLoginTest, testing::Values("firebird", "postgresql"));
 
 TEST(DataDriver, UnknownProtocolIsNamed) {
   TDbConnectParams p;

@@ -32,8 +32,9 @@ protected:
       // Open cursors hold the table: close them before it goes.
       conn_->Disconnect();
       DataTestDb::DropTable(conn_->Driver(), table_);
-      form_.reset();
     }
+    form_.reset();
+    DataTestDb::RemoveFile(params_);
   }
 
   TZReadOnlyQuery *Query(const std::string &sql) {
@@ -385,6 +386,37 @@ TEST_P(DataSetTest, ConnectionLife) {
   EXPECT_EQ(q->Connection(), nullptr);
   EXPECT_THROW(q->Open(), EDatabaseError);
   form_.reset();
+}
+
+TEST_P(DataSetTest, StoredProcedures) {
+  std::string proc = DataTestDb::Table("vlx_sp");
+  std::string create;
+  if (GetParam() == "firebird")
+    create = "CREATE PROCEDURE " + proc +
+             " (A INTEGER) RETURNS (N INTEGER) AS BEGIN N = A * 2; SUSPEND; END";
+  else if (GetParam() == "postgresql")
+    create = "CREATE FUNCTION " + proc +
+             " (a integer) RETURNS TABLE (n integer) AS 'SELECT a * 2' LANGUAGE SQL";
+  auto *sp = new TZStoredProc(form_.get());
+  sp->SetConnection(conn_);
+  sp->StoredProcName = proc;
+  TParam *a = sp->Params.AddParam("A");
+  a->ParamType = ptInput;
+  a->SetValue(Variant(21));
+  if (create.empty()) {
+    // SQLite has no stored procedures: the server's error, not a silent empty result.
+    EXPECT_THROW(sp->Open(), EDatabaseError);
+    return;
+  }
+  DataTestDb::Ddl(conn_->Driver(), create);
+  sp->Open();
+  EXPECT_EQ(sp->FieldByName("N")->AsInteger(), 42);
+  sp->Close();
+  sp->StoredProcName = proc + "; DROP TABLE x";
+  EXPECT_THROW(sp->Open(), EDatabaseError);
+  conn_->Disconnect();
+  DataTestDb::Ddl(conn_->Driver(),
+                  (GetParam() == "firebird" ? "DROP PROCEDURE " : "DROP FUNCTION ") + proc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DataSetTest, testing::Values("sqlite", "firebird", "postgresql"));

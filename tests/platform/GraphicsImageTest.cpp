@@ -112,8 +112,10 @@ TEST(GraphicsImage, MetafileKeepsBytesAndDrawsNothing) {
   auto put = [&](size_t at, uint32_t v) { std::memcpy(&emf[at], &v, 4); };
   put(0, 1);
   put(4, 88);
-  put(24, 2540);
-  put(28, 1270);
+  put(24, 100); // frame left, top, right, bottom
+  put(28, 200);
+  put(32, 2640);
+  put(36, 1470);
   std::memcpy(&emf[40], " EMF", 4);
   TPicture picture;
   TMemoryStream data;
@@ -129,6 +131,21 @@ TEST(GraphicsImage, MetafileKeepsBytesAndDrawsNothing) {
   TBitmap dst(8, 8);
   dst.Canvas().StretchDraw(Rect(0, 0, 8, 8), *picture.Graphic());
   EXPECT_EQ(dst.Canvas().Pixel(4, 4), clWhite);
+
+  // A placeable metafile: bounding box 1440 x 720 in units of 1/1440 inch.
+  std::string wmf(40, '\0');
+  std::memcpy(&wmf[0], "\xD7\xCD\xC6\x9A", 4);
+  uint16_t box[] = {0, 0, 1440, 720, 1440};
+  std::memcpy(&wmf[6], box, sizeof box);
+  TMetafile placeable;
+  TBytesStream in(wmf);
+  placeable.LoadFromStream(in);
+  EXPECT_FALSE(placeable.Enhanced());
+  EXPECT_EQ(placeable.Width(), 96);
+  EXPECT_EQ(placeable.Height(), 48);
+  std::string junkBytes(64, 'j');
+  TBytesStream junk(junkBytes);
+  EXPECT_THROW(TMetafile().LoadFromStream(junk), EInvalidGraphic);
 }
 
 TEST(GraphicsImage, PictureDataRoundTrip) {

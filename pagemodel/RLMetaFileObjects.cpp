@@ -1,0 +1,509 @@
+// The eleven graphic objects of a page: their object data in the page stream,
+// copying, moving and scaling, and the macro expansion of texts.
+#include <algorithm>
+
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLMetaFileIO.h"
+#include "platform/system/Streams.h"
+
+using namespace RLMetaFile;
+using namespace RLMetaFileIO;
+
+namespace {
+
+int32_t groupCounter = 0;
+
+TRLMetaPoint ScalePoint(const TRLMetaPoint &p, double scaleX, double scaleY) {
+  return TRLMetaPoint{Round(p.X * scaleX), Round(p.Y * scaleY)};
+}
+
+void WritePoints(TStream &stream, const TRLMetaPointArray &points) {
+  WriteInt(stream, static_cast<int32_t>(points.size()));
+  for (const TRLMetaPoint &p : points) {
+    WriteInt(stream, p.X);
+    WriteInt(stream, p.Y);
+  }
+}
+
+void ReadPoints(TStream &stream, TRLMetaPointArray &points) {
+  int32_t count = ReadCount(stream, 8, "vertex count");
+  points.resize(count);
+  for (TRLMetaPoint &p : points) {
+    p.X = ReadInt(stream);
+    p.Y = ReadInt(stream);
+  }
+}
+
+template <class T> const T &SameKind(const TRLGraphicObject &source) {
+  const T *typed = dynamic_cast<const T *>(&source);
+  if (typed == nullptr)
+    throw EConvertError("Cannot assign a graphic object of another kind");
+  return *typed;
+}
+
+} // namespace
+
+int32_t RLMetaFile::NewGroupId() { return ++groupCounter; }
+
+// ---- base
+
+TRLGraphicObject::TRLGraphicObject(TRLGraphicSurface *surface)
+    : GroupId(groupCounter), surface_(surface) {
+  if (surface_ != nullptr)
+    surface_->objects_.push_back(this);
+}
+
+TRLGraphicObject::~TRLGraphicObject() {
+  if (surface_ == nullptr)
+    return;
+  auto &list = surface_->objects_;
+  // Objects usually go last first or all at once, so search from the end.
+  auto it = std::find(list.rbegin(), list.rend(), this);
+  if (it != list.rend())
+    list.erase(std::next(it).base());
+}
+
+void TRLGraphicObject::SaveToStream(TStream &stream) const {
+  WriteRect(stream, BoundsRect);
+  WriteInt(stream, GroupId);
+  WriteInt(stream, GeneratorId);
+}
+
+void TRLGraphicObject::LoadFromStream(TStream &stream) {
+  BoundsRect = ReadRect(stream);
+  GroupId = ReadInt(stream);
+  GeneratorId = ReadInt(stream);
+}
+
+void TRLGraphicObject::Assign(const TRLGraphicObject &source) {
+  BoundsRect = source.BoundsRect;
+  GroupId = source.GroupId;
+  GeneratorId = source.GeneratorId;
+}
+
+void TRLGraphicObject::Offset(int32_t dx, int32_t dy) {
+  BoundsRect.Left = AddWrapped(BoundsRect.Left, dx);
+  BoundsRect.Top = AddWrapped(BoundsRect.Top, dy);
+  BoundsRect.Right = AddWrapped(BoundsRect.Right, dx);
+  BoundsRect.Bottom = AddWrapped(BoundsRect.Bottom, dy);
+}
+
+void TRLGraphicObject::Inflate(double scaleX, double scaleY) {
+  BoundsRect.Left = Round(BoundsRect.Left * scaleX);
+  BoundsRect.Top = Round(BoundsRect.Top * scaleY);
+  BoundsRect.Right = Round(BoundsRect.Right * scaleX);
+  BoundsRect.Bottom = Round(BoundsRect.Bottom * scaleY);
+}
+
+TRLGraphicObject *TRLGraphicObject::Clone(TRLGraphicSurface *surface) const {
+  TRLGraphicObject *copy = CreateOn(surface);
+  try {
+    copy->Assign(*this);
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
+}
+
+// ---- pixel
+
+TRLGraphicObject *TRLPixelObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLPixelObject(surface);
+}
+
+void TRLPixelObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  WriteColor(stream, Color);
+}
+
+void TRLPixelObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Color = ReadColor(stream);
+}
+
+void TRLPixelObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLPixelObject>(source);
+  TRLGraphicObject::Assign(s);
+  Color = s.Color;
+}
+
+// ---- line
+
+TRLGraphicObject *TRLLineObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLLineObject(surface);
+}
+
+void TRLLineObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  WritePoint(stream, FromPoint);
+  WritePoint(stream, ToPoint);
+  Pen.SaveToStream(stream);
+  Brush.SaveToStream(stream);
+}
+
+void TRLLineObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  FromPoint = ReadPoint(stream);
+  ToPoint = ReadPoint(stream);
+  Pen.LoadFromStream(stream);
+  Brush.LoadFromStream(stream);
+}
+
+void TRLLineObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLLineObject>(source);
+  TRLGraphicObject::Assign(s);
+  FromPoint = s.FromPoint;
+  ToPoint = s.ToPoint;
+  Pen.Assign(s.Pen);
+  Brush.Assign(s.Brush);
+}
+
+void TRLLineObject::Offset(int32_t dx, int32_t dy) {
+  TRLGraphicObject::Offset(dx, dy);
+  FromPoint.X = AddWrapped(FromPoint.X, dx);
+  FromPoint.Y = AddWrapped(FromPoint.Y, dy);
+  ToPoint.X = AddWrapped(ToPoint.X, dx);
+  ToPoint.Y = AddWrapped(ToPoint.Y, dy);
+}
+
+void TRLLineObject::Inflate(double scaleX, double scaleY) {
+  TRLGraphicObject::Inflate(scaleX, scaleY);
+  FromPoint = ScalePoint(FromPoint, scaleX, scaleY);
+  ToPoint = ScalePoint(ToPoint, scaleX, scaleY);
+  Pen.Inflate(scaleX);
+}
+
+// ---- rectangle
+
+TRLGraphicObject *TRLRectangleObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLRectangleObject(surface);
+}
+
+void TRLRectangleObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  Pen.SaveToStream(stream);
+  Brush.SaveToStream(stream);
+}
+
+void TRLRectangleObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Pen.LoadFromStream(stream);
+  Brush.LoadFromStream(stream);
+}
+
+void TRLRectangleObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLRectangleObject>(source);
+  TRLGraphicObject::Assign(s);
+  Pen.Assign(s.Pen);
+  Brush.Assign(s.Brush);
+}
+
+void TRLRectangleObject::Inflate(double scaleX, double scaleY) {
+  TRLGraphicObject::Inflate(scaleX, scaleY);
+  Pen.Inflate(scaleX);
+}
+
+// ---- text
+
+TRLTextObject::TRLTextObject(TRLGraphicSurface *surface)
+    : TRLGraphicObject(surface), Font(surface) {}
+
+TRLGraphicObject *TRLTextObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLTextObject(surface);
+}
+
+void TRLTextObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  WriteByte(stream, Alignment);
+  WriteByte(stream, Layout);
+  WritePoint(stream, Origin);
+  stream.WriteValue<uint16_t>(TextFlags);
+  WriteText(stream, Text);
+  Brush.SaveToStream(stream);
+  Font.SaveToStream(stream);
+}
+
+void TRLTextObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Alignment = ReadByte(stream);
+  Layout = ReadByte(stream);
+  Origin = ReadPoint(stream);
+  TextFlags = stream.ReadValue<uint16_t>();
+  Text = ReadText(stream);
+  Brush.LoadFromStream(stream);
+  Font.LoadFromStream(stream);
+}
+
+void TRLTextObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLTextObject>(source);
+  TRLGraphicObject::Assign(s);
+  Alignment = s.Alignment;
+  TextFlags = s.TextFlags;
+  Brush.Assign(s.Brush);
+  Font.Assign(s.Font);
+  Layout = s.Layout;
+  Origin = s.Origin;
+  Text = s.Text;
+}
+
+void TRLTextObject::Offset(int32_t dx, int32_t dy) {
+  TRLGraphicObject::Offset(dx, dy);
+  Origin.X = AddWrapped(Origin.X, dx);
+  Origin.Y = AddWrapped(Origin.Y, dy);
+}
+
+void TRLTextObject::Inflate(double scaleX, double scaleY) {
+  TRLGraphicObject::Inflate(scaleX, scaleY);
+  Origin = ScalePoint(Origin, scaleX, scaleY);
+  Font.Size = Round(Font.Size * scaleY);
+}
+
+std::string TRLTextObject::DisplayText() const {
+  std::string result = Text;
+  const TRLGraphicSurface *surface = Surface();
+  size_t p = 0;
+  while (p < result.size()) {
+    if (result[p] != '{') {
+      ++p;
+      continue;
+    }
+    size_t close = result.find('}', p);
+    if (close == std::string::npos)
+      break;
+    std::string name = result.substr(p + 1, close - p - 1);
+    int line = -1;
+    const TStringList *macros = nullptr;
+    if (surface != nullptr) {
+      line = surface->Macros().IndexOfName(name);
+      macros = &surface->Macros();
+      if (line < 0 && surface->Storage() != nullptr) {
+        macros = &surface->Storage()->Macros();
+        line = macros->IndexOfName(name);
+      }
+    }
+    if (line < 0) {
+      p = close;
+      continue;
+    }
+    std::string value = macros->ValueFromIndex(line);
+    result.replace(p, close - p + 1, value);
+    p += value.size();
+  }
+  return result;
+}
+
+// ---- fill rectangle
+
+TRLGraphicObject *TRLFillRectObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLFillRectObject(surface);
+}
+
+void TRLFillRectObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  Brush.SaveToStream(stream);
+}
+
+void TRLFillRectObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Brush.LoadFromStream(stream);
+}
+
+void TRLFillRectObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLFillRectObject>(source);
+  TRLGraphicObject::Assign(s);
+  Brush.Assign(s.Brush);
+}
+
+// ---- ellipse
+
+TRLGraphicObject *TRLEllipseObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLEllipseObject(surface);
+}
+
+void TRLEllipseObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  Pen.SaveToStream(stream);
+  Brush.SaveToStream(stream);
+}
+
+void TRLEllipseObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Pen.LoadFromStream(stream);
+  Brush.LoadFromStream(stream);
+}
+
+void TRLEllipseObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLEllipseObject>(source);
+  TRLGraphicObject::Assign(s);
+  Pen.Assign(s.Pen);
+  Brush.Assign(s.Brush);
+}
+
+void TRLEllipseObject::Inflate(double scaleX, double scaleY) {
+  TRLGraphicObject::Inflate(scaleX, scaleY);
+  Pen.Inflate(scaleX);
+}
+
+// ---- polygon
+
+TRLGraphicObject *TRLPolygonObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLPolygonObject(surface);
+}
+
+void TRLPolygonObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  Pen.SaveToStream(stream);
+  Brush.SaveToStream(stream);
+  WritePoints(stream, Points);
+}
+
+void TRLPolygonObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Pen.LoadFromStream(stream);
+  Brush.LoadFromStream(stream);
+  ReadPoints(stream, Points);
+}
+
+void TRLPolygonObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLPolygonObject>(source);
+  TRLGraphicObject::Assign(s);
+  Pen.Assign(s.Pen);
+  Brush.Assign(s.Brush);
+  Points = s.Points;
+}
+
+void TRLPolygonObject::Offset(int32_t dx, int32_t dy) {
+  TRLGraphicObject::Offset(dx, dy);
+  for (TRLMetaPoint &p : Points) {
+    p.X = AddWrapped(p.X, dx);
+    p.Y = AddWrapped(p.Y, dy);
+  }
+}
+
+void TRLPolygonObject::Inflate(double scaleX, double scaleY) {
+  TRLGraphicObject::Inflate(scaleX, scaleY);
+  for (TRLMetaPoint &p : Points)
+    p = ScalePoint(p, scaleX, scaleY);
+  Pen.Inflate(scaleX);
+}
+
+// ---- polyline
+
+TRLGraphicObject *TRLPolylineObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLPolylineObject(surface);
+}
+
+void TRLPolylineObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  Pen.SaveToStream(stream);
+  WritePoints(stream, Points);
+}
+
+void TRLPolylineObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Pen.LoadFromStream(stream);
+  ReadPoints(stream, Points);
+}
+
+void TRLPolylineObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLPolylineObject>(source);
+  TRLGraphicObject::Assign(s);
+  Pen.Assign(s.Pen);
+  Points = s.Points;
+}
+
+void TRLPolylineObject::Offset(int32_t dx, int32_t dy) {
+  TRLGraphicObject::Offset(dx, dy);
+  for (TRLMetaPoint &p : Points) {
+    p.X = AddWrapped(p.X, dx);
+    p.Y = AddWrapped(p.Y, dy);
+  }
+}
+
+void TRLPolylineObject::Inflate(double scaleX, double scaleY) {
+  TRLGraphicObject::Inflate(scaleX, scaleY);
+  for (TRLMetaPoint &p : Points)
+    p = ScalePoint(p, scaleX, scaleY);
+  Pen.Inflate(scaleX);
+}
+
+// ---- image
+
+TRLGraphicObject *TRLImageObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLImageObject(surface);
+}
+
+void TRLImageObject::SaveToStream(TStream &stream) const {
+  TRLGraphicObject::SaveToStream(stream);
+  WriteText(stream, Data);
+  WriteByte(stream, Parity ? 1 : 0);
+}
+
+void TRLImageObject::LoadFromStream(TStream &stream) {
+  TRLGraphicObject::LoadFromStream(stream);
+  Data = ReadText(stream);
+  Parity = ReadByte(stream) != 0;
+}
+
+void TRLImageObject::Assign(const TRLGraphicObject &source) {
+  const auto &s = SameKind<TRLImageObject>(source);
+  TRLGraphicObject::Assign(s);
+  Data = s.Data;
+  Parity = s.Parity;
+}
+
+// ---- clipping
+
+TRLGraphicObject *TRLSetClipRectObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLSetClipRectObject(surface);
+}
+
+TRLGraphicObject *TRLResetClipRectObject::CreateOn(TRLGraphicSurface *surface) const {
+  return new TRLResetClipRectObject(surface);
+}
+
+// ---- kinds
+
+uint8_t RLMetaFile::ObjectKind(const TRLGraphicObject &o) {
+  if (dynamic_cast<const TRLPixelObject *>(&o))
+    return 1;
+  if (dynamic_cast<const TRLLineObject *>(&o))
+    return 2;
+  if (dynamic_cast<const TRLRectangleObject *>(&o))
+    return 3;
+  if (dynamic_cast<const TRLTextObject *>(&o))
+    return 4;
+  if (dynamic_cast<const TRLFillRectObject *>(&o))
+    return 5;
+  if (dynamic_cast<const TRLEllipseObject *>(&o))
+    return 6;
+  if (dynamic_cast<const TRLPolygonObject *>(&o))
+    return 7;
+  if (dynamic_cast<const TRLPolylineObject *>(&o))
+    return 8;
+  if (dynamic_cast<const TRLImageObject *>(&o))
+    return 9;
+  if (dynamic_cast<const TRLSetClipRectObject *>(&o))
+    return 10;
+  if (dynamic_cast<const TRLResetClipRectObject *>(&o))
+    return 11;
+  return 0;
+}
+
+TRLGraphicObject *RLMetaFile::CreateObjectOfKind(uint8_t kind, TRLGraphicSurface *surface) {
+  switch (kind) {
+  case 1: return new TRLPixelObject(surface);
+  case 2: return new TRLLineObject(surface);
+  case 3: return new TRLRectangleObject(surface);
+  case 4: return new TRLTextObject(surface);
+  case 5: return new TRLFillRectObject(surface);
+  case 6: return new TRLEllipseObject(surface);
+  case 7: return new TRLPolygonObject(surface);
+  case 8: return new TRLPolylineObject(surface);
+  case 9: return new TRLImageObject(surface);
+  case 10: return new TRLSetClipRectObject(surface);
+  case 11: return new TRLResetClipRectObject(surface);
+  default: return nullptr;
+  }
+}

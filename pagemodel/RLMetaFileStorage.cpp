@@ -1,0 +1,270 @@
+// The page storage: pages kept as records of one temporary file, a directory
+// of their positions, a first-in-first-out cache of five pages in memory, the
+// report-wide macros, and shared ownership by links.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLMetaFileIO.h"
+#include "platform/system/Files.h"
+#include "platform/system/Process.h"
+#include "platform/system/Random.h"
+#include "platform/system/Streams.h"
+#include "platform/system/Strings.h"
+
+using namespace RLMetaFile;
+using namespace RLMetaFileIO;
+
+namespace {
+
+// Creates the temporary page file under a fresh "~fr" + number + ".tmp" name,
+// exclusively and readable by the owner only.
+std::unique_ptr<TFileStream> CreateTempPageFile(std::string &fileName) {
+  for (;;) {
+    std::string name = GetTempDir() + "~fr" + IntToStr(Random(2147483647)) + ".tmp";
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      fileName = name;
+      return std::make_unique<TFileStream>(fd, name);
+    }
+    if (errno != EEXIST)
+      throw EFCreateError("Cannot create file \"" + name + "\"");
+  }
+}
+
+} // namespace
+
+const TClassInfo &TRLGraphicStorage::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TRLGraphicStorage>("TRLGraphicStorage").Build();
+  return info;
+}
+
+TRLGraphicStorage::TRLGraphicStorage(TComponent *owner) : TComponent(nullptr) {
+  if (owner != nullptr)
+    Link(owner);
+}
+
+TRLGraphicStorage::~TRLGraphicStorage() {
+  Destroying();
+  references_.clear();
+  std::vector<TRLGraphicSurface *> cache;
+  cache.swap(pageCache_);
+  for (TRLGraphicSurface *page : cache) {
+    page->storage_ = nullptr;
+    delete page;
+  }
+  if (tempStream_) {
+    tempStream_.reset();
+    DeleteFile(tempFileName_);
+  }
+}
+
+// ---- links
+
+void TRLGraphicStorage::Link(TComponent *component) {
+  if (std::find(references_.begin(), references_.end(), component) != references_.end())
+    return;
+  references_.push_back(component);
+  FreeNotification(component);
+}
+
+void TRLGraphicStorage::Unlink(TComponent *component) {
+  auto it = std::find(references_.begin(), references_.end(), component);
+  if (it != references_.end()) {
+    references_.erase(it);
+    if (component != nullptr)
+      RemoveFreeNotification(component);
+  }
+  if (references_.empty() && !ComponentState.Contains(csDestroying))
+    Free();
+}
+
+void TRLGraphicStorage::Notification(TComponent *component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove)
+    Unlink(component); // may free this storage: nothing may follow
+}
+
+// ---- pages
+
+void TRLGraphicStorage::Add(TRLGraphicSurface *surface) {
+  surface->SetStorage(this);
+  StorePage(surface);
+  CachePage(surface);
+}
+
+void TRLGraphicStorage::Update(TRLGraphicSurface *surface) {
+  StorePage(surface);
+  surface->Modified = false;
+}
+
+void TRLGraphicStorage::Clear() {
+  if (tempStream_)
+    tempStream_->SetSize(0);
+  pageDirectory_.clear();
+  std::vector<TRLGraphicSurface *> cache;
+  cache.swap(pageCache_);
+  for (TRLGraphicSurface *page : cache) {
+    page->storage_ = nullptr;
+    delete page;
+  }
+  macros_.Clear();
+}
+
+TRLGraphicSurface *TRLGraphicStorage::Pages(int index) {
+  TRLGraphicSurface *page = FindCachedPage(index);
+  if (page != nullptr)
+    return page;
+  page = LoadPage(index);
+  if (page != nullptr)
+    CachePage(page);
+  return page;
+}
+
+void TRLGraphicStorage::FlushPages() {
+  for (TRLGraphicSurface *page : pageCache_)
+    if (page->Modified)
+      Update(page);
+}
+
+void TRLGraphicStorage::NeedTempStream() {
+  if (!tempStream_)
+    tempStream_ = CreateTempPageFile(tempFileName_);
+}
+
+void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {
+  NeedTempStream();
+  // The record is built in memory and written at once.
+  TMemoryStream record;
+  WriteInt(record, 0);
+  surface->SaveToStream(record);
+  int64_t size = record.Size() - 4;
+  if (size > INT32_MAX)
+    throw ERLPageFileError("Page too large for a page record");
+  int32_t size32 = static_cast<int32_t>(size);
+  std::memcpy(record.Memory(), &size32, 4);
+  int64_t position = tempStream_->Seek(0, soEnd);
+  tempStream_->WriteBuffer(record.Memory(), record.Size());
+  if (surface->pageIndex_ == -1) {
+    pageDirectory_.push_back(position);
+    surface->pageIndex_ = static_cast<int32_t>(pageDirectory_.size() - 1);
+  } else {
+    pageDirectory_.at(surface->pageIndex_) = position;
+  }
+}
+
+std::string TRLGraphicStorage::ReadPageRecord(int index) {
+  tempStream_->Seek(pageDirectory_.at(index), soBeginning);
+  int32_t size = ReadInt(*tempStream_);
+  if (size < 0 || size > tempStream_->Remaining())
+    Damaged("a page record");
+  std::string bytes(static_cast<size_t>(size), '\0');
+  tempStream_->ReadBuffer(bytes.data(), size);
+  return bytes;
+}
+
+void TRLGraphicStorage::RetrievePage(TRLGraphicSurface *surface) {
+  std::string bytes = ReadPageRecord(surface->pageIndex_);
+  TBytesStream stream(bytes);
+  surface->LoadFromStream(stream);
+}
+
+TRLGraphicSurface *TRLGraphicStorage::LoadPage(int index) {
+  if (index < 0 || index >= PageCount())
+    return nullptr;
+  auto page = std::make_unique<TRLGraphicSurface>();
+  page->SetStorage(this);
+  page->pageIndex_ = index;
+  RetrievePage(page.get());
+  // Its record is what it holds: leaving the cache need not write it again.
+  page->Modified = false;
+  return page.release();
+}
+
+TRLGraphicSurface *TRLGraphicStorage::FindCachedPage(int index) const {
+  if (index < 0)
+    return nullptr;
+  for (TRLGraphicSurface *page : pageCache_)
+    if (page->pageIndex_ == index)
+      return page;
+  return nullptr;
+}
+
+void TRLGraphicStorage::CachePage(TRLGraphicSurface *surface) {
+  while (static_cast<int>(pageCache_.size()) >= MAXPAGECACHE) {
+    TRLGraphicSurface *oldest = pageCache_.front();
+    if (oldest->Modified)
+      Update(oldest);
+    pageCache_.erase(pageCache_.begin());
+    oldest->storage_ = nullptr;
+    delete oldest;
+  }
+  pageCache_.push_back(surface);
+}
+
+void TRLGraphicStorage::Uncache(TRLGraphicSurface *surface) {
+  auto it = std::find(pageCache_.begin(), pageCache_.end(), surface);
+  if (it != pageCache_.end())
+    pageCache_.erase(it);
+}
+
+// ---- macros
+
+int32_t TRLGraphicStorage::FirstPageNumber() const {
+  return StrToIntDef(macros_.Values("FirstPageNumber"), 0);
+}
+
+void TRLGraphicStorage::SetFirstPageNumber(int32_t value) {
+  macros_.SetValues("FirstPageNumber", IntToStr(value));
+}
+
+int32_t TRLGraphicStorage::LastPageNumber() const {
+  return StrToIntDef(macros_.Values("LastPageNumber"), 0);
+}
+
+void TRLGraphicStorage::SetLastPageNumber(int32_t value) {
+  macros_.SetValues("LastPageNumber", IntToStr(value));
+}
+
+int32_t TRLGraphicStorage::Orientation() const {
+  return StrToIntDef(macros_.Values("Orientation"), MetaOrientationPortrait);
+}
+
+void TRLGraphicStorage::SetOrientation(uint8_t value) {
+  macros_.SetValues("Orientation", IntToStr(value));
+}
+
+double TRLGraphicStorage::PaperWidth() const {
+  return PtStrToFloat(macros_.Values("PaperWidth"), 0);
+}
+
+void TRLGraphicStorage::SetPaperWidth(double value) {
+  macros_.SetValues("PaperWidth", FloatToPtStr(value));
+}
+
+double TRLGraphicStorage::PaperHeight() const {
+  return PtStrToFloat(macros_.Values("PaperHeight"), 0);
+}
+
+void TRLGraphicStorage::SetPaperHeight(double value) {
+  macros_.SetValues("PaperHeight", FloatToPtStr(value));
+}
+
+double TRLGraphicStorage::OrientedPaperWidth() const {
+  return Orientation() == MetaOrientationPortrait ? PaperWidth() : PaperHeight();
+}
+
+double TRLGraphicStorage::OrientedPaperHeight() const {
+  return Orientation() == MetaOrientationPortrait ? PaperHeight() : PaperWidth();
+}
+
+int32_t TRLGraphicStorage::Width() const { return Round(PaperWidth() * 96 / 25.4); }
+int32_t TRLGraphicStorage::Height() const { return Round(PaperHeight() * 96 / 25.4); }
+int32_t TRLGraphicStorage::OrientedWidth() const { return Round(OrientedPaperWidth() * 96 / 25.4); }
+int32_t TRLGraphicStorage::OrientedHeight() const {
+  return Round(OrientedPaperHeight() * 96 / 25.4);
+}

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+
+#include "PageTestTools.h"
+#include "pagemodel/RLMetaFile.h"
+#include "platform/system/Files.h"
+#include "platform/system/Streams.h"
+
+using namespace RLMetaFile;
+
+namespace {
+
+// A page whose content tells its number: its size and one text naming it.
+TRLGraphicSurface *NumberedPage(int n, bool modified = true) {
+  auto *page = new TRLGraphicSurface();
+  page->Width = 100 + n;
+  page->Height = 50;
+  page->Macros().SetValues("PageNo", std::to_string(n + 1));
+  auto *text = new TRLTextObject(page);
+  text->Font.SetName(n % 2 ? "Arial" : "Courier New");
+  text->Text = "page " + std::to_string(n);
+  text->BoundsRect = MetaRect(0, n, 10, n + 10);
+  page->Modified = modified;
+  return page;
+}
+
+void ExpectPage(TRLGraphicSurface *page, int n) {
+  ASSERT_NE(page, nullptr) << n;
+  EXPECT_EQ(page->PageIndex(), n);
+  EXPECT_EQ(page->Width, 100 + n);
+  ASSERT_EQ(page->ObjectCount(), 1) << n;
+  auto *text = dynamic_cast<TRLTextObject *>(page->Objects(0));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text, "page " + std::to_string(n));
+  EXPECT_EQ(text->Font.Name(), n % 2 ? "Arial" : "Courier New");
+  EXPECT_EQ(text->BoundsRect.Top, n);
+  EXPECT_EQ(page->Macros().Values("PageNo"), std::to_string(n + 1));
+}
+
+struct StorageDeleter {
+  void operator()(TRLGraphicStorage *s) const { s->Free(); }
+};
+using StoragePtr = std::unique_ptr<TRLGraphicStorage, StorageDeleter>;
+
+} // namespace
+
+TEST(PageStorage, CacheHoldsTheLastFivePages) {
+  StoragePtr storage(new TRLGraphicStorage());
+  for (int i = 0; i < 7; ++i)
+    storage->Add(NumberedPage(i));
+  ASSERT_EQ(storage->PageCount(), 7);
+  ASSERT_EQ(storage->CachedPageCount(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(storage->CachedPage(i)->PageIndex(), i + 2);
+
+  TRLGraphicSurface *cached = storage->CachedPage(0);
+  EXPECT_EQ(storage->Pages(2), cached);      // a cached page comes back as it is
+  EXPECT_EQ(storage->CachedPage(0), cached); // and does not get younger
+
+  TRLGraphicSurface *first = storage->Pages(0);
+  ExpectPage(first, 0);
+  EXPECT_FALSE(first->Modified); // read back and not changed
+  EXPECT_EQ(storage->CachedPageCount(), 5);
+  EXPECT_EQ(storage->CachedPage(0)->PageIndex(), 3); // page 2 went out
+  EXPECT_EQ(storage->CachedPage(4), first);
+  ExpectPage(storage->Pages(2), 2);
+
+  EXPECT_EQ(storage->Pages(-1), nullptr);
+  EXPECT_EQ(storage->Pages(7), nullptr);
+}
+
+TEST(PageStorage, OnlyChangedPagesAreWrittenAgain) {
+  StoragePtr storage(new TRLGraphicStorage());
+  for (int i = 0; i < 6; ++i)
+    storage->Add(NumberedPage(i));
+  storage->FlushPages();
+  struct stat st;
+  ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  int64_t grown = st.st_size;
+  // Reading pages back and letting them go writes nothing.
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 6; ++i)
+      ExpectPage(storage->Pages(i), i);
+  ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, grown);
+
+  // A changed page is written when it leaves the cache, and reads back changed.
+  TRLGraphicSurface *page = storage->Pages(0);
+  page->FillRect(MetaRect(1, 1, 2, 2));
+  for (int i = 1; i < 6; ++i)
+    storage->Pages(i);
+  EXPECT_EQ(storage->Pages(0)->ObjectCount(), 2);
+  ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
+  EXPECT_GT(st.st_size, grown);
+}
+
+TEST(PageStorage, UpdateWritesTheChangedPage) {
+  StoragePtr storage(new TRLGraphicStorage());
+  storage->Add(NumberedPage(0));
+  TRLGraphicSurface *page = storage->Pages(0);
+  page->Width = 999;
+  storage->Update(page);
+  EXPECT_FALSE(page->Modified);
+  for (int i = 1; i <= 5; ++i)
+    storage->Add(NumberedPage(i));
+  EXPECT_EQ(storage->Pages(0)->Width, 999);
+}
+
+TEST(PageStorage, ManyPagesInAndOutOfOrder) {
+  constexpr int Count = 2000;
+  StoragePtr storage(new TRLGraphicStorage());
+  for (int i = 0; i < Count; ++i) {
+    storage->Add(NumberedPage(i));
+    ASSERT_LE(storage->CachedPageCount(), MAXPAGECACHE);
+  }
+  for (int i = 0; i < Count; ++i)
+    ExpectPage(storage->Pages(i), i);
+  std::mt19937 random(7);
+  for (int k = 0; k < Count; ++k) {
+    int i = static_cast<int>(random() % Count);
+    ExpectPage(storage->Pages(i), i);
+    ASSERT_LE(storage->CachedPageCount(), MAXPAGECACHE);
+  }
+  for (int i = Count - 1; i >= 0; i -= 3)
+    ExpectPage(storage->Pages(i), i);
+}
+
+TEST(PageStorage, PageHandedOutStaysValidForFiveMorePages) {
+  StoragePtr storage(new TRLGraphicStorage());
+  for (int i = 0; i < 20; ++i)
+    storage->Add(NumberedPage(i));
+  TRLGraphicSurface *page = storage->Pages(3);
+  for (int i = 10; i < 14; ++i) {
+    storage->Pages(i);
+    ExpectPage(page, 3); // still in the cache
+  }
+  // A user may free a page early; it leaves the cache by itself.
+  delete page;
+  EXPECT_EQ(storage->CachedPageCount(), 4);
+  ExpectPage(storage->Pages(3), 3);
+}
+
+TEST(PageStorage, DamagedRecordRaises) {
+  StoragePtr storage(new TRLGraphicStorage());
+  for (int i = 0; i < 6; ++i)
+    storage->Add(NumberedPage(i, false));
+  {
+    // Spoil the signature of page 0's record in the temporary file.
+    TFileStream file(storage->TempFileName(), fmOpenReadWrite);
+    file.Seek(4, soBeginning);
+    file.WriteBuffer("X", 1);
+  }
+  EXPECT_THROW(storage->Pages(0), ERLPageFileError);
+  EXPECT_EQ(storage->CachedPageCount(), 5);
+  ExpectPage(storage->Pages(1), 1);
+}
+
+TEST(PageStorage, Clear) {
+  StoragePtr storage(new TRLGraphicStorage());
+  storage->Add(NumberedPage(0));
+  storage->SetTitle("T");
+  storage->SetFileVersion(2);
+  std::string temp = storage->TempFileName();
+  storage->Clear();
+  EXPECT_EQ(storage->PageCount(), 0);
+  EXPECT_EQ(storage->CachedPageCount(), 0);
+  EXPECT_EQ(storage->Macros().Count(), 0);
+  EXPECT_EQ(storage->FileVersion(), 2);
+  EXPECT_EQ(storage->TempFileName(), temp);
+  struct stat st;
+  ASSERT_EQ(stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  storage->Add(NumberedPage(0));
+  ExpectPage(storage->Pages(0), 0);
+  storage.reset();
+  EXPECT_FALSE(FileExists(temp)); // the storage deletes its file
+}
+
+TEST(PageStorage, Macros) {
+  StoragePtr storage(new TRLGraphicStorage());
+  EXPECT_EQ(storage->FirstPageNumber(), 0);
+  EXPECT_EQ(storage->Orientation(), 1);
+  storage->SetPaperWidth(210);
+  storage->SetPaperHeight(297);
+  EXPECT_EQ(storage->Width(), 794);
+  EXPECT_EQ(storage->Height(), 1123);
+  EXPECT_EQ(storage->OrientedWidth(), 794);
+  storage->SetOrientation(MetaOrientationLandscape);
+  EXPECT_EQ(storage->OrientedWidth(), 1123);
+  EXPECT_EQ(storage->OrientedHeight(), 794);
+  EXPECT_EQ(storage->OrientedPaperWidth(), 297);
+  storage->SetFirstPageNumber(3);
+  storage->SetLastPageNumber(12);
+  EXPECT_EQ(storage->LastPageNumber(), 12);
+  storage->Macros().SetValues("FirstPageNumber", "x");
+  EXPECT_EQ(storage->FirstPageNumber(), 0);
+  storage->SetTitle("Sales");
+  storage->SetJobTitle("Job");
+  EXPECT_EQ(storage->Macros().Values("title"), "Sales");
+  storage->SetTitle("");
+  EXPECT_EQ(storage->Macros().IndexOfName("Title"), -1);
+  EXPECT_EQ(storage->JobTitle(), "Job");
+}
+
+TEST(PageStorage, SharedByLinks) {
+  // The report links it by creating it; a filter links it while it writes.
+  auto *report = new TComponent(nullptr);
+  auto *filter = new TComponent(nullptr);
+  auto *storage = new TRLGraphicStorage(report);
+  storage->Add(NumberedPage(0));
+  std::string temp = storage->TempFileName();
+  storage->Link(filter);
+  storage->Link(filter); // once only
+  storage->Unlink(report);
+  EXPECT_TRUE(FileExists(temp)); // still alive
+  TComponentRef<TRLGraphicStorage> ref(storage);
+  storage->Unlink(filter);
+  EXPECT_FALSE(ref); // freed with its last link
+  EXPECT_FALSE(FileExists(temp));
+
+  // A linked component that goes away unlinks itself.
+  auto *other = new TRLGraphicStorage(report);
+  TComponentRef<TRLGraphicStorage> otherRef(other);
+  report->Free();
+  EXPECT_FALSE(otherRef);
+  filter->Free();
+
+  // Unlinking from a storage without links frees it as well.
+  auto *lone = new TRLGraphicStorage();
+  TComponentRef<TRLGraphicStorage> loneRef(lone);
+  lone->Unlink(nullptr);
+  EXPECT_FALSE(loneRef);
+}
