@@ -138,6 +138,7 @@ TEST(PdfFilter, AnEmptyStorageGivesADocumentWithoutPages) {
   std::string pdf = ReadFile(dir / "empty.pdf");
   EXPECT_NE(pdf.find("/Count 0\r\n/MediaBox [ 0 0 595.5 842.25 ]\r\n/Kids [ ]"), std::string::npos);
   EXPECT_NE(pdf.find("/Size 5\r\n"), std::string::npos);
+  ExpectQpdfClean(dir / "empty.pdf");
 }
 
 TEST(PdfFilter, AnExistingFileIsReplaced) {
