@@ -909,7 +909,9 @@ TPreparedImage PrepareImage(const TGraphic &graphic, TRLPDFFilterImageFormat for
   image.Height = bitmap.Height();
   if (format == ifJPeg) {
     image.Jpeg = true;
-    image.Bytes = Jpeg::Encode(bitmap, TJPEGImage().CompressionQuality);
+    // The JPEG picture's default settings, as a picture assigned from a bitmap has them.
+    static const int quality = TJPEGImage().CompressionQuality;
+    image.Bytes = Jpeg::Encode(bitmap, quality);
     return image;
   }
   image.Bytes.resize(static_cast<size_t>(image.Width) * image.Height * 3);
