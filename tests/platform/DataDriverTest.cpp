@@ -21,6 +21,8 @@ protected:
   void TearDown() override {
     if (conn_)
       DataTestDb::DropTable(*conn_, table_);
+    conn_.reset();
+    DataTestDb::RemoveFile(params_);
   }
 
   std::vector<std::vector<TDbValue>> All(const std::string &sql,
