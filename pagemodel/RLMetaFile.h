@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -605,7 +606,8 @@ private:
   void LoadPages(TStream &stream);
 
   std::vector<TRLGraphicSurface *> pageCache_;
-  std::vector<int64_t> pageDirectory_;
+  // A deque grows without copying itself, so the directory never needs twice its size.
+  std::deque<int64_t> pageDirectory_;
   std::unique_ptr<TFileStream> tempStream_;
   std::string tempFileName_;
   int32_t fileVersion_ = 3;

@@ -1,6 +1,7 @@
 // Native page files of versions 1 to 3: saving and loading a storage, and the
 // conversion between page streams and the old pages of 120-byte records that
 // versions 1 and 2 hold.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -143,13 +144,18 @@ void TRLGraphicStorage::SaveToStream(TStream &stream) {
   int count = PageCount();
   WriteInt(stream, count);
   int64_t table = stream.Position();
-  std::vector<uint8_t> zeros(static_cast<size_t>(count) * 4, 0);
-  stream.WriteBuffer(zeros.data(), static_cast<int64_t>(zeros.size()));
+  // Placeholders go out in small blocks and each position is filled in as
+  // its page is written, so saving needs no memory per page.
+  const uint8_t zeros[4096] = {};
+  for (int64_t left = int64_t(count) * 4; left > 0; left -= sizeof zeros)
+    stream.WriteBuffer(zeros, std::min<int64_t>(left, sizeof zeros));
   int64_t base = stream.Position();
-  std::vector<int32_t> positions(count);
   for (int i = 0; i < count; ++i) {
     int64_t position = stream.Position();
-    positions[i] = Position32(version == 3 ? position : position - base);
+    int32_t stored = Position32(version == 3 ? position : position - base);
+    stream.Seek(table + int64_t(i) * 4, soBeginning);
+    WriteInt(stream, stored);
+    stream.Seek(position, soBeginning);
     std::string page = ReadPageRecord(i);
     if (version == 3) {
       WriteInt(stream, static_cast<int32_t>(page.size()));
@@ -161,11 +167,6 @@ void TRLGraphicStorage::SaveToStream(TStream &stream) {
       stream.WriteBuffer(old.Memory(), old.Size());
     }
   }
-  int64_t end = stream.Position();
-  stream.Seek(table, soBeginning);
-  if (count > 0)
-    stream.WriteBuffer(positions.data(), static_cast<int64_t>(count) * 4);
-  stream.Seek(end, soBeginning);
 }
 
 void TRLGraphicStorage::SaveToFile(const std::string &fileName) {
