@@ -22,7 +22,8 @@ void LoadFontMetrics(const std::string &fontName, uint8_t style, TRLMetaFontMetr
   canvas.Font.SetSize(750);
   const FontMetrics::TSizedFont &font = canvas.Font.Metrics();
   const FontMetrics::TTextMetric &tm = font.TextMetric();
-  if (!(tm.PitchAndFamily & FontMetrics::tmpfVector))
+  // Only TrueType and OpenType faces carry the tables these come from.
+  if (!(tm.PitchAndFamily & FontMetrics::tmpfTrueType))
     throw Exception("Invalid font for GetOutlineTextMetrics");
   if (!font.HasOutline())
     throw Exception("GetOutlineTextMetrics failed");
