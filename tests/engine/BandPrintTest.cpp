@@ -338,3 +338,49 @@ TEST_F(BandPrint, GridCellsInMillimetres) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BandPrint, ASiteFrameDrawsItsGradientThenHandsItsClientToOnDraw) {
+  TRLBand *band = Band(btDetail, 50, clWhite);
+  band->SetTransparent(true);
+  auto *panel = new TRLPanel(form.get());
+  panel->SetParent(band);
+  panel->SetBounds(10, 5, 40, 20);
+  panel->SetColor(clBlack);
+  for (const char *m : {"LeftMargin", "TopMargin"})
+    SetFloatProp(*panel->Margins(), m, 1); // 4 pixels
+  panel->Degrade()->SetDirection(ddHorizontal);
+  panel->Degrade()->SetOppositeColor(clWhite);
+  panel->Degrade()->SetGranularity(10);
+  TRect drawn;
+  TRLGraphicSurface *drawnOn = nullptr;
+  panel->OnDraw.Set("Draw", [&](TObject *sender, TRLGraphicSurface *s, TRect r) {
+    EXPECT_EQ(sender, panel);
+    drawnOn = s;
+    drawn = r;
+  });
+  Run({band});
+  EXPECT_EQ(drawnOn, &band->Surface());
+  // The client rectangle (4, 4, 40, 20) moved by the border rectangle's corner (14, 9).
+  EXPECT_EQ(drawn, Rect(18, 13, 54, 29));
+  // Four strips of 10 pixels from black towards white instead of one fill.
+  std::vector<TRect> fills = Fills(*pager->Pages.at(0));
+  EXPECT_EQ(fills, (std::vector<TRect>{Rect(10, 5, 20, 25), Rect(20, 5, 30, 25),
+                                       Rect(30, 5, 40, 25), Rect(40, 5, 50, 25)}));
+}
+
+TEST_F(BandPrint, BandSetsCountTheirOpeningsIntoTheCurrentPage) {
+  TRLBand *band = Band(btDetail, 10);
+  EXPECT_EQ(band->BandSetCount(), 0);
+  pager->BeginPage();
+  pager->PrintBand(*band);
+  EXPECT_TRUE(band->IsFirstBandSet());
+  pager->PrintBand(*band);
+  EXPECT_EQ(band->BandSetCount(), 2);
+  EXPECT_FALSE(band->IsFirstBandSet());
+  pager->EndPage();
+  EXPECT_EQ(band->BandSetCount(), 0);
+}
+
+} // namespace
