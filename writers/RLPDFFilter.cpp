@@ -1034,8 +1034,10 @@ void WriteFonts(TRLPDFWriter &w) {
 
 // ---------------------------------------------------------------- the filter
 
-const TEnumInfo RLPDFFilterImageFormatInfo("TRLPDFFilterImageFormat",
-                                           {"ifBitmap", "ifJPeg", "ifOriginal"});
+const TEnumInfo &RLPDFFilter::ImageFormatInfo() {
+  static const TEnumInfo info("TRLPDFFilterImageFormat", {"ifBitmap", "ifJPeg", "ifOriginal"});
+  return info;
+}
 
 TRLPDFFilterDocumentInfo &TRLPDFFilter::DefaultDocumentInfo() {
   static TRLPDFFilterDocumentInfo defaults = [] {
@@ -1057,7 +1059,7 @@ const TClassInfo &TRLPDFFilter::StaticClass() {
           .String("FileName", &T::FileName)
           .String("DisplayName", &T::GetDisplayName, &T::SetDisplayName)
           .StoredIf([](const T &f) { return f.DisplayNameStored(); })
-          .Enum("ImageFormat", RLPDFFilterImageFormatInfo, &T::ImageFormat)
+          .Enum("ImageFormat", RLPDFFilter::ImageFormatInfo(), &T::ImageFormat)
           .Default(static_cast<int>(ifJPeg))
           .Build();
   return info;
