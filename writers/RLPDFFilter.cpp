@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RLPDFFilter {
@@ -1078,8 +1079,11 @@ void TRLPDFFilter::Abandon() {
   writer_.reset();
   if (!file_)
     return;
-  // Removed while the lock is still held, so nobody opens the broken file.
-  ::unlink(file_->FileName().c_str());
+  // Removed while the lock is still held, so nobody opens the broken file;
+  // only a regular file is ours to remove, never a device or pipe it was given.
+  struct stat st {};
+  if (::fstat(file_->Handle(), &st) == 0 && S_ISREG(st.st_mode))
+    ::unlink(file_->FileName().c_str());
   file_.reset();
 }
 
