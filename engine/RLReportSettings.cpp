@@ -381,8 +381,8 @@ void TRLBorders::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
   TPen pen;
   TBrush brush;
   SetPenAndBrush(pen, brush);
-  RLMetaVCL::PenToMetaPen(pen, surface.Pen);
-  RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
+  surface.Pen.Assign(pen);
+  surface.Brush.Assign(brush);
   for (int i = 0; i < count; ++i)
     surface.Rectangle(sides[i].Left, sides[i].Top, sides[i].Right, sides[i].Bottom);
 }
@@ -829,7 +829,7 @@ void TRLDegradeEffect::PrintTo(TRLGraphicSurface &surface, const TRect &r) const
   TBrush brush;
   for (const TStrip &s : Strips(r)) {
     brush.Color = s.Color;
-    RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
-    surface.FillRect(RLMetaVCL::RectToMetaRect(s.Rect));
+    surface.Brush.Assign(brush);
+    surface.FillRect(s.Rect);
   }
 }
