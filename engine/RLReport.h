@@ -505,6 +505,8 @@ public:
   TPoint AbsolutePrintPosition() const;
   // Distances between the print size rectangle and the print client rectangle.
   TRect PrintInsets() const;
+  // Those of the site and of every enclosing pager, added up.
+  TRect TotalPrintInsets() const;
 
 protected:
   // The client rectangle of a frame rectangle: margins, borders, inside margins.

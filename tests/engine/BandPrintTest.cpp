@@ -384,3 +384,37 @@ TEST_F(BandPrint, BandSetsCountTheirOpeningsIntoTheCurrentPage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BandPrint, SizesChangedWhilePrintingLastOnlyForThatPrint) {
+  TRLBand *band = Band(btDetail, 30);
+  auto *memo = new TSizedControl(form.get());
+  memo->SetParent(band);
+  memo->SetBounds(0, 0, 50, 20);
+  memo->Behavior = {beSiteExpander};
+  memo->BeforePrint.Set("Grow", [memo](TObject *, bool &) {
+    memo->SetAutoSize(true);
+    memo->SetContent(50, 60);
+  });
+  Run({band});
+  std::vector<TRect> fills = Fills(*pager->Pages.at(0));
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[0], Rect(0, 0, 200, 70)); // the band grew with its memo
+  EXPECT_EQ(fills[1], Rect(0, 0, 50, 60));
+  EXPECT_EQ(band->Height(), 30);
+  EXPECT_EQ(memo->BoundsRect(), Rect(0, 0, 50, 20));
+}
+
+TEST_F(BandPrint, PrintInsetsAddUpOverTheEnclosingPagers) {
+  for (const char *m : {"LeftMargin", "TopMargin"})
+    SetFloatProp(*pager->Margins(), m, 1); // 4 pixels
+  TRLBand *band = Band(btDetail, 30);
+  FrameAllSides(*band, 2);
+  pager->MarkPrintPosition();
+  band->MarkPrintPosition();
+  EXPECT_EQ(band->PrintInsets(), Rect(2, 2, 2, 2));
+  EXPECT_EQ(band->TotalPrintInsets(), Rect(6, 6, 2, 2));
+}
+
+} // namespace
