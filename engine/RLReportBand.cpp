@@ -220,7 +220,7 @@ void TRLCustomBand::WriteSurface() {
     TRect source = Rect(0, printed, PrintWidth, printed + slice);
     TRect dest = Bounds(PrintLeft, PrintTop, PrintWidth, slice);
     if (Enabled()) {
-      s.SetClipRect(RLReport::ToMetaRect(dest));
+      s.SetClipRect(dest);
       try {
         DrawFrame(s, Bounds(PrintLeft, PrintTop - printed, PrintWidth, PrintHeight));
       } catch (...) {
@@ -229,7 +229,7 @@ void TRLCustomBand::WriteSurface() {
       }
       s.ResetClipRect();
     }
-    s.CopyRect(RLReport::ToMetaRect(dest), Surface(), RLReport::ToMetaRect(source));
+    s.CopyRect(dest, Surface(), source);
     printed += source.Height();
     if (printed < PrintHeight) {
       SkipToNextPosition();

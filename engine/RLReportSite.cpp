@@ -546,8 +546,7 @@ void TRLCustomSite::OpenSurface() {
   surface_->Clear();
   surface_->Width = PrintWidth;
   surface_->Height = PrintHeight;
-  TRect c = GetClientRect();
-  surface_->Margins = RLMetaFile::MetaRect(c.Left, c.Top, c.Right, c.Bottom);
+  surface_->Margins = GetClientRect();
   if (Enabled())
     SurfaceOpened();
   SurfaceBeginDraw();

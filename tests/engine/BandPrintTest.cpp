@@ -4,6 +4,7 @@
 // copies of a band block, and the detail grid's cells.
 #include <gtest/gtest.h>
 
+#include "pagemodel/RLMetaVCL.h"
 #include "tests/engine/ControlTestTools.h"
 
 namespace {
@@ -22,7 +23,7 @@ public:
       Order->push_back(Name());
     if (!IntegralText.IsEmpty()) {
       auto *text = new TRLTextObject(&RequestParentSurface());
-      text->BoundsRect = RLReport::ToMetaRect(IntegralText);
+      text->BoundsRect = RLMetaVCL::RectToMetaRect(IntegralText);
       text->Text = "line";
       text->TextFlags = RLMetaFile::MetaTextFlagIntegralHeight;
     }
@@ -39,7 +40,7 @@ std::vector<TRect> Fills(const TRLGraphicSurface &page) {
   std::vector<TRect> fills;
   for (int i = 0; i < page.ObjectCount(); ++i)
     if (dynamic_cast<const TRLFillRectObject *>(page.Objects(i)))
-      fills.push_back(RLReport::FromMetaRect(page.Objects(i)->BoundsRect));
+      fills.push_back(RLMetaVCL::MetaRectToRect(page.Objects(i)->BoundsRect));
   return fills;
 }
 
@@ -171,7 +172,7 @@ TEST_F(BandPrint, ABandIsCutWhereItStopsFitting) {
       int clips = 0; // the frame's and the copy's
       for (int i = 0; i < p1.ObjectCount(); ++i)
         if (dynamic_cast<const TRLSetClipRectObject *>(p1.Objects(i)) &&
-            RLReport::FromMetaRect(p1.Objects(i)->BoundsRect) ==
+            RLMetaVCL::MetaRectToRect(p1.Objects(i)->BoundsRect) ==
                 Rect(0, 240, 200, 240 + c.FirstSlice))
           ++clips;
       EXPECT_EQ(clips, 2);
