@@ -27,7 +27,8 @@ std::string DiretorioLocal(const std::string &diretorio) {
       c = '/';
   if (!diretorio.empty() && diretorio[0] == '\\') {
     size_t first = local.find_first_not_of('/');
-    local = "/" + (first == std::string::npos ? std::string() : local.substr(first));
+    local.erase(0, first == std::string::npos ? local.size() : first);
+    local.insert(local.begin(), '/');
   }
   return local;
 }
@@ -91,11 +92,10 @@ TFormDados::TFormDados(TComponent *owner) : TDataModule(owner) {
   ComponentReader::AddModule(this);
 }
 
+// The global must not outlive the module it names.
 TFormDados::~TFormDados() {
   if (UDados::FormDados == this)
     UDados::FormDados = nullptr;
-  // The fields call back into their dataset while they go.
-  DestroyComponents();
 }
 
 void TFormDados::DataModuleCreate(TObject * /*Sender*/) {
