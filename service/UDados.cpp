@@ -2,8 +2,6 @@
 // step that reads the authentication file and the settings files.
 #include "service/UDados.h"
 
-#include <cctype>
-
 #include "platform/streaming/ComponentReader.h"
 #include "platform/system/Files.h"
 #include "platform/system/IniFiles.h"
@@ -17,8 +15,10 @@ namespace UDados {
 TFormDados *FormDados = nullptr;
 
 std::string DiretorioLocal(const std::string &diretorio) {
-  if (diretorio.size() >= 2 && std::isalpha(static_cast<unsigned char>(diretorio[0])) &&
-      diretorio[1] == ':')
+  bool driveLetter = diretorio.size() >= 2 && diretorio[1] == ':' &&
+                     ((diretorio[0] >= 'A' && diretorio[0] <= 'Z') ||
+                      (diretorio[0] >= 'a' && diretorio[0] <= 'z'));
+  if (driveLetter)
     throw EInOutError("The directory '" + diretorio +
                       "' names a drive letter, which has no meaning on this system");
   std::string local = diretorio;
