@@ -1,10 +1,15 @@
 // Scans an SQLite table of ROWS rows (an integer, a 30-character text, a
 // double, a date) through a read-only query, reading every field of every row
-// through AsString, and prints rows, seconds and peak resident memory.
+// through AsString, and prints rows, seconds and peak resident memory; then,
+// when the sqlite3 shell is there, the seconds of its SELECT of the same rows
+// into /dev/null and the ratio of the two, measured in the same run.
 //
 //   dataset_scan ROWS [FILE]    the table is made in FILE (a temporary file by default)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,6 +56,31 @@ void MakeTable(const std::string &file, long rows) {
   sqlite3_close(db);
 }
 
+constexpr const char *kSelect = "SELECT n, label, amount, day FROM scan";
+
+// Seconds the sqlite3 shell takes to print the rows into /dev/null; -1 without the shell.
+double ShellSeconds(const std::string &file) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string db = file;
+  std::string sql = kSelect;
+  char name[] = "sqlite3";
+  char *args[] = {name, db.data(), sql.data(), nullptr};
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "sqlite3", &actions, nullptr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0)
+    return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -73,7 +103,7 @@ int main(int argc, char **argv) {
     conn->Database = file;
     auto *q = new TZReadOnlyQuery(form.get());
     q->SetConnection(conn);
-    q->SetSQLText("SELECT n, label, amount, day FROM scan");
+    q->SetSQLText(kSelect);
     q->Open();
     int count = q->FieldCount();
     for (; !q->Eof(); q->Next()) {
@@ -83,15 +113,20 @@ int main(int argc, char **argv) {
     }
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Peak memory of this process alone, before the shell runs.
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  if (argc <= 2)
-    std::remove(file.c_str());
   if (seen != rows) {
     std::fprintf(stderr, "read %ld rows of %ld\n", seen, rows);
     return 1;
   }
-  std::printf("rows %ld seconds %.3f peak_rss_kb %ld text_bytes %zu\n", seen, seconds,
+  double shell = ShellSeconds(file);
+  if (argc <= 2)
+    std::remove(file.c_str());
+  std::printf("rows %ld seconds %.3f peak_rss_kb %ld text_bytes %zu", seen, seconds,
               usage.ru_maxrss, bytes);
+  if (shell > 0)
+    std::printf(" sqlite3_seconds %.3f ratio %.2f", shell, seconds / shell);
+  std::printf("\n");
   return 0;
 }

@@ -1,11 +1,14 @@
 // Native page files of versions 1 to 3: saving and loading a storage, and the
 // conversion between page streams and the old pages of 120-byte records that
 // versions 1 and 2 hold.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
+#include "pagemodel/RLMetaVCL.h"
+#include "platform/system/Files.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Strings.h"
 
@@ -143,13 +146,18 @@ void TRLGraphicStorage::SaveToStream(TStream &stream) {
   int count = PageCount();
   WriteInt(stream, count);
   int64_t table = stream.Position();
-  std::vector<uint8_t> zeros(static_cast<size_t>(count) * 4, 0);
-  stream.WriteBuffer(zeros.data(), static_cast<int64_t>(zeros.size()));
+  // Placeholders go out in small blocks and each position is filled in as
+  // its page is written, so saving needs no memory per page.
+  const uint8_t zeros[4096] = {};
+  for (int64_t left = int64_t(count) * 4; left > 0; left -= sizeof zeros)
+    stream.WriteBuffer(zeros, std::min<int64_t>(left, sizeof zeros));
   int64_t base = stream.Position();
-  std::vector<int32_t> positions(count);
   for (int i = 0; i < count; ++i) {
     int64_t position = stream.Position();
-    positions[i] = Position32(version == 3 ? position : position - base);
+    int32_t stored = Position32(version == 3 ? position : position - base);
+    stream.Seek(table + int64_t(i) * 4, soBeginning);
+    WriteInt(stream, stored);
+    stream.Seek(position, soBeginning);
     std::string page = ReadPageRecord(i);
     if (version == 3) {
       WriteInt(stream, static_cast<int32_t>(page.size()));
@@ -161,16 +169,19 @@ void TRLGraphicStorage::SaveToStream(TStream &stream) {
       stream.WriteBuffer(old.Memory(), old.Size());
     }
   }
-  int64_t end = stream.Position();
-  stream.Seek(table, soBeginning);
-  if (count > 0)
-    stream.WriteBuffer(positions.data(), static_cast<int64_t>(count) * 4);
-  stream.Seek(end, soBeginning);
 }
 
 void TRLGraphicStorage::SaveToFile(const std::string &fileName) {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  // Created (or replaced) under an exclusive lock; a file that could not be
+  // written whole is not left behind as if it were a document.
+  auto file = std::make_unique<TFileStream>(fileName, fmCreate);
+  try {
+    SaveToStream(*file);
+  } catch (...) {
+    file.reset();
+    DeleteFile(fileName);
+    throw;
+  }
 }
 
 // ---- loading
@@ -319,13 +330,16 @@ void TRLGraphicStorage::ReadLegacyPage(TStream &source, TStream &target) {
       auto *o = new TRLImageObject(&page);
       o->BoundsRect = bounds;
       o->Parity = false;
-      const std::string &picture = OldString(strings, stringIndex);
+      std::unique_ptr<TGraphic> picture;
       if (r[24] == 0)
-        o->Data = "BMP" + picture;
+        picture = std::make_unique<TRLBitmap>();
       else if (r[24] == 2)
-        o->Data = "ICO" + picture;
-      else
-        o->Data = "NIL";
+        picture = std::make_unique<TIcon>();
+      if (picture) {
+        TBytesStream bytes(OldString(strings, stringIndex));
+        picture->LoadFromStream(bytes);
+      }
+      o->Data = RLMetaVCL::GraphicToImageData(picture.get());
       break;
     }
     case 8: {

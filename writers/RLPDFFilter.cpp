@@ -2,23 +2,45 @@
 // document's fixed objects, font objects and image objects.
 #include "writers/RLPDFFilter.h"
 
+#include "pagemodel/RLConsts.h"
+#include "pagemodel/RLMetaVCL.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Jpeg.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace RLPDFFilter {
 
-std::string Num(double x) {
+void AppendNum(std::string &out, double x) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
-  std::string s(buf, r.ptr);
-  if (s.find('.') != std::string::npos) {
-    while (!s.empty() && s.back() == '0')
-      s.pop_back();
-    if (!s.empty() && s.back() == '.')
-      s.pop_back();
+  char *end = r.ptr;
+  char *dot = static_cast<char *>(std::memchr(buf, '.', end - buf));
+  if (dot) {
+    while (end[-1] == '0')
+      --end;
+    if (end[-1] == '.')
+      --end;
   }
+  out.append(buf, end);
+}
+
+void AppendPt(std::string &out, double pixels) { AppendNum(out, pixels / 96 * 72); }
+
+void AppendInt(std::string &out, int64_t n) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
+
+std::string Num(double x) {
+  std::string s;
+  AppendNum(s, x);
   return s;
 }
 
@@ -190,8 +212,111 @@ void TRLPDFFilterDocumentInfo::AssignInfo(const TRLPDFFilterDocumentInfo *source
   Producer = from.Producer;
 }
 
-namespace {
-constexpr size_t FlushSize = 64 * 1024;
+void TRLPDFNumberList::Clear() {
+  steps_.clear();
+  count_ = last_ = 0;
+}
+
+void TRLPDFNumberList::Add(int n) {
+  if (n <= last_)
+    throw EInvalidOperation("PDF object numbers must ascend");
+  unsigned step = static_cast<unsigned>(n - last_);
+  while (step >= 128) {
+    steps_.push_back(static_cast<uint8_t>(step | 128));
+    step >>= 7;
+  }
+  steps_.push_back(static_cast<uint8_t>(step));
+  last_ = n;
+  ++count_;
+}
+
+TRLPDFXref::~TRLPDFXref() {
+  if (spill_)
+    std::fclose(spill_);
+}
+
+void TRLPDFXref::Clear() {
+  if (spill_)
+    std::fclose(spill_);
+  spill_ = nullptr;
+  base_ = 1;
+  window_.clear();
+  holes_.clear();
+  late_.clear();
+}
+
+void TRLPDFXref::Set(int n, int64_t offset) {
+  auto twice = [n] {
+    return EInvalidOperation("PDF object " + std::to_string(n) + " written twice");
+  };
+  if (n < base_) {
+    if (!std::binary_search(holes_.begin(), holes_.end(), n))
+      throw twice();
+    for (const auto &entry : late_)
+      if (entry.first == n)
+        throw twice();
+    late_.push_back({n, offset});
+    return;
+  }
+  size_t i = static_cast<size_t>(n - base_);
+  if (i >= window_.size())
+    window_.resize(i + 1, -1);
+  if (window_[i] >= 0)
+    throw twice();
+  window_[i] = offset;
+  if (window_.size() >= 2 * Window)
+    Spill();
+}
+
+void TRLPDFXref::Spill() {
+  if (!spill_) {
+    spill_ = std::tmpfile();
+    if (!spill_)
+      throw EInOutError("Cannot create the temporary file of the cross-reference table");
+  }
+  int64_t entries[Window];
+  for (size_t i = 0; i < Window; ++i) {
+    entries[i] = window_[i];
+    if (entries[i] < 0)
+      holes_.push_back(base_ + static_cast<int>(i));
+  }
+  if (std::fwrite(entries, sizeof entries[0], Window, spill_) != Window)
+    throw EWriteError("Stream write error");
+  window_.erase(window_.begin(), window_.begin() + Window);
+  base_ += static_cast<int>(Window);
+}
+
+void TRLPDFXref::ForEach(int highest, const std::function<void(int64_t)> &f) {
+  auto missing = [](int n) {
+    return EInvalidOperation("PDF object " + std::to_string(n) + " was never written");
+  };
+  int n = 1;
+  if (spill_) {
+    std::fflush(spill_);
+    std::rewind(spill_);
+    int64_t entries[1024];
+    size_t got;
+    while (n < base_ && (got = std::fread(entries, sizeof entries[0], 1024, spill_)) > 0)
+      for (size_t i = 0; i < got && n <= highest; ++i, ++n) {
+        int64_t offset = entries[i];
+        if (offset < 0) {
+          auto late = std::find_if(late_.begin(), late_.end(),
+                                   [n](const auto &entry) { return entry.first == n; });
+          if (late == late_.end())
+            throw missing(n);
+          offset = late->second;
+        }
+        f(offset);
+      }
+    if (n < base_ && n <= highest)
+      throw EReadError("Stream read error");
+  }
+  for (; n <= highest; ++n) {
+    size_t i = static_cast<size_t>(n - base_);
+    if (i >= window_.size() || window_[i] < 0)
+      throw missing(n);
+    f(window_[i]);
+  }
 }
 
 TRLPDFWriter::TRLPDFWriter(TStream &output) : out_(output) { buffer_.reserve(FlushSize + 4096); }
@@ -200,9 +325,7 @@ TRLPDFWriter::~TRLPDFWriter() = default;
 
 void TRLPDFWriter::Put(const char *p, size_t n) {
   buffer_.append(p, n);
-  byteCount_ += static_cast<int64_t>(n);
-  if (buffer_.size() >= FlushSize)
-    Flush();
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteText(std::string_view s) {
@@ -211,17 +334,17 @@ void TRLPDFWriter::WriteText(std::string_view s) {
 }
 
 void TRLPDFWriter::WriteLine(std::string_view s) {
-  WriteText(s);
-  Put("\r\n", 2);
+  buffer_.append(s);
+  buffer_.append("\r\n", 2);
+  MaybeFlush();
 }
 
 void TRLPDFWriter::Flush() {
   if (buffer_.empty())
     return;
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(FlushSize + 4096);
-  out_.WriteBuffer(pending.data(), static_cast<int64_t>(pending.size()));
+  out_.WriteBuffer(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+  flushed_ += static_cast<int64_t>(buffer_.size());
+  buffer_.clear();
 }
 
 int TRLPDFWriter::HighestObjectNumber() const { return std::max(lastSequential_, maxReserved_); }
@@ -249,11 +372,7 @@ int TRLPDFWriter::NewObjectNumber() {
 void TRLPDFWriter::SetOffset(int n) {
   if (n <= 0 || n > HighestObjectNumber())
     throw EInvalidOperation("PDF object number " + std::to_string(n) + " was never handed out");
-  if (static_cast<size_t>(n) >= offsets_.size())
-    offsets_.resize(std::max<size_t>(n + 1, offsets_.size() * 2), -1);
-  if (offsets_[n] >= 0)
-    throw EInvalidOperation("PDF object " + std::to_string(n) + " written twice");
-  offsets_[n] = byteCount_;
+  offsets_.Set(n, ByteCount());
 }
 
 int TRLPDFWriter::BeginObject(int n) {
@@ -279,34 +398,76 @@ void TRLPDFWriter::EndPlainObject() { WriteLine("endobj"); }
 int64_t TRLPDFWriter::BeginStream() {
   WriteLine(">>");
   WriteLine("stream");
-  return byteCount_;
+  return ByteCount();
 }
 
 int64_t TRLPDFWriter::EndStream() {
-  int64_t end = byteCount_;
+  int64_t end = ByteCount();
   WriteLine("endstream");
   WriteLine("endobj");
   return end;
 }
 
+void TRLPDFWriter::AppendPoint(std::string &out, double x, double y) const {
+  AppendPt(out, x);
+  out += ' ';
+  AppendPt(out, pageHeight_ - y);
+}
+
+void TRLPDFWriter::AppendRect(std::string &out, int left, int top, int right, int bottom) const {
+  AppendPt(out, left);
+  out += ' ';
+  AppendPt(out, pageHeight_ - bottom);
+  out += ' ';
+  AppendPt(out, right - left);
+  out += ' ';
+  AppendPt(out, bottom - top);
+}
+
+void TRLPDFWriter::AppendColor(std::string &out, const TRLPDFColor &c) {
+  AppendNum(out, c.Red / 255.0);
+  out += ' ';
+  AppendNum(out, c.Green / 255.0);
+  out += ' ';
+  AppendNum(out, c.Blue / 255.0);
+}
+
 std::string TRLPDFWriter::Point(double x, double y) const {
-  return Pt(x) + " " + Pt(pageHeight_ - y);
+  std::string s;
+  AppendPoint(s, x, y);
+  return s;
 }
 
 std::string TRLPDFWriter::Rect(int left, int top, int right, int bottom) const {
-  return Pt(left) + " " + Pt(pageHeight_ - bottom) + " " + Pt(right - left) + " " +
-         Pt(bottom - top);
+  std::string s;
+  AppendRect(s, left, top, right, bottom);
+  return s;
 }
 
 std::string TRLPDFWriter::Color(const TRLPDFColor &c) {
-  return Num(c.Red / 255.0) + " " + Num(c.Green / 255.0) + " " + Num(c.Blue / 255.0);
+  std::string s;
+  AppendColor(s, c);
+  return s;
 }
 
 void TRLPDFWriter::WriteStrokeSettings(const TRLPDFPen &pen) {
-  WriteLine(Pt(IsClearPen(pen) ? 0 : pen.Width) + " w");
-  WriteLine("0 J");
-  WriteLine(DashLine(pen.Style));
-  WriteLine(Color(pen.Color) + " RG");
+  std::string &b = buffer_;
+  AppendPt(b, IsClearPen(pen) ? 0 : pen.Width);
+  b += " w\r\n0 J\r\n";
+  b += DashLine(pen.Style);
+  b += "\r\n";
+  AppendColor(b, pen.Color);
+  b += " RG\r\n";
+}
+
+void TRLPDFWriter::WriteFillColor(const TRLPDFColor &color) {
+  AppendColor(buffer_, color);
+  buffer_ += " rg\r\n";
+}
+
+void TRLPDFWriter::WriteRectPath(int left, int top, int right, int bottom) {
+  AppendRect(buffer_, left, top, right, bottom);
+  buffer_ += " re\r\n";
 }
 
 bool TRLPDFWriter::BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
@@ -314,7 +475,7 @@ bool TRLPDFWriter::BeginShape(const TRLPDFPen &pen, const TRLPDFBrush &brush) {
   if (stroke)
     WriteStrokeSettings(pen);
   if (fill)
-    WriteLine(Color(brush.Color) + " rg");
+    WriteFillColor(brush.Color);
   return stroke || fill;
 }
 
@@ -327,20 +488,22 @@ const char *TRLPDFWriter::PaintOperator(const TRLPDFPen &pen, const TRLPDFBrush 
 }
 
 void TRLPDFWriter::WritePixel(int left, int top, int right, int bottom, const TRLPDFColor &color) {
-  WriteLine("0 w");
-  WriteLine("0 J");
-  WriteLine(Color(color) + " rg");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("f");
+  buffer_ += "0 w\r\n0 J\r\n";
+  WriteFillColor(color);
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "f\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteLineObject(const TRLPDFPen &pen, int x1, int y1, int x2, int y2) {
   if (IsClearPen(pen))
     return;
   WriteStrokeSettings(pen);
-  WriteLine(Point(x1, y1) + " m");
-  WriteLine(Point(x2, y2) + " l");
-  WriteLine("S");
+  AppendPoint(buffer_, x1, y1);
+  buffer_ += " m\r\n";
+  AppendPoint(buffer_, x2, y2);
+  buffer_ += " l\r\nS\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
@@ -349,49 +512,54 @@ void TRLPDFWriter::WriteRectangle(const TRLPDFPen &pen, const TRLPDFBrush &brush
   if (IsClearBrush(brush))
     return;
   WriteStrokeSettings(pen);
-  WriteLine(Color(brush.Color) + " rg");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("f");
+  WriteFillColor(brush.Color);
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "f\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteFillRect(const TRLPDFBrush &brush, int left, int top, int right,
                                  int bottom) {
   if (IsClearBrush(brush))
     return;
-  WriteLine("0 w");
-  WriteLine(Color(brush.Color) + " rg");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("f");
+  buffer_ += "0 w\r\n";
+  WriteFillColor(brush.Color);
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "f\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, int left, int top,
                                 int right, int bottom) {
   if (!BeginShape(pen, brush))
     return;
-  std::string line;
   const double pi = 3.14159265358979323846;
   for (int i = 0; i < 36; ++i) {
     double t = i * 2 * pi / 36;
     double x = std::cos(t) * (right - left) / 2 + (left + right) / 2.0;
     double y = std::sin(t) * (bottom - top) / 2 + (top + bottom) / 2.0;
-    line += Point(x, y) + (i == 0 ? " m " : " l ");
+    AppendPoint(buffer_, x, y);
+    buffer_ += i == 0 ? " m " : " l ";
   }
-  line += PaintOperator(pen, brush);
-  WriteLine(line);
+  buffer_ += PaintOperator(pen, brush);
+  buffer_ += "\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteSetClip(int left, int top, int right, int bottom) {
-  WriteLine("q");
-  WriteLine(Rect(left, top, right, bottom) + " re");
-  WriteLine("W n");
+  buffer_ += "q\r\n";
+  WriteRectPath(left, top, right, bottom);
+  buffer_ += "W n\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteResetClip() { WriteLine("Q"); }
 
 void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   const int w1 = t.OneWidth;
-  WriteLine("q");
-  WriteLine(Color(t.Color) + " rg");
+  std::string &out = buffer_;
+  out += "q\r\n";
+  WriteFillColor(t.Color);
   if (!(t.Flags & 1)) {
     // The clip gives the text room of one "1" on the side it may run over.
     int l = t.Left, r = t.Right;
@@ -405,8 +573,8 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
       break;
     default: break;
     }
-    WriteLine(Rect(l, t.Top, r, t.Bottom) + " re");
-    WriteLine("W n");
+    WriteRectPath(l, t.Top, r, t.Bottom);
+    out += "W n\r\n";
   }
   int x;
   switch (t.Alignment) {
@@ -423,22 +591,33 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   }
   b += t.TextHeight / 4;
   int font = RegisterFont(t.FontName, t.FontStyle);
-  WriteLine("BT");
-  WriteLine("/F" + std::to_string(font) + " " + std::to_string(t.FontSize) + " Tf");
-  WriteLine(Pt(x) + " " + Pt(b) + " Td");
-  WriteLine("(" + EscapeString(t.Text) + ") Tj");
-  WriteLine("ET");
-  WriteLine("Q");
+  out += "BT\r\n/F";
+  AppendInt(out, font);
+  out += ' ';
+  AppendInt(out, t.FontSize);
+  out += " Tf\r\n";
+  AppendPt(out, x);
+  out += ' ';
+  AppendPt(out, b);
+  out += " Td\r\n(";
+  out += EscapeString(t.Text);
+  out += ") Tj\r\nET\r\nQ\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::WriteImagePlacement(int index, int left, int top, int right, int bottom) {
   if (index <= 0)
     return;
-  WriteLine("q");
-  WriteLine("1 0 0 1 " + Point(left, bottom) + " cm");
-  WriteLine(Pt(right - left) + " 0 0 " + Pt(bottom - top) + " 0 0 cm");
-  WriteLine("/Image" + std::to_string(index) + " Do");
-  WriteLine("Q");
+  buffer_ += "q\r\n1 0 0 1 ";
+  AppendPoint(buffer_, left, bottom);
+  buffer_ += " cm\r\n";
+  AppendPt(buffer_, right - left);
+  buffer_ += " 0 0 ";
+  AppendPt(buffer_, bottom - top);
+  buffer_ += " 0 0 cm\r\n/Image";
+  AppendInt(buffer_, index);
+  buffer_ += " Do\r\nQ\r\n";
+  MaybeFlush();
 }
 
 void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDocumentInfo &info,
@@ -446,14 +625,14 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
   docWidth_ = widthPx;
   docHeight_ = heightPx;
   pageHeight_ = heightPx;
-  byteCount_ = 0;
+  flushed_ = 0;
   buffer_.clear();
-  offsets_.clear();
+  offsets_.Clear();
   lastSequential_ = maxReserved_ = 0;
   outstanding_.clear();
-  pages_.clear();
+  pages_.Clear();
   fonts_.clear();
-  images_.clear();
+  images_.Clear();
 
   WriteLine("%PDF-1.2");
   info_ = BeginObject(0);
@@ -476,7 +655,7 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
 
 void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
   pageHeight_ = heightPx;
-  pages_.push_back(BeginObject(0));
+  pages_.Add(BeginObject(0));
   WriteLine("/Type/Page");
   WriteLine("/Parent " + Ref(pageTree_));
   WriteLine("/Resources " + Ref(resources_));
@@ -570,8 +749,8 @@ void TRLPDFWriter::WriteTrueTypeFont(int index, const TRLPDFFontMetrics &m) {
 int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
   static const char hex[] = "0123456789ABCDEF";
   int length = ReserveObjectNumber();
-  images_.push_back(BeginObject(0));
-  int index = static_cast<int>(images_.size());
+  images_.Add(BeginObject(0));
+  int index = images_.Count();
   WriteLine("/Type/XObject");
   WriteLine("/Subtype/Image");
   WriteLine("/Width " + std::to_string(width));
@@ -607,8 +786,8 @@ int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
 
 int TRLPDFWriter::WriteJPEGImage(int width, int height, bool gray, const std::string &jpegBytes) {
   int length = ReserveObjectNumber();
-  images_.push_back(BeginObject(0));
-  int index = static_cast<int>(images_.size());
+  images_.Add(BeginObject(0));
+  int index = images_.Count();
   WriteLine("/Type/XObject/Subtype/Image");
   WriteLine("/Width " + std::to_string(width));
   WriteLine("/Height " + std::to_string(height));
@@ -634,35 +813,30 @@ void TRLPDFWriter::EndDocument() {
     WriteLine("/F" + std::to_string(i + 1) + " " + Ref(fonts_[i].Number));
   WriteLine(">>");
   WriteLine("/XObject <<");
-  for (size_t i = 0; i < images_.size(); ++i)
-    WriteLine("/Image" + std::to_string(i + 1) + " " + Ref(images_[i]));
+  int image = 0;
+  images_.ForEach([&](int n) { WriteLine("/Image" + std::to_string(++image) + " " + Ref(n)); });
   WriteLine(">>");
   EndObject();
 
   BeginObject(pageTree_);
   WriteLine("/Type/Pages");
-  WriteLine("/Count " + std::to_string(pages_.size()));
+  WriteLine("/Count " + std::to_string(pages_.Count()));
   WriteLine("/MediaBox [ 0 0 " + Pt(docWidth_) + " " + Pt(docHeight_) + " ]");
   WriteText("/Kids [ ");
-  for (int p : pages_)
-    WriteText(Ref(p) + " ");
+  pages_.ForEach([&](int p) { WriteText(Ref(p) + " "); });
   WriteLine("]");
   EndObject();
 
   int highest = HighestObjectNumber();
-  offsets_.resize(std::max<size_t>(offsets_.size(), highest + 1), -1);
-  for (int n = 1; n <= highest; ++n)
-    if (offsets_[n] < 0)
-      throw EInvalidOperation("PDF object " + std::to_string(n) + " was never written");
-  int64_t xref = byteCount_;
+  int64_t xref = ByteCount();
   WriteLine("xref");
   WriteLine("0 " + std::to_string(highest + 1));
   WriteLine("0000000000 65535 f");
-  char entry[32];
-  for (int n = 1; n <= highest; ++n) {
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offsets_[n]));
+  offsets_.ForEach(highest, [&](int64_t offset) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offset));
     WriteText(entry);
-  }
+  });
   WriteLine("trailer");
   WriteLine("<<");
   WriteLine("/Size " + std::to_string(highest + 1));
@@ -673,4 +847,271 @@ void TRLPDFWriter::EndDocument() {
   WriteLine(std::to_string(xref));
   WriteLine("%%EOF");
   Flush();
+}
+
+// ---------------------------------------------------------------- pages
+
+namespace RLPDFFilter {
+
+namespace {
+
+TRLPDFColor PdfColor(const TRLMetaColor &c) { return {c.Red, c.Green, c.Blue}; }
+TRLPDFPen PdfPen(const TRLMetaPen &p) { return {p.Style, p.Width, PdfColor(p.Color)}; }
+TRLPDFBrush PdfBrush(const TRLMetaBrush &b) { return {b.Style, PdfColor(b.Color)}; }
+
+// The picture as a 32-bit bitmap: a bitmap as it is, an icon over white,
+// anything else drawn onto a new (white) bitmap.
+const TBitmap &AsBitmap(const TGraphic &graphic, std::unique_ptr<TBitmap> &made) {
+  if (auto *bitmap = dynamic_cast<const TBitmap *>(&graphic))
+    return *bitmap;
+  if (auto *jpeg = dynamic_cast<const TJPEGImage *>(&graphic))
+    return jpeg->Bitmap();
+  int w = graphic.Width(), h = graphic.Height();
+  made = std::make_unique<TBitmap>(w, h);
+  if (auto *icon = dynamic_cast<const TIcon *>(&graphic)) {
+    const std::vector<uint32_t> &pixels = icon->Pixels();
+    const std::vector<bool> &mask = icon->Mask();
+    for (int y = 0; y < h; ++y) {
+      uint32_t *row = made->ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        size_t i = static_cast<size_t>(y) * w + x;
+        bool uncovered = i < mask.size() && mask[i];
+        row[x] = uncovered || i >= pixels.size() ? 0xFFFFFFu : pixels[i] & 0xFFFFFFu;
+      }
+    }
+  } else
+    graphic.Draw(made->Canvas(), TRect{0, 0, w, h});
+  return *made;
+}
+
+} // namespace
+
+TTextSize MeasureText(const std::string &text, const TRLMetaFont &font) {
+  TFont f;
+  f.SetName(font.Name());
+  f.SetStyle(font.Style);
+  f.SetSize(font.Size);
+  const FontMetrics::TSizedFont &m = f.Metrics();
+  return {m.TextWidth(text), m.CellHeight()};
+}
+
+TPreparedImage PrepareImage(const TGraphic &graphic, TRLPDFFilterImageFormat format) {
+  TPreparedImage image;
+  if (graphic.Width() <= 0 || graphic.Height() <= 0)
+    return image;
+  if (format == ifOriginal)
+    format = dynamic_cast<const TJPEGImage *>(&graphic) ? ifJPeg : ifBitmap;
+  if (format != ifBitmap && format != ifJPeg)
+    throw EInvalidGraphic("Unknown imageformat");
+  std::unique_ptr<TBitmap> made;
+  const TBitmap &bitmap = AsBitmap(graphic, made);
+  image.Width = bitmap.Width();
+  image.Height = bitmap.Height();
+  if (format == ifJPeg) {
+    image.Jpeg = true;
+    // The JPEG picture's default settings, as a picture assigned from a bitmap has them.
+    static const int quality = TJPEGImage().CompressionQuality;
+    image.Bytes = Jpeg::Encode(bitmap, quality);
+    return image;
+  }
+  image.Bytes.resize(static_cast<size_t>(image.Width) * image.Height * 3);
+  char *out = image.Bytes.data();
+  for (int y = 0; y < image.Height; ++y) {
+    const uint32_t *row = bitmap.ScanLine(y);
+    for (int x = 0; x < image.Width; ++x) {
+      *out++ = static_cast<char>(row[x] >> 16);
+      *out++ = static_cast<char>(row[x] >> 8);
+      *out++ = static_cast<char>(row[x]);
+    }
+  }
+  return image;
+}
+
+int WriteImage(TRLPDFWriter &writer, const TRLImageObject &object, TRLPDFFilterImageFormat format) {
+  // Everything that can fail happens before the image object is begun.
+  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(object.Data);
+  if (!graphic)
+    return 0;
+  TPreparedImage image = PrepareImage(*graphic, format);
+  graphic.reset();
+  if (image.Width <= 0 || image.Height <= 0)
+    return 0;
+  if (image.Jpeg)
+    return writer.WriteJPEGImage(image.Width, image.Height, false, image.Bytes);
+  return writer.WriteBitmapImage(image.Width, image.Height,
+                                 reinterpret_cast<const uint8_t *>(image.Bytes.data()));
+}
+
+void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat format) {
+  const int count = page.ObjectCount();
+  for (int i = 0; i < count; ++i)
+    if (auto *image = dynamic_cast<TRLImageObject *>(page.Objects(i)))
+      image->Tag = WriteImage(w, *image, format);
+  w.BeginPage(page.Width, page.Height);
+  for (int i = 0; i < count; ++i) {
+    TRLGraphicObject *obj = page.Objects(i);
+    const TRLMetaRect &r = obj->BoundsRect;
+    if (auto *pixel = dynamic_cast<TRLPixelObject *>(obj))
+      w.WritePixel(r.Left, r.Top, r.Right, r.Bottom, PdfColor(pixel->Color));
+    else if (auto *line = dynamic_cast<TRLLineObject *>(obj))
+      w.WriteLineObject(PdfPen(line->Pen), line->FromPoint.X, line->FromPoint.Y, line->ToPoint.X,
+                        line->ToPoint.Y);
+    else if (auto *rect = dynamic_cast<TRLRectangleObject *>(obj))
+      w.WriteRectangle(PdfPen(rect->Pen), PdfBrush(rect->Brush), r.Left, r.Top, r.Right, r.Bottom);
+    else if (auto *text = dynamic_cast<TRLTextObject *>(obj)) {
+      TRLPDFText t;
+      t.Left = r.Left, t.Top = r.Top, t.Right = r.Right, t.Bottom = r.Bottom;
+      t.OriginX = text->Origin.X;
+      t.Alignment = text->Alignment;
+      t.Layout = text->Layout;
+      t.Flags = text->TextFlags;
+      t.Text = text->DisplayText();
+      t.Color = PdfColor(text->Font.Color);
+      t.FontName = text->Font.Name();
+      t.FontStyle = text->Font.Style;
+      t.FontSize = text->Font.Size;
+      t.OneWidth = MeasureText("1", text->Font).Width;
+      TTextSize size = MeasureText(t.Text, text->Font);
+      t.TextWidth = size.Width;
+      t.TextHeight = size.Height;
+      w.WriteTextObject(t);
+    } else if (auto *fill = dynamic_cast<TRLFillRectObject *>(obj))
+      w.WriteFillRect(PdfBrush(fill->Brush), r.Left, r.Top, r.Right, r.Bottom);
+    else if (auto *ellipse = dynamic_cast<TRLEllipseObject *>(obj))
+      w.WriteEllipse(PdfPen(ellipse->Pen), PdfBrush(ellipse->Brush), r.Left, r.Top, r.Right,
+                     r.Bottom);
+    else if (auto *polygon = dynamic_cast<TRLPolygonObject *>(obj))
+      w.WritePolygon(PdfPen(polygon->Pen), PdfBrush(polygon->Brush), polygon->Points);
+    else if (auto *polyline = dynamic_cast<TRLPolylineObject *>(obj))
+      w.WritePolyline(PdfPen(polyline->Pen), polyline->Points);
+    else if (auto *image = dynamic_cast<TRLImageObject *>(obj))
+      w.WriteImagePlacement(image->Tag, r.Left, r.Top, r.Right, r.Bottom);
+    else if (dynamic_cast<TRLSetClipRectObject *>(obj))
+      w.WriteSetClip(r.Left, r.Top, r.Right, r.Bottom);
+    else if (dynamic_cast<TRLResetClipRectObject *>(obj))
+      w.WriteResetClip();
+  }
+  w.EndPage();
+}
+
+void WriteFonts(TRLPDFWriter &w) {
+  TRLMetaFontMetrics metrics;
+  const int count = static_cast<int>(w.Fonts().size());
+  for (int i = 1; i <= count; ++i) {
+    if (w.WriteStandardFont(i))
+      continue;
+    const TRLPDFFontEntry &font = w.Fonts()[i - 1];
+    RLMetaVCL::LoadFontMetrics(font.Name, font.Style, metrics);
+    TRLPDFFontMetrics m;
+    m.FirstChar = metrics.FirstChar;
+    m.LastChar = metrics.LastChar;
+    std::copy(std::begin(metrics.Widths), std::end(metrics.Widths), m.Widths);
+    const TRLMetaFontDescriptor &d = metrics.FontDescriptor;
+    m.Flags = d.Flags;
+    m.BBoxLeft = d.FontBBox.Left, m.BBoxTop = d.FontBBox.Top;
+    m.BBoxRight = d.FontBBox.Right, m.BBoxBottom = d.FontBBox.Bottom;
+    m.ItalicAngle = d.ItalicAngle, m.CapHeight = d.CapHeight, m.XHeight = d.XHeight;
+    m.Ascent = d.Ascent, m.Descent = d.Descent, m.Leading = d.Leading;
+    m.MaxWidth = d.MaxWidth, m.AvgWidth = d.AvgWidth;
+    w.WriteTrueTypeFont(i, m);
+  }
+}
+
+} // namespace RLPDFFilter
+
+// ---------------------------------------------------------------- the filter
+
+const TEnumInfo RLPDFFilterImageFormatInfo("TRLPDFFilterImageFormat",
+                                           {"ifBitmap", "ifJPeg", "ifOriginal"});
+
+TRLPDFFilterDocumentInfo &TRLPDFFilter::DefaultDocumentInfo() {
+  static TRLPDFFilterDocumentInfo defaults = [] {
+    TRLPDFFilterDocumentInfo info;
+    info.Creator = "Vellix Report Server";
+    info.Producer = "Vellix Report Server PDF writer";
+    return info;
+  }();
+  return defaults;
+}
+
+const TClassInfo &TRLPDFFilter::StaticClass() {
+  using T = TRLPDFFilter;
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLPDFFilter")
+          .Object<TRLPDFFilterDocumentInfo>(
+              "DocumentInfo", [](const T &f) { return f.DocumentInfo(); },
+              [](T &f, TRLPDFFilterDocumentInfo *value) { f.SetDocumentInfo(value); })
+          .String("FileName", &T::FileName)
+          .String("DisplayName", &T::GetDisplayName, &T::SetDisplayName)
+          .StoredIf([](const T &f) { return f.DisplayNameStored(); })
+          .Enum("ImageFormat", RLPDFFilterImageFormatInfo, &T::ImageFormat)
+          .Default(static_cast<int>(ifJPeg))
+          .Build();
+  return info;
+}
+
+TRLPDFFilter::TRLPDFFilter(TComponent *owner)
+    : TRLCustomSaveFilter(owner), info_(std::make_unique<TRLPDFFilterDocumentInfo>()) {
+  DefaultExt = ".pdf";
+  SetDisplayName(RLConsts::ActiveLocaleStrings.TextPDFDocument);
+  info_->AssignInfo(&DefaultDocumentInfo());
+}
+
+TRLPDFFilter::~TRLPDFFilter() { Abandon(); }
+
+void TRLPDFFilter::Abandon() {
+  writer_.reset();
+  if (!file_)
+    return;
+  // Removed while the lock is still held, so nobody opens the broken file.
+  ::unlink(file_->FileName().c_str());
+  file_.reset();
+}
+
+void TRLPDFFilter::InternalBeginDoc() {
+  TRLGraphicStorage *pages = Pages();
+  int width = pages ? pages->OrientedWidth() : 0;
+  int height = pages ? pages->OrientedHeight() : 0;
+  Abandon();
+  failed_ = false;
+  file_ = std::make_unique<TFileStream>(FileName, fmCreate);
+  try {
+    writer_ = std::make_unique<TRLPDFWriter>(*file_);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    writer_->BeginDocument(width, height, *info_, RLPDFFilter::CreationTime(local));
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}
+
+void TRLPDFFilter::InternalDrawPage(TRLGraphicSurface *page) {
+  if (!writer_ || failed_ || !page)
+    return;
+  try {
+    RLPDFFilter::DrawPage(*writer_, *page, ImageFormat);
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void TRLPDFFilter::InternalEndDoc() {
+  if (!writer_)
+    return;
+  if (failed_) {
+    Abandon();
+    return;
+  }
+  try {
+    RLPDFFilter::WriteFonts(*writer_);
+    writer_->EndDocument();
+    writer_.reset();
+    file_.reset();
+  } catch (...) {
+    Abandon();
+    throw;
+  }
 }

@@ -4,14 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pagemodel/RLMetaFile.h"
 #include "platform/core/Classes.h"
 #include "platform/system/Streams.h"
+#include "writers/RLFilters.h"
 
 namespace RLPDFFilter {
 
@@ -20,6 +25,10 @@ namespace RLPDFFilter {
 std::string Num(double x);
 // A length in pixels at 96 dpi, written in points.
 std::string Pt(double pixels);
+// The same, appended to a line being built.
+void AppendNum(std::string &out, double x);
+void AppendPt(std::string &out, double pixels);
+void AppendInt(std::string &out, int64_t n);
 // An indirect reference "n 0 R".
 std::string Ref(int n);
 // Makes S fit between the parentheses of a literal string.
@@ -46,6 +55,11 @@ bool IsSymbolicStandardFont(std::string_view baseFont);
 std::string TrueTypeBaseFont(std::string_view name, uint8_t style);
 
 } // namespace RLPDFFilter
+
+// How pictures are embedded: hexadecimal RGB, JPEG, or JPEG only for pictures
+// that already are JPEG.
+enum TRLPDFFilterImageFormat { ifBitmap = 0, ifJPeg = 1, ifOriginal = 2 };
+extern const TEnumInfo RLPDFFilterImageFormatInfo;
 
 // Meta colour as it reaches the PDF operators.
 struct TRLPDFColor {
@@ -112,6 +126,66 @@ struct TRLPDFFontEntry {
   int Number = 0;
 };
 
+// Ascending object numbers (pages, images) kept as byte-sized steps, so a list
+// of a hundred thousand costs about a hundred kilobytes.
+class TRLPDFNumberList {
+public:
+  void Clear();
+  void Add(int n);
+  int Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+  template <class F> void ForEach(F f) const {
+    int n = 0;
+    for (size_t i = 0; i < steps_.size();) {
+      unsigned step = 0;
+      for (int shift = 0;; shift += 7) {
+        uint8_t b = steps_[i++];
+        step |= unsigned(b & 127) << shift;
+        if (!(b & 128))
+          break;
+      }
+      n += static_cast<int>(step);
+      f(n);
+    }
+  }
+
+private:
+  std::vector<uint8_t> steps_;
+  int count_ = 0, last_ = 0;
+};
+
+// The offsets of the objects for the cross-reference table. Only a window of
+// recent numbers stays in memory; older entries move to an unnamed temporary
+// file, and the few numbers still unwritten then (objects referred to before
+// they are written) are kept aside, so memory does not grow with the document.
+class TRLPDFXref {
+public:
+  TRLPDFXref() = default;
+  ~TRLPDFXref();
+  TRLPDFXref(const TRLPDFXref &) = delete;
+  TRLPDFXref &operator=(const TRLPDFXref &) = delete;
+
+  void Clear();
+  // Raises for a number written twice.
+  void Set(int n, int64_t offset);
+  // Calls f(offset) for the numbers 1 to highest in order; raises for a
+  // number that was never written.
+  void ForEach(int highest, const std::function<void(int64_t)> &f);
+  // Entries held in memory, for the tests of the window.
+  size_t WindowSize() const { return window_.size(); }
+
+  static constexpr size_t Window = 8192;
+
+private:
+  void Spill();
+
+  int base_ = 1; // number of window_[0]
+  std::deque<int64_t> window_;
+  std::FILE *spill_ = nullptr;
+  std::vector<int> holes_; // spilled while unwritten, ascending
+  std::vector<std::pair<int, int64_t>> late_;
+};
+
 // The byte-level side of the PDF writer: counts every byte, hands out object
 // numbers, keeps the offsets for the cross-reference table and writes the
 // document's fixed objects. The filter drives it page by page.
@@ -126,7 +200,7 @@ public:
   void WriteText(std::string_view s);
   void WriteLine(std::string_view s);
   void Flush();
-  int64_t ByteCount() const { return byteCount_; }
+  int64_t ByteCount() const { return flushed_ + static_cast<int64_t>(buffer_.size()); }
 
   // Object numbering. Reserved numbers only grow, so NewObjectNumber skips
   // them with a cursor over the outstanding ones.
@@ -200,8 +274,8 @@ public:
   // Pixels are red, green, blue bytes, rows from top to bottom.
   int WriteBitmapImage(int width, int height, const uint8_t *rgb);
   int WriteJPEGImage(int width, int height, bool gray, const std::string &jpegBytes);
-  const std::vector<int> &Images() const { return images_; }
-  const std::vector<int> &PageList() const { return pages_; }
+  const TRLPDFNumberList &Images() const { return images_; }
+  const TRLPDFNumberList &PageList() const { return pages_; }
   int InfoNumber() const { return info_; }
   int CatalogNumber() const { return catalog_; }
 
@@ -215,27 +289,101 @@ private:
   template <class Points> void WritePath(const Points &points) {
     bool first = true;
     for (const auto &p : points) {
-      WriteLine(Point(p.X, p.Y) + (first ? " m " : " l "));
+      AppendPoint(buffer_, p.X, p.Y);
+      buffer_ += first ? " m \r\n" : " l \r\n";
       first = false;
     }
   }
   void Put(const char *p, size_t n);
+  void MaybeFlush() {
+    if (buffer_.size() >= FlushSize)
+      Flush();
+  }
+  void AppendPoint(std::string &out, double x, double y) const;
+  void AppendRect(std::string &out, int left, int top, int right, int bottom) const;
+  static void AppendColor(std::string &out, const TRLPDFColor &c);
+  void WriteFillColor(const TRLPDFColor &color);
+  void WriteRectPath(int left, int top, int right, int bottom);
+  static constexpr size_t FlushSize = 64 * 1024;
   void SetOffset(int n);
 
   TStream &out_;
   std::string buffer_;
-  int64_t byteCount_ = 0;
+  // Bytes handed to the stream; the buffer holds the rest of the count.
+  int64_t flushed_ = 0;
   int pageHeight_ = 0;
   int docWidth_ = 0, docHeight_ = 0;
-  // Offset of each object by number; -1 until the object is written.
-  std::vector<int64_t> offsets_;
+  TRLPDFXref offsets_;
   int lastSequential_ = 0;
   int maxReserved_ = 0;
   std::deque<int> outstanding_;
   int info_ = 0, catalog_ = 0, pageTree_ = 0, resources_ = 0;
-  std::vector<int> pages_;
+  TRLPDFNumberList pages_;
   std::vector<TRLPDFFontEntry> fonts_;
-  std::vector<int> images_;
+  TRLPDFNumberList images_;
   int contents_ = 0, length_ = 0;
   int64_t streamStart_ = 0;
+};
+
+class TGraphic;
+
+namespace RLPDFFilter {
+
+// Width and height in pixels of a text in a meta font, as the page's
+// canvas measures it at 96 pixels per inch.
+struct TTextSize {
+  int Width = 0, Height = 0;
+};
+TTextSize MeasureText(const std::string &text, const TRLMetaFont &font);
+
+// A picture made ready for its image object: raw RGB bytes or a JPEG file.
+struct TPreparedImage {
+  int Width = 0, Height = 0;
+  bool Jpeg = false;
+  std::string Bytes;
+};
+// Converts (and for JPEG compresses) the picture in memory; a picture of zero
+// width or height gives Width 0. Pixels an icon's mask leaves uncovered are white.
+TPreparedImage PrepareImage(const TGraphic &graphic, TRLPDFFilterImageFormat format);
+// The image object of an image object's picture; its resource index, 0 when
+// the data hold no picture or an empty one.
+int WriteImage(TRLPDFWriter &writer, const TRLImageObject &object, TRLPDFFilterImageFormat format);
+// The image objects, the page object and the contents stream of one page.
+void DrawPage(TRLPDFWriter &writer, TRLGraphicSurface &page, TRLPDFFilterImageFormat format);
+// Every registered font: standard fonts by name, others as TrueType with the
+// metrics of the font.
+void WriteFonts(TRLPDFWriter &writer);
+
+} // namespace RLPDFFilter
+
+// The PDF writer behind the extension ".pdf". It replaces the file of its
+// name, holds an exclusive lock on it while it writes, and removes it again
+// when the run fails, so that no broken document is handed out.
+class TRLPDFFilter : public TRLCustomSaveFilter {
+  VLX_CLASS(TRLPDFFilter, TRLCustomSaveFilter)
+public:
+  explicit TRLPDFFilter(TComponent *owner);
+  ~TRLPDFFilter() override;
+
+  TRLPDFFilterDocumentInfo *DocumentInfo() const { return info_.get(); }
+  // Copies the six strings; none clears them.
+  void SetDocumentInfo(const TRLPDFFilterDocumentInfo *value) { info_->AssignInfo(value); }
+  TRLPDFFilterImageFormat ImageFormat = ifJPeg;
+
+  // The class-wide defaults that every new PDF writer copies.
+  static TRLPDFFilterDocumentInfo &DefaultDocumentInfo();
+
+  void InternalBeginDoc() override;
+  void InternalEndDoc() override;
+  void InternalNewPage() override {}
+  void InternalDrawPage(TRLGraphicSurface *page) override;
+
+private:
+  // Closes and removes the file of a run that failed.
+  void Abandon();
+
+  std::unique_ptr<TRLPDFFilterDocumentInfo> info_;
+  std::unique_ptr<TFileStream> file_;
+  std::unique_ptr<TRLPDFWriter> writer_;
+  bool failed_ = false;
 };

@@ -129,6 +129,17 @@ const TMethodInfo *TClassInfo::FindMethod(std::string_view name) const {
   return nullptr;
 }
 
+std::vector<const TDefinedProp *> TClassInfo::DefinedProperties() const {
+  std::vector<const TClassInfo *> chain;
+  for (const TClassInfo *c = this; c; c = c->parent_)
+    chain.push_back(c);
+  std::vector<const TDefinedProp *> out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (const auto &d : (*it)->defined_)
+      out.push_back(&d);
+  return out;
+}
+
 std::vector<const TPropInfo *> TClassInfo::Properties() const {
   std::vector<const TClassInfo *> chain;
   for (const TClassInfo *c = this; c; c = c->parent_)

@@ -31,8 +31,9 @@
 // the class's Defined properties and published Methods. Getters and setters are member functions,
 // member fields or lambdas taking the object (and the value); without a setter a field is written
 // directly, a getter function makes the property read-only. A declaration may be followed by
-// Default(value), NoDefault(), Stored(false), StoredIf(predicate) or Idents(map). Registering a
-// class (Classes::RegisterClass) registers its ancestors; look-ups ignore case.
+// Default(value), NoDefault(), Stored(false), StoredIf(predicate) or Idents(map). A defined
+// property that shares its name with a published one that is not stored is read as defined.
+// Registering a class (Classes::RegisterClass) registers its ancestors; look-ups ignore case.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,7 @@ class TObject;
 class TPersistent;
 class TComponent;
 class TCollection;
+class TCollectionItem;
 class TClassInfo;
 class TFormValue;
 class TStream;
@@ -168,6 +170,9 @@ struct TDefinedProp {
   std::string Name;
   // Gets the stored value; binary values arrive as kind vaBinary with their bytes.
   std::function<void(TPersistent &, const TFormValue &)> Read;
+  // Gives the value to store and answers whether the property is written at
+  // all (a value equal to its default is not); none when the class only reads it.
+  std::function<bool(const TPersistent &, TFormValue &)> Write;
 };
 
 // A published method, callable by name with generic arguments (events in
@@ -203,6 +208,8 @@ public:
   const TPropInfo *FindProperty(std::string_view name) const;
   const TDefinedProp *FindDefinedProperty(std::string_view name) const;
   const TMethodInfo *FindMethod(std::string_view name) const;
+  // Defined properties, the ancestors' first, in declaration order.
+  std::vector<const TDefinedProp *> DefinedProperties() const;
   // Published properties, the ancestors' first.
   std::vector<const TPropInfo *> Properties() const;
 
@@ -270,9 +277,13 @@ public:
     if constexpr (!std::is_same_v<typename T::inherited, void>)
       parent = &T::inherited::StaticClass();
     info_ = std::make_unique<TClassInfo>(std::move(name), parent);
-    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent *>)
+    // Only components and collection items are made by class; other objects
+    // constructible from a pointer (sub-objects taking their owner) are not.
+    if constexpr (!std::is_abstract_v<T> && std::is_convertible_v<T *, TComponent *> &&
+                  std::is_constructible_v<T, TComponent *>)
       info_->componentFactory_ = [](TComponent *owner) -> TComponent * { return new T(owner); };
-    if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TCollection *>)
+    if constexpr (!std::is_abstract_v<T> && std::is_convertible_v<T *, TCollectionItem *> &&
+                  std::is_constructible_v<T, TCollection *>)
       info_->itemFactory_ = [](TCollection *c) -> TPersistent * { return new T(c); };
   }
 
@@ -427,7 +438,17 @@ public:
   // A defined property, read by the class itself.
   TClassBuilder &Defined(std::string name, std::function<void(T &, const TFormValue &)> read) {
     info_->defined_.push_back(
-        {std::move(name), [read](TPersistent &o, const TFormValue &v) { read(Self(o), v); }});
+        {std::move(name), [read](TPersistent &o, const TFormValue &v) { read(Self(o), v); }, {}});
+    return *this;
+  }
+  // A defined property the class also writes: write fills the value and
+  // answers whether it is stored.
+  TClassBuilder &Defined(std::string name, std::function<void(T &, const TFormValue &)> read,
+                         std::function<bool(const T &, TFormValue &)> write) {
+    Defined(std::move(name), std::move(read));
+    info_->defined_.back().Write = [write](const TPersistent &o, TFormValue &v) {
+      return write(Self(o), v);
+    };
     return *this;
   }
   // A published method.

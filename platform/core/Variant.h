@@ -26,7 +26,8 @@
 // - Comparison: null equals null and is less than anything else; numbers compare by
 //   value, strings by their bytes, a string next to a number as a number and next
 //   to a date as a date.
-// - Floats, integers and Booleans convert to text with the process-wide format settings.
+// - Floats, currency and dates convert to and from text with the process-wide format
+//   settings; Booleans are "True" and "False".
 #pragma once
 
 #include <cstdint>

@@ -14,28 +14,48 @@ using DbDriver::TDbColumn;
 using DbDriver::TDbCursor;
 using DbDriver::TDbValue;
 
-const TEnumInfo FieldTypeInfo(
-    "TFieldType",
-    {"ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
-     "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
-     "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
-     "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
-     "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
-     "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
-     "ftTimeStamp",  "ftFMTBcd"});
+const TEnumInfo &FieldTypeInfo() {
+  static const TEnumInfo info(
+      "TFieldType",
+      {"ftUnknown",    "ftString",     "ftSmallint", "ftInteger",     "ftWord",      "ftBoolean",
+       "ftFloat",      "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",      "ftDateTime",
+       "ftBytes",      "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",      "ftGraphic",
+       "ftFmtMemo",    "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor",    "ftFixedChar",
+       "ftWideString", "ftLargeint",   "ftADT",      "ftArray",       "ftReference", "ftDataSet",
+       "ftOraBlob",    "ftOraClob",    "ftVariant",  "ftInterface",   "ftIDispatch", "ftGuid",
+       "ftTimeStamp",  "ftFMTBcd"});
+  return info;
+}
 
 namespace {
 
-const TEnumInfo FieldKindInfo("TFieldKind", {"fkData", "fkCalculated", "fkLookup", "fkInternalCalc",
-                                             "fkAggregate"});
-const TEnumInfo AlignmentInfo("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
-const TEnumInfo ParamTypeInfo("TParamType",
+const TEnumInfo &FieldKindInfo() {
+  static const TEnumInfo info(
+      "TFieldKind", {"fkData", "fkCalculated", "fkLookup", "fkInternalCalc", "fkAggregate"});
+  return info;
+}
+const TEnumInfo &AlignmentInfo() {
+  static const TEnumInfo info("TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"});
+  return info;
+}
+const TEnumInfo &ParamTypeInfo() {
+  static const TEnumInfo info("TParamType",
                               {"ptUnknown", "ptInput", "ptOutput", "ptInputOutput", "ptResult"});
-const TEnumInfo FilterOptionInfo("TFilterOptions", {"foCaseInsensitive", "foNoPartialCompare"});
-const TEnumInfo ProviderFlagInfo("TProviderFlags",
-                                 {"pfInUpdate", "pfInWhere", "pfInKey", "pfHidden"});
-const TEnumInfo FieldAttributeInfo("TFieldAttributes", {"faHiddenCol", "faReadonly", "faRequired",
-                                                        "faLink", "faUnNamed", "faFixed"});
+  return info;
+}
+const TEnumInfo &FilterOptionInfo() {
+  static const TEnumInfo info("TFilterOptions", {"foCaseInsensitive", "foNoPartialCompare"});
+  return info;
+}
+const TEnumInfo &ProviderFlagInfo() {
+  static const TEnumInfo info("TProviderFlags", {"pfInUpdate", "pfInWhere", "pfInKey", "pfHidden"});
+  return info;
+}
+const TEnumInfo &FieldAttributeInfo() {
+  static const TEnumInfo info("TFieldAttributes", {"faHiddenCol", "faReadonly", "faRequired",
+                                                   "faLink", "faUnNamed", "faFixed"});
+  return info;
+}
 
 enum TFamily { famNone, famInteger, famFloat, famText, famDate, famBoolean, famBlob };
 
@@ -127,14 +147,14 @@ std::string Folded(const std::string &s) { return SqlParams::FoldName(s); }
 const TClassInfo &TField::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TField>("TField")
-          .Enum("Alignment", AlignmentInfo, &TField::Alignment)
+          .Enum("Alignment", AlignmentInfo(), &TField::Alignment)
           .Default(static_cast<int>(taLeftJustify))
           .String("CustomConstraint", &TField::CustomConstraint)
           .String("ConstraintErrorMessage", &TField::ConstraintErrorMessage)
           .String("DefaultExpression", &TField::DefaultExpression)
           .String("DisplayLabel", &TField::StoredDisplayLabel, &TField::SetDisplayLabel)
           .Integer("DisplayWidth", &TField::DisplayWidth)
-          .Enum("FieldKind", FieldKindInfo, &TField::FieldKind)
+          .Enum("FieldKind", FieldKindInfo(), &TField::FieldKind)
           .Default(static_cast<int>(fkData))
           .String("FieldName", &TField::FieldName)
           .String("ImportedConstraint", &TField::ImportedConstraint)
@@ -147,7 +167,7 @@ const TClassInfo &TField::StaticClass() {
           .String("LookupKeyFields", &TField::LookupKeyFields)
           .String("LookupResultField", &TField::LookupResultField)
           .String("Origin", &TField::Origin)
-          .Set("ProviderFlags", ProviderFlagInfo, &TField::ProviderFlags)
+          .Set("ProviderFlags", ProviderFlagInfo(), &TField::ProviderFlags)
           .Boolean("ReadOnly", &TField::ReadOnly)
           .Default(false)
           .Boolean("Required", &TField::Required)
@@ -402,7 +422,7 @@ const TClassInfo &TWideStringField::StaticClass() {
 
 const TClassInfo &TNumericField::StaticClass() {
   static const TClassInfo info = TClassBuilder<TNumericField>("TNumericField")
-                                     .Enum("Alignment", AlignmentInfo, &TNumericField::Alignment)
+                                     .Enum("Alignment", AlignmentInfo(), &TNumericField::Alignment)
                                      .Default(static_cast<int>(taRightJustify))
                                      .String("DisplayFormat", &TNumericField::DisplayFormat)
                                      .String("EditFormat", &TNumericField::EditFormat)
@@ -535,7 +555,7 @@ const TClassInfo &TBlobField::StaticClass() {
       TClassBuilder<TBlobField>("TBlobField")
           // The kind comes from the class; a stored BlobType is taken and kept aside.
           .Enum(
-              "BlobType", FieldTypeInfo, [](const TBlobField &f) { return f.BlobType(); },
+              "BlobType", FieldTypeInfo(), [](const TBlobField &f) { return f.BlobType(); },
               [](TBlobField &, int) {})
           .Stored(false)
           .Integer("GraphicHeader", &TBlobField::GraphicHeader)
@@ -578,27 +598,28 @@ const TClassInfo &TInterfaceField::StaticClass() {
 // ---- Field definitions and parameters
 
 const TClassInfo &TFieldDef::StaticClass() {
-  static const TClassInfo info = TClassBuilder<TFieldDef>("TFieldDef")
-                                     .String("Name", &TFieldDef::Name)
-                                     .Set("Attributes", FieldAttributeInfo, &TFieldDef::Attributes)
-                                     .Enum("DataType", FieldTypeInfo, &TFieldDef::DataType)
-                                     .Default(static_cast<int>(ftUnknown))
-                                     .Integer("Precision", &TFieldDef::Precision)
-                                     .Default(0)
-                                     .Integer("Size", &TFieldDef::Size)
-                                     .Default(0)
-                                     .Build();
+  static const TClassInfo info =
+      TClassBuilder<TFieldDef>("TFieldDef")
+          .String("Name", &TFieldDef::Name)
+          .Set("Attributes", FieldAttributeInfo(), &TFieldDef::Attributes)
+          .Enum("DataType", FieldTypeInfo(), &TFieldDef::DataType)
+          .Default(static_cast<int>(ftUnknown))
+          .Integer("Precision", &TFieldDef::Precision)
+          .Default(0)
+          .Integer("Size", &TFieldDef::Size)
+          .Default(0)
+          .Build();
   return info;
 }
 
 const TClassInfo &TParam::StaticClass() {
   static const TClassInfo info = TClassBuilder<TParam>("TParam")
-                                     .Enum("DataType", FieldTypeInfo, &TParam::DataType)
+                                     .Enum("DataType", FieldTypeInfo(), &TParam::DataType)
                                      .Default(static_cast<int>(ftUnknown))
                                      .String("Name", &TParam::Name)
                                      .Integer("NumericScale", &TParam::NumericScale)
                                      .Default(0)
-                                     .Enum("ParamType", ParamTypeInfo, &TParam::ParamType)
+                                     .Enum("ParamType", ParamTypeInfo(), &TParam::ParamType)
                                      .Default(static_cast<int>(ptUnknown))
                                      .Integer("Precision", &TParam::Precision)
                                      .Default(0)
@@ -795,7 +816,7 @@ const TClassInfo &TDataSet::StaticClass() {
           .String("Filter", &TDataSet::Filter)
           .Boolean("Filtered", &TDataSet::Filtered)
           .Default(false)
-          .Set("FilterOptions", FilterOptionInfo, &TDataSet::FilterOptions)
+          .Set("FilterOptions", FilterOptionInfo(), &TDataSet::FilterOptions)
           .Boolean("ObjectView", &TDataSet::ObjectView)
           .Default(false)
           .Event("BeforeOpen", "TDataSetNotifyEvent", &TDataSet::BeforeOpen)
@@ -904,7 +925,9 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   if (!Active())
     return;
-  if (BeforeClose)
+  // A dataset that is being freed closes without calling handlers that may be gone.
+  const bool quiet = ComponentState.Contains(csDestroying);
+  if (BeforeClose && !quiet)
     BeforeClose(this);
   cursor_.reset();
   filter_.reset();
@@ -916,7 +939,7 @@ void TDataSet::Close() {
   fields_ = persistent_;
   for (TField *f : persistent_)
     f->BindColumn(-1, TDbColumn());
-  if (AfterClose)
+  if (AfterClose && !quiet)
     AfterClose(this);
 }
 
@@ -1251,7 +1274,7 @@ const TClassInfo &DefaultFieldClass(TFieldType type) {
 }
 
 std::string FieldTypeName(TFieldType type) {
-  const std::string &n = FieldTypeInfo.Name(static_cast<int>(type));
+  const std::string &n = FieldTypeInfo().Name(static_cast<int>(type));
   return n.size() > 2 ? n.substr(2) : "Unknown";
 }
 

@@ -17,7 +17,8 @@ class TDataSet;
 class TDataSource;
 class TField;
 
-extern const TEnumInfo FieldTypeInfo;
+// The names of the field kinds, as streams store them.
+const TEnumInfo &FieldTypeInfo();
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -44,7 +44,7 @@ constexpr int kBatch = 256;
 
 TDbColumn ColumnOf(const PGresult *res, int i) {
   TDbColumn c;
-  c.Name = Text1252::FromUtf8(PQfname(res, i));
+  AssignFromUtf8(c.Name, PQfname(res, i));
   int mod = PQfmod(res, i);
   switch (PQftype(res, i)) {
   case kBool: c.Type = ftBoolean; break;
@@ -245,6 +245,9 @@ public:
       conn_ = nullptr;
       RaiseDriverError("PostgreSQL: " + Text1252::FromUtf8(msg), password_);
     }
+    // The server's notices are not errors, and this program writes no log.
+    PQsetNoticeProcessor(
+        conn_, [](void *, const char *) {}, nullptr);
     // The catalog is checked as a plain identifier before it gets here.
     if (!params.Catalog.empty())
       Run("SET search_path TO " + params.Catalog, {});

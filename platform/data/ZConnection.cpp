@@ -9,9 +9,12 @@
 
 namespace {
 
-const TEnumInfo IsolationInfo("TZTransactIsolationLevel",
-                              {"tiNone", "tiReadCommitted", "tiReadUncommitted", "tiRepeatableRead",
-                               "tiSerializable"});
+const TEnumInfo &IsolationInfo() {
+  static const TEnumInfo info(
+      "TZTransactIsolationLevel",
+      {"tiNone", "tiReadCommitted", "tiReadUncommitted", "tiRepeatableRead", "tiSerializable"});
+  return info;
+}
 
 std::vector<std::string> Lines(const TStrings &s) {
   std::vector<std::string> v;
@@ -56,7 +59,7 @@ const TClassInfo &TZConnection::StaticClass() {
           .Default(false)
           .Boolean("SQLHourGlass", &TZConnection::SQLHourGlass)
           .Default(false)
-          .Enum("TransactIsolationLevel", IsolationInfo, &TZConnection::TransactIsolationLevel)
+          .Enum("TransactIsolationLevel", IsolationInfo(), &TZConnection::TransactIsolationLevel)
           .Default(static_cast<int>(tiNone))
           .String("User", &TZConnection::User)
           .Event("AfterConnect", "TNotifyEvent", &TZConnection::AfterConnect)

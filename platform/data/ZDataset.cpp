@@ -7,15 +7,30 @@
 
 namespace {
 
-const TEnumInfo DatasetOptionInfo("TZDatasetOptions",
-                                  {"doOemTranslate", "doCalcDefaults", "doAlwaysDetailResync",
-                                   "doSmartOpen", "doPreferPrepared", "doDontSortOnPost",
-                                   "doUpdateMasterFirst"});
-const TEnumInfo UpdateRecordTypeInfo("TZUpdateRecordTypes",
-                                     {"usUnmodified", "usModified", "usInserted", "usDeleted"});
-const TEnumInfo WhereModeInfo("TZWhereMode", {"wmWhereKeyOnly", "wmWhereAll"});
-const TEnumInfo UpdateModeInfo("TZUpdateMode", {"umUpdateChanged", "umUpdateAll"});
-const TEnumInfo SortTypeInfo("TSortType", {"stAscending", "stDescending", "stIgnored"});
+const TEnumInfo &DatasetOptionInfo() {
+  static const TEnumInfo info("TZDatasetOptions",
+                              {"doOemTranslate", "doCalcDefaults", "doAlwaysDetailResync",
+                               "doSmartOpen", "doPreferPrepared", "doDontSortOnPost",
+                               "doUpdateMasterFirst"});
+  return info;
+}
+const TEnumInfo &UpdateRecordTypeInfo() {
+  static const TEnumInfo info("TZUpdateRecordTypes",
+                              {"usUnmodified", "usModified", "usInserted", "usDeleted"});
+  return info;
+}
+const TEnumInfo &WhereModeInfo() {
+  static const TEnumInfo info("TZWhereMode", {"wmWhereKeyOnly", "wmWhereAll"});
+  return info;
+}
+const TEnumInfo &UpdateModeInfo() {
+  static const TEnumInfo info("TZUpdateMode", {"umUpdateChanged", "umUpdateAll"});
+  return info;
+}
+const TEnumInfo &SortTypeInfo() {
+  static const TEnumInfo info("TSortType", {"stAscending", "stDescending", "stIgnored"});
+  return info;
+}
 
 std::vector<std::string> Lines(const TStrings &s) {
   std::vector<std::string> v;
@@ -43,7 +58,7 @@ void ReadParamData(TZAbstractRODataset &d, const TFormValue &value) {
       if (SameName(prop.Name, "Name")) {
         p->Name = prop.Value.AsText();
       } else if (SameName(prop.Name, "DataType")) {
-        int t = FieldTypeInfo.Value(prop.Value.AsIdent());
+        int t = FieldTypeInfo().Value(prop.Value.AsIdent());
         if (t < 0)
           FormData::InvalidPropertyValue();
         p->DataType = static_cast<TFieldType>(t);
@@ -112,7 +127,7 @@ const TClassInfo &TZAbstractRODataset::StaticClass() {
           .String("MasterFields", &TZAbstractRODataset::MasterFields)
           .ComponentBy<TDataSource>("MasterSource", &TZAbstractRODataset::MasterSource,
                                     &TZAbstractRODataset::SetMasterSource)
-          .Set("Options", DatasetOptionInfo, &TZAbstractRODataset::Options)
+          .Set("Options", DatasetOptionInfo(), &TZAbstractRODataset::Options)
           .Boolean("ParamCheck", &TZAbstractRODataset::ParamCheck)
           .Default(true)
           .Object<TCollection>("Params", [](const TZAbstractRODataset &d) { return &d.Params; })
@@ -125,9 +140,9 @@ const TClassInfo &TZAbstractRODataset::StaticClass() {
           .Default(false)
           .Boolean("RequestLive", &TZAbstractRODataset::RequestLive)
           .Default(false)
-          .Set("ShowRecordTypes", UpdateRecordTypeInfo, &TZAbstractRODataset::ShowRecordTypes)
+          .Set("ShowRecordTypes", UpdateRecordTypeInfo(), &TZAbstractRODataset::ShowRecordTypes)
           .String("SortedFields", &TZAbstractRODataset::SortedFields)
-          .Enum("SortType", SortTypeInfo, &TZAbstractRODataset::SortType)
+          .Enum("SortType", SortTypeInfo(), &TZAbstractRODataset::SortType)
           .Default(static_cast<int>(stAscending))
           .Strings("SQL", &TZAbstractRODataset::SQLLines, &TZAbstractRODataset::SetSQLLines)
           .Defined("ParamData", ReadParamData)
@@ -318,9 +333,9 @@ const TClassInfo &TZAbstractDataset::StaticClass() {
           .Default(false)
           .String("SequenceField", &TZAbstractDataset::SequenceField)
           .Component("UpdateObject", &TZAbstractDataset::UpdateObject)
-          .Enum("UpdateMode", UpdateModeInfo, &TZAbstractDataset::UpdateMode)
+          .Enum("UpdateMode", UpdateModeInfo(), &TZAbstractDataset::UpdateMode)
           .Default(static_cast<int>(umUpdateChanged))
-          .Enum("WhereMode", WhereModeInfo, &TZAbstractDataset::WhereMode)
+          .Enum("WhereMode", WhereModeInfo(), &TZAbstractDataset::WhereMode)
           .Default(static_cast<int>(wmWhereKeyOnly))
           .Event("OnApplyUpdateError", "TDataSetErrorEvent", &TZAbstractDataset::OnApplyUpdateError)
           .Build();

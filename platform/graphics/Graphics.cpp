@@ -6,7 +6,64 @@
 
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/streaming/FormData.h"
 #include "platform/system/Streams.h"
+
+const TIntIdentMap &ColorIdents() {
+  static const TIntIdentMap map("TColor", {{clBlack, "clBlack"},
+                                           {clMaroon, "clMaroon"},
+                                           {clGreen, "clGreen"},
+                                           {clOlive, "clOlive"},
+                                           {clNavy, "clNavy"},
+                                           {clPurple, "clPurple"},
+                                           {clTeal, "clTeal"},
+                                           {clGray, "clGray"},
+                                           {clSilver, "clSilver"},
+                                           {clRed, "clRed"},
+                                           {clLime, "clLime"},
+                                           {clYellow, "clYellow"},
+                                           {clBlue, "clBlue"},
+                                           {clFuchsia, "clFuchsia"},
+                                           {clAqua, "clAqua"},
+                                           {clWhite, "clWhite"},
+                                           {0xC0DCC0, "clMoneyGreen"},
+                                           {0xF0CAA6, "clSkyBlue"},
+                                           {0xF0FBFF, "clCream"},
+                                           {0xA4A0A0, "clMedGray"},
+                                           {clActiveBorder, "clActiveBorder"},
+                                           {clActiveCaption, "clActiveCaption"},
+                                           {clAppWorkSpace, "clAppWorkSpace"},
+                                           {clBackground, "clBackground"},
+                                           {clBtnFace, "clBtnFace"},
+                                           {clBtnHighlight, "clBtnHighlight"},
+                                           {clBtnShadow, "clBtnShadow"},
+                                           {clBtnText, "clBtnText"},
+                                           {clCaptionText, "clCaptionText"},
+                                           {clDefault, "clDefault"},
+                                           {clSystemColor | 27, "clGradientActiveCaption"},
+                                           {clSystemColor | 28, "clGradientInactiveCaption"},
+                                           {clGrayText, "clGrayText"},
+                                           {clHighlight, "clHighlight"},
+                                           {clHighlightText, "clHighlightText"},
+                                           {clSystemColor | 26, "clHotLight"},
+                                           {clInactiveBorder, "clInactiveBorder"},
+                                           {clInactiveCaption, "clInactiveCaption"},
+                                           {clInactiveCaptionText, "clInactiveCaptionText"},
+                                           {clInfoBk, "clInfoBk"},
+                                           {clInfoText, "clInfoText"},
+                                           {clMenu, "clMenu"},
+                                           {clSystemColor | 30, "clMenuBar"},
+                                           {clSystemColor | 29, "clMenuHighlight"},
+                                           {clMenuText, "clMenuText"},
+                                           {clNone, "clNone"},
+                                           {clScrollBar, "clScrollBar"},
+                                           {cl3DDkShadow, "cl3DDkShadow"},
+                                           {cl3DLight, "cl3DLight"},
+                                           {clWindow, "clWindow"},
+                                           {clWindowFrame, "clWindowFrame"},
+                                           {clWindowText, "clWindowText"}});
+  return map;
+}
 
 TColor ColorToRGB(TColor color) {
   if (color < 0) {
@@ -307,6 +364,37 @@ void TMetafile::SaveToStream(TStream &stream) const {
 }
 
 // ---- TPicture
+
+const TClassInfo &TPicture::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TPicture>("TPicture")
+                                     .Defined("Data",
+                                              [](TPicture &picture, const TFormValue &value) {
+                                                if (value.Kind != vaBinary)
+                                                  FormData::InvalidPropertyValue();
+                                                TBytesStream stream(value.Bytes);
+                                                picture.ReadData(stream);
+                                              })
+                                     .Build();
+  return info;
+}
+
+void TPicture::Assign(const TPersistent &source) {
+  const auto *other = dynamic_cast<const TPicture *>(&source);
+  if (!other) {
+    TPersistent::Assign(source);
+    return;
+  }
+  if (other == this)
+    return;
+  if (!other->graphic_) {
+    graphic_.reset();
+    return;
+  }
+  TMemoryStream stream;
+  other->WriteData(stream);
+  stream.SetPosition(0);
+  ReadData(stream);
+}
 
 std::unique_ptr<TGraphic> TPicture::CreateGraphic(const std::string &className) {
   if (className == "TBitmap")

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/Geometry.h"
@@ -63,6 +64,10 @@ constexpr TColor cl3DDkShadow = clSystemColor | 21;
 constexpr TColor cl3DLight = clSystemColor | 22;
 constexpr TColor clInfoText = clSystemColor | 23;
 constexpr TColor clInfoBk = clSystemColor | 24;
+
+// The colour names that colour properties accept and store in place of
+// numbers ("clRed", "clBtnFace"); built on first use.
+const TIntIdentMap &ColorIdents();
 
 // The plain RGB value of a colour: system colours come from a fixed table
 // (there is no desktop theme here), other values keep their low three bytes.
@@ -311,9 +316,18 @@ private:
   std::string bytes_;
 };
 
-// Holds one graphic of any kind and owns it.
-class TPicture {
+// Holds one graphic of any kind and owns it. As a published sub-object it
+// streams its graphic as the defined property "Data" (the layout of ReadData).
+class TPicture : public TPersistent {
+  VLX_CLASS(TPicture, TPersistent)
 public:
+  TPicture() = default;
+  TPicture(const TPicture &) = delete;
+  TPicture &operator=(const TPicture &) = delete;
+  // Copies another picture's graphic (through its own stream format); none
+  // clears this one.
+  void Assign(const TPersistent &source) override;
+
   TGraphic *Graphic() const { return graphic_.get(); }
   void SetGraphic(std::unique_ptr<TGraphic> graphic) { graphic_ = std::move(graphic); }
   int Width() const { return graphic_ ? graphic_->Width() : 0; }

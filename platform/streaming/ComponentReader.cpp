@@ -225,7 +225,14 @@ void TReader::ApplyProperty(TPersistent &instance, const std::string &name, cons
   }
   const std::string &last = parts.back();
   if (const TPropInfo *p = target->ClassType().FindProperty(last)) {
-    SetValue(*target, *p, value, path, depth);
+    // A published property that is not stored but written by the class as a
+    // defined one of the same name is read back the same way.
+    const TDefinedProp *d =
+        p->Stored(*target) ? nullptr : target->ClassType().FindDefinedProperty(last);
+    if (d)
+      d->Read(*target, value);
+    else
+      SetValue(*target, *p, value, path, depth);
     return;
   }
   if (const TDefinedProp *d = target->ClassType().FindDefinedProperty(last)) {

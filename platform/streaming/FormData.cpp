@@ -315,8 +315,9 @@ void WriteValue(std::string &out, const TFormValue &v) {
 }
 
 void WriteObject(std::string &out, const TFormObject &o) {
-  // A class name of 240 bytes or more would read as a prefix; an empty prefix keeps it apart.
-  if (o.Flags || o.ClassName.size() >= 0xF0) {
+  // An empty class name would read as the end of a list, and one of 240 bytes or
+  // more as a prefix; an empty prefix keeps them apart.
+  if (o.Flags || o.ClassName.empty() || o.ClassName.size() >= 0xF0) {
     out += static_cast<char>(0xF0 | (o.Flags & 0x0F));
     if (o.Flags & ffChildPos)
       WriteValue(out, o.Position);

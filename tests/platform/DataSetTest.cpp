@@ -32,8 +32,9 @@ protected:
       // Open cursors hold the table: close them before it goes.
       conn_->Disconnect();
       DataTestDb::DropTable(conn_->Driver(), table_);
-      form_.reset();
     }
+    form_.reset();
+    DataTestDb::RemoveFile(params_);
   }
 
   TZReadOnlyQuery *Query(const std::string &sql) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -130,6 +131,12 @@ inline void CreateItems(DbDriver::TDbConnectionDriver &conn, const std::string &
                                               : "char(20013) || 'b'";
   conn.Execute("INSERT INTO " + table + " (id, name) VALUES (4, " + wide + ")");
   conn.Commit();
+}
+
+// Removes the SQLite file of a test once its connection is closed.
+inline void RemoveFile(const DbDriver::TDbConnectParams &p) {
+  if (p.Protocol.rfind("sqlite", 0) == 0 && !p.Database.empty())
+    std::remove(p.Database.c_str());
 }
 
 inline void DropTable(DbDriver::TDbConnectionDriver &conn, const std::string &table) {

@@ -95,21 +95,24 @@ TEST(StreamForm, StructuredKinds) {
   EXPECT_FALSE(coll.Items[1].HasOrder);
 }
 
-// A class name of 240 bytes or more starts with a byte that reads as a prefix.
-TEST(StreamForm, LongClassNamesKeepTheirPlace) {
+// A class name of 240 bytes or more starts with a byte that reads as a prefix,
+// an empty one with the byte that ends a list.
+TEST(StreamForm, ClassNamesOfAnyLengthKeepTheirPlace) {
   TFormObject root;
   root.ClassName = std::string(250, 'T');
   root.Name = "X";
   TFormObject child;
   child.ClassName = std::string(240, 'C');
   root.Children.push_back(child);
+  root.Children.emplace_back(); // and an empty one, whose length byte ends a list
   std::string written = FormData::WriteStream(root);
   TFormBinaryReader r(written.data(), written.size());
   r.ReadSignature();
   TFormObject read = r.ReadObject();
   EXPECT_EQ(read.ClassName, root.ClassName);
-  ASSERT_EQ(read.Children.size(), 1u);
+  ASSERT_EQ(read.Children.size(), 2u);
   EXPECT_EQ(read.Children[0].ClassName, child.ClassName);
+  EXPECT_EQ(read.Children[1].ClassName, "");
   EXPECT_EQ(FormData::WriteStream(read), written);
 }
 

@@ -45,6 +45,7 @@ public:
   TDataType DataType = ftUnknown;
   Variant Value;
   TTestFont Font;
+  TComponentRef<TComponent> Link;
 };
 
 class TTestControl;
@@ -158,6 +159,7 @@ const TClassInfo &TTestParam::StaticClass() {
                                      .Enum("DataType", DataTypeInfo, &TTestParam::DataType)
                                      .VariantProp("Value", &TTestParam::Value)
                                      .Object<TTestFont>("Font", &TTestParam::Font)
+                                     .Component("Link", &TTestParam::Link)
                                      .Build();
   return info;
 }
@@ -622,27 +624,51 @@ end
   EXPECT_NO_THROW(ComponentReader::ReadComponentRes(whole, root.get()));
 }
 
+TEST_F(StreamReader, NestingBeyondTheLimitRaises) {
+  auto nested = [](int levels) {
+    TFormObject root;
+    root.ClassName = "TTestForm";
+    TFormObject *at = &root;
+    for (int i = 0; i < levels; ++i) {
+      at->Children.emplace_back();
+      at = &at->Children.back();
+      at->ClassName = "TChartInert";
+    }
+    return FormData::WriteResource(root);
+  };
+  std::string ok = nested(FormData::kMaxDepth), deep = nested(FormData::kMaxDepth + 1);
+  TBytesStream s1(ok);
+  EXPECT_NO_THROW(ComponentReader::ReadComponentRes(s1, root.get()));
+  EXPECT_EQ(root->ComponentCount(), FormData::kMaxDepth);
+  root.reset(new TTestForm(nullptr));
+  TBytesStream s2(deep);
+  EXPECT_THROW(ComponentReader::ReadComponentRes(s2, root.get()), EReadError);
+}
+
 TEST_F(StreamReader, CollectionReadTwiceDropsPendingReferences) {
   // The first collection's items go when the second is read; their pending
   // references must not be resolved into freed items.
-  TFormObject form = FormText::Parse(R"(object Form1: TTestForm
+  Read(R"(object Form1: TTestForm
   object A: TTestControl
     Params = <
       item
         Name = 'first'
+        Link = B
       end>
     Params = <
       item
         Name = 'second'
+        Link = A
       end>
+  end
+  object B: TTestControl
   end
 end
 )");
-  std::string bytes = FormData::WriteResource(form);
-  TBytesStream s(bytes);
-  ComponentReader::ReadComponentRes(s, root.get());
   ASSERT_EQ(Find("A")->Params.Count(), 1);
-  EXPECT_EQ(static_cast<TTestParam *>(Find("A")->Params.Items(0))->Name, "second");
+  auto *item = static_cast<TTestParam *>(Find("A")->Params.Items(0));
+  EXPECT_EQ(item->Name, "second");
+  EXPECT_EQ(item->Link.Get(), Find("A"));
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // objects; every file is checked by qpdf.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 
 #include "tests/writers/PdfTestTools.h"
 #include "writers/RLPDFFilter.h"
@@ -19,10 +19,13 @@ const char *const Date = "D:20260101120000";
 // Object number -> offset, as the file's own bytes show them.
 std::map<int, size_t> ObjectOffsets(const std::string &pdf) {
   std::map<int, size_t> found;
-  std::regex head("(^|\r\n)([0-9]+) 0 obj");
-  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), head); it != std::sregex_iterator();
-       ++it)
-    found[std::stoi((*it)[2])] = it->position(2);
+  for (size_t at = pdf.find(" 0 obj"); at != std::string::npos; at = pdf.find(" 0 obj", at + 1)) {
+    size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(pdf[start - 1])))
+      --start;
+    if (start < at && (start == 0 || pdf[start - 1] == '\n'))
+      found[std::stoi(pdf.substr(start, at - start))] = start;
+  }
   return found;
 }
 
@@ -67,10 +70,7 @@ TEST(PdfStructure, DocumentWithoutPages) {
                          "startxref\r\n292\r\n%%EOF\r\n";
   EXPECT_EQ(pdf, expected);
   ExpectXrefMatches(pdf);
-  out.SaveToFile((dir / "empty.pdf").string());
-  CommandResult r = RunCommand("qpdf --check " + Quote((dir / "empty.pdf").string()));
-  // A document without pages is structurally sound; qpdf only notes the empty tree.
-  EXPECT_NE(r.Output.find("No syntax or stream encoding errors"), std::string::npos) << r.Output;
+  ExpectQpdfCleanBytes(pdf);
 }
 
 TEST(PdfStructure, InfoStringsAreEscapedAndWrittenInOrder) {
@@ -90,6 +90,7 @@ TEST(PdfStructure, InfoStringsAreEscapedAndWrittenInOrder) {
       << pdf;
   EXPECT_EQ(pdf.find("/Subject"), std::string::npos);
   EXPECT_EQ(pdf.find("/Creator"), std::string::npos);
+  ExpectQpdfCleanBytes(pdf);
 }
 
 // One page with one text in a standard font: objects 5 page, 6 contents,
@@ -214,6 +215,7 @@ TEST(PdfStructure, BitmapImagesAreHexadecimalRgbFourteenPixelsToALine) {
     EXPECT_NE(pdf.find("5 0 obj\r\n" + std::to_string(c.Data.size()) + "\r\nendobj"),
               std::string::npos);
     EXPECT_NE(pdf.find("/Image1 6 0 R"), std::string::npos);
+    ExpectQpdfCleanBytes(pdf);
   }
 }
 
@@ -244,6 +246,60 @@ TEST(PdfStructure, ImagesOnTwoPagesAreNumberedInOrderAndPlaced) {
   CommandResult r = RunCommand("pdfimages -list " + Quote(file.string()));
   EXPECT_EQ(r.Status, 0) << r.Output;
   EXPECT_NE(r.Output.find("rgb"), std::string::npos) << r.Output;
+}
+
+// Large documents keep only a window of offsets in memory; the entries that
+// leave it, and objects reserved early and written last, still land right.
+TEST(PdfStructure, CrossReferenceOfManyObjectsWithLateOnes) {
+  TMemoryStream out;
+  TRLPDFWriter w(out);
+  w.BeginDocument(794, 1123, {}, Date);
+  int early = w.ReserveObjectNumber();
+  const int count = 3 * static_cast<int>(TRLPDFXref::Window);
+  for (int i = 0; i < count; ++i) {
+    w.BeginPlainObject(0);
+    w.WriteLine(std::to_string(i));
+    w.EndPlainObject();
+  }
+  w.BeginPlainObject(early);
+  w.WriteLine("(late)");
+  w.EndPlainObject();
+  w.EndDocument();
+  std::string pdf = out.AsString();
+  EXPECT_NE(pdf.find("/Size " + std::to_string(count + 6) + "\r\n"), std::string::npos);
+  ExpectXrefMatches(pdf);
+  ExpectQpdfCleanBytes(pdf);
+}
+
+TEST(PdfStructure, CrossReferenceWindowStaysSmallAndFindsMissingObjects) {
+  TRLPDFXref xref;
+  const int count = 4 * static_cast<int>(TRLPDFXref::Window);
+  for (int n = 2; n <= count; ++n) {
+    xref.Set(n, n * 10);
+    EXPECT_LT(xref.WindowSize(), 2 * TRLPDFXref::Window);
+  }
+  EXPECT_THROW(xref.Set(5, 1), EInvalidOperation);
+  EXPECT_THROW(xref.ForEach(count, [](int64_t) {}), EInvalidOperation); // 1 is missing
+  xref.Set(1, 7);
+  EXPECT_THROW(xref.Set(1, 7), EInvalidOperation);
+  std::vector<int64_t> seen;
+  xref.ForEach(count, [&](int64_t offset) { seen.push_back(offset); });
+  ASSERT_EQ(static_cast<int>(seen.size()), count);
+  EXPECT_EQ(seen[0], 7);
+  EXPECT_EQ(seen[1], 20);
+  EXPECT_EQ(seen[count - 1], int64_t(count) * 10);
+}
+
+TEST(PdfStructure, NumberListsKeepAscendingNumbers) {
+  TRLPDFNumberList list;
+  const std::vector<int> numbers = {1, 2, 130, 131, 20000, 3000000, 3000001};
+  for (int n : numbers)
+    list.Add(n);
+  std::vector<int> back;
+  list.ForEach([&](int n) { back.push_back(n); });
+  EXPECT_EQ(back, numbers);
+  EXPECT_EQ(list.Count(), 7);
+  EXPECT_THROW(list.Add(3000001), EInvalidOperation);
 }
 
 } // namespace

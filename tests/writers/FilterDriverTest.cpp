@@ -1,0 +1,252 @@
+// The page driver: which pages a filter is given and in which order, with
+// ranges, selections, parity, copies, cancel and failures, checked through a
+// writer that logs every call it receives.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <unistd.h>
+
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLPrinters.h"
+#include "writers/RLFilters.h"
+
+namespace {
+
+// Logs "begin", "draw(n)", "new" and "end"; cancels like a click on the
+// progress window's button while page CancelAt is written, and fails while
+// page RaiseAt is written or, with RaiseAtEnd, while the document is ended.
+class TRecordingFilter : public TRLCustomSaveFilter {
+public:
+  using TRLCustomSaveFilter::TRLCustomSaveFilter;
+
+  void InternalBeginDoc() override {
+    Log += "begin";
+    LinkedWhileWriting = Pages() != nullptr;
+    if (Progress())
+      ProgressMax = Progress()->Max;
+  }
+  void InternalEndDoc() override {
+    Log += " end";
+    if (RaiseAtEnd)
+      throw EWriteError("cannot close the document");
+  }
+  void InternalNewPage() override { Log += " new"; }
+  void InternalDrawPage(TRLGraphicSurface *page) override {
+    int n = page->PageIndex() + 1;
+    Log += " draw(" + std::to_string(n) + ")";
+    if (n == CancelAt) {
+      if (Progress())
+        Progress()->RequestCancel();
+      else
+        CancelFiltering();
+    }
+    if (n == RaiseAt)
+      throw EWriteError("cannot write page " + std::to_string(n));
+  }
+
+  std::string Log;
+  int CancelAt = 0, RaiseAt = 0;
+  bool RaiseAtEnd = false;
+  bool LinkedWhileWriting = false;
+  int ProgressMax = -1;
+};
+
+// A storage of Count empty pages, kept alive by the owner's link.
+TRLGraphicStorage *Storage(TComponent *owner, int count) {
+  auto *storage = new TRLGraphicStorage(owner);
+  for (int i = 0; i < count; ++i)
+    storage->Add(new TRLGraphicSurface());
+  return storage;
+}
+
+TEST(FilterDriver, PagesWrittenInOrder) {
+  const std::string all10 =
+      "begin draw(1) new draw(2) new draw(3) new draw(4) new draw(5) new draw(6) new draw(7) "
+      "new draw(8) new draw(9) new draw(10) end";
+  struct Case {
+    int pageCount, first, last;
+    const char *selection;
+    int oddEven, copies, cancelAt, raiseAt;
+    std::string log;
+    const char *error;
+  } cases[] = {
+      // ranges
+      {0, 1, INT_MAX, "", 0, 1, 0, 0, "begin end", ""},
+      {10, 1, INT_MAX, "", 0, 1, 0, 0, all10, ""},
+      {10, 1, -1, "", 0, 1, 0, 0, all10, ""},
+      {10, 1, 10, "", 0, 1, 0, 0, all10, ""},
+      {3, 2, 3, "", 0, 1, 0, 0, "begin draw(2) new draw(3) end", ""},
+      {3, 3, 2, "", 0, 1, 0, 0, "begin end", ""},
+      {3, 0, -1, "", 0, 1, 0, 0, "begin end", ""},
+      {3, -5, -1, "", 0, 1, 0, 0, "begin end", ""},
+      // selections
+      {20, 1, -1, "1;3;5-12", 0, 1, 0, 0,
+       "begin draw(1) new draw(3) new draw(5) new draw(6) new draw(7) new draw(8) new draw(9) "
+       "new draw(10) new draw(11) new draw(12) end",
+       ""},
+      {20, 1, -1, "  7 ", 0, 1, 0, 0, "begin draw(7) end", ""},
+      {20, 1, -1, "5-3", 0, 1, 0, 0, "begin end", ""},
+      {20, 1, -1, "-3", 0, 1, 0, 0, "begin draw(1) new draw(2) new draw(3) end", ""},
+      {20, 1, -1, ";", 0, 1, 0, 0, "begin end", ""},
+      {20, 1, 4, "3-30", 0, 1, 0, 0, "begin draw(3) new draw(4) end", ""},
+      // page 0 is selected by "-3" but does not exist: the copy ends there
+      {5, 0, -1, "-3", 0, 1, 0, 0, "begin end", ""},
+      // parity; no break before the first written page
+      {5, 1, -1, "", 1, 1, 0, 0, "begin draw(1) new draw(3) new draw(5) end", ""},
+      {5, 1, -1, "", 2, 1, 0, 0, "begin draw(2) new draw(4) end", ""},
+      {5, 2, -1, "", 1, 1, 0, 0, "begin draw(3) new draw(5) end", ""},
+      {5, 0, -1, "", 1, 1, 0, 0, "begin draw(1) new draw(3) new draw(5) end", ""},
+      {6, 1, -1, "2-5", 2, 1, 0, 0, "begin draw(2) new draw(4) end", ""},
+      // copies
+      {2, 1, -1, "", 0, 2, 0, 0, "begin draw(1) new draw(2) new draw(1) new draw(2) end", ""},
+      {3, 2, 9, "", 1, 2, 0, 0, "begin draw(3) new draw(3) end", ""},
+      {3, 0, -1, "", 0, 3, 0, 0, "begin end", ""},
+      // cancel completes the page it came during and ends the document
+      {10, 1, -1, "", 0, 1, 3, 0, "begin draw(1) new draw(2) new draw(3) end", ""},
+      {2, 1, -1, "", 0, 2, 2, 0, "begin draw(1) new draw(2) end", ""},
+      {10, 1, -1, "", 0, 1, 10, 0, all10, ""},
+      // a failing writer still ends its document, and the failure goes on
+      {3, 1, -1, "", 0, 1, 0, 2, "begin draw(1) new draw(2) end", "cannot write page 2"},
+      {3, 1, -1, "", 0, 2, 0, 1, "begin draw(1) end", "cannot write page 1"},
+  };
+  for (bool showProgress : {true, false}) {
+    for (const auto &c : cases) {
+      TComponent owner(nullptr);
+      TRLGraphicStorage *storage = Storage(&owner, c.pageCount);
+      TRecordingFilter filter(nullptr);
+      filter.ShowProgress = showProgress;
+      filter.UsePrinterCopies = c.copies != 1;
+      RLPrinters::RLPrinter().SetCopies(c.copies);
+      filter.CancelAt = c.cancelAt;
+      filter.RaiseAt = c.raiseAt;
+      std::string error;
+      try {
+        filter.FilterPages(storage, c.first, c.last, c.selection, c.oddEven);
+      } catch (const EWriteError &e) {
+        error = e.Message;
+      }
+      std::string where = std::to_string(c.pageCount) + " pages, " + std::to_string(c.first) +
+                          ".." + std::to_string(c.last) + " '" + c.selection + "' parity " +
+                          std::to_string(c.oddEven) + " copies " + std::to_string(c.copies) +
+                          (showProgress ? " with progress" : "");
+      EXPECT_EQ(filter.Log, c.log) << where;
+      EXPECT_EQ(error, c.error) << where;
+      EXPECT_EQ(filter.Canceled,
+                c.cancelAt != 0 &&
+                    c.log.find("draw(" + std::to_string(c.cancelAt) + ")") != std::string::npos)
+          << where;
+      EXPECT_TRUE(filter.LinkedWhileWriting) << where;
+      EXPECT_EQ(filter.Pages(), nullptr) << where;
+      EXPECT_EQ(filter.Progress(), nullptr) << where;
+      if (showProgress) {
+        int last = c.last == -1 || c.last > c.pageCount ? c.pageCount : c.last;
+        EXPECT_EQ(filter.ProgressMax, std::max(0, (last - c.first + 1) * c.copies)) << where;
+      }
+    }
+  }
+  RLPrinters::RLPrinter().SetCopies(1);
+}
+
+TEST(FilterDriver, AFailureToEndTheDocumentDoesNotHideTheFirstFailure) {
+  TComponent owner(nullptr);
+  TRLGraphicStorage *storage = Storage(&owner, 3);
+  struct Case {
+    int raiseAt;
+    const char *log, *error;
+  } cases[] = {
+      {2, "begin draw(1) new draw(2) end", "cannot write page 2"},
+      {0, "begin draw(1) new draw(2) new draw(3) end", "cannot close the document"},
+  };
+  for (const auto &c : cases) {
+    TRecordingFilter filter(nullptr);
+    filter.RaiseAt = c.raiseAt;
+    filter.RaiseAtEnd = true;
+    try {
+      filter.FilterPages(storage, 1, -1, "", 0);
+      ADD_FAILURE() << "no error";
+    } catch (const EWriteError &e) {
+      EXPECT_EQ(e.Message, c.error);
+    }
+    EXPECT_EQ(filter.Log, c.log);
+    EXPECT_EQ(filter.Progress(), nullptr);
+  }
+}
+
+TEST(FilterDriver, APageThatCannotBeReadBackFailsTheRun) {
+  TComponent owner(nullptr);
+  // Seven pages: the first two have left the five-page cache for the page file.
+  TRLGraphicStorage *storage = Storage(&owner, 7);
+  ASSERT_FALSE(storage->TempFileName().empty());
+  ASSERT_EQ(truncate(storage->TempFileName().c_str(), 0), 0);
+  TRecordingFilter filter(nullptr);
+  std::string error;
+  try {
+    filter.FilterPages(storage, 1, -1, "", 0);
+  } catch (const Exception &e) {
+    error = e.Message;
+  }
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(filter.Log, "begin end");
+  // pages still in memory are written as before
+  TRecordingFilter cached(nullptr);
+  cached.FilterPages(storage, 3, -1, "", 0);
+  EXPECT_EQ(cached.Log, "begin draw(3) new draw(4) new draw(5) new draw(6) new draw(7) end");
+}
+
+TEST(FilterDriver, ProgressIsSilent) {
+  TComponent owner(nullptr);
+  TRLGraphicStorage *storage = Storage(&owner, 4);
+  TRecordingFilter filter(nullptr);
+  testing::internal::CaptureStdout();
+  filter.FilterPages(storage, 1, -1, "", 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(filter.ProgressMax, 4);
+}
+
+TEST(FilterDriver, TheUnitRoutineRunsTheGivenTheSelectedOrThePrintFilter) {
+  TComponent owner(nullptr);
+  TRLGraphicStorage *storage = Storage(&owner, 1);
+  TRecordingFilter given(nullptr), selected(nullptr), fallback(nullptr);
+
+  RLFilters::RegisterPrintFallback(nullptr);
+  RLFilters::SelectedFilter = nullptr;
+  try {
+    RLFilters::FilterPages(storage, nullptr, 1, -1, "", 0);
+    ADD_FAILURE() << "no error without a filter";
+  } catch (const EPrinter &e) {
+    EXPECT_EQ(e.Message, "Printer not found");
+  }
+
+  RLFilters::RegisterPrintFallback([&]() -> TRLCustomFilter * { return &fallback; });
+  RLFilters::FilterPages(storage, nullptr, 1, -1, "", 0);
+  RLFilters::SelectedFilter = &selected;
+  RLFilters::FilterPages(storage, nullptr, 1, -1, "", 0);
+  RLFilters::FilterPages(storage, &given, 1, -1, "", 0);
+  EXPECT_EQ(fallback.Log, "begin draw(1) end");
+  EXPECT_EQ(selected.Log, "begin draw(1) end");
+  EXPECT_EQ(given.Log, "begin draw(1) end");
+  RLFilters::SelectedFilter = nullptr;
+  RLFilters::RegisterPrintFallback(nullptr);
+}
+
+TEST(FilterDriver, LinksToTheStorage) {
+  TRecordingFilter filter(nullptr);
+  // a storage that only the filter links goes with the filter's last unlink
+  auto *storage = new TRLGraphicStorage(nullptr);
+  filter.SetPages(storage);
+  EXPECT_EQ(filter.Pages(), storage);
+  filter.SetPages(storage);
+  EXPECT_EQ(filter.Pages(), storage);
+  filter.SetPages(nullptr);
+  EXPECT_EQ(filter.Pages(), nullptr);
+
+  // a storage freed while a filter holds it clears the filter's reference
+  TComponent owner(nullptr);
+  TRLGraphicStorage *kept = Storage(&owner, 1);
+  filter.SetPages(kept);
+  EXPECT_EQ(filter.Pages(), kept);
+  kept->Free();
+  EXPECT_EQ(filter.Pages(), nullptr);
+}
+
+} // namespace

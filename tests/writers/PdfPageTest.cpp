@@ -1,0 +1,262 @@
+// Pages of the page model written as PDF: every object kind, texts measured
+// and placed, each page flipped against its own height, pictures from bitmap
+// and icon data as hexadecimal RGB or JPEG, and a damaged picture that fails
+// before anything of its page is written.
+#include <gtest/gtest.h>
+
+#include "pagemodel/RLMetaFile.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Jpeg.h"
+#include "tests/writers/PdfTestTools.h"
+#include "writers/RLPDFFilter.h"
+
+using namespace PdfTestTools;
+
+namespace {
+
+const char *const Date = "D:20260101000000";
+
+TRLTextObject *AddText(TRLGraphicSurface &page, int left, int top, int right, int bottom,
+                       const std::string &text, const std::string &font = "Helvetica",
+                       int size = 12) {
+  auto *t = new TRLTextObject(&page);
+  t->BoundsRect = {left, top, right, bottom};
+  t->Origin = {left, top};
+  t->Text = text;
+  t->TextFlags = 0;
+  t->Font.SetName(font);
+  t->Font.Size = size;
+  return t;
+}
+
+std::string BitmapData(int width, int height, const std::vector<uint32_t> &pixels) {
+  TBitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      bitmap.ScanLine(y)[x] = pixels[static_cast<size_t>(y) * width + x];
+  TMemoryStream s;
+  bitmap.SaveToStream(s);
+  return "BMP" + s.AsString();
+}
+
+TRLImageObject *AddImage(TRLGraphicSurface &page, const std::string &data, TRLMetaRect r) {
+  auto *image = new TRLImageObject(&page);
+  image->BoundsRect = r;
+  image->Data = data;
+  return image;
+}
+
+// Writes pages into a file through the writer as the filter drives it.
+void WriteDocument(const fs::path &file, std::vector<TRLGraphicSurface *> pages,
+                   TRLPDFFilterImageFormat format = ifJPeg, int width = 794, int height = 1123) {
+  TMemoryStream out;
+  TRLPDFWriter w(out);
+  w.BeginDocument(width, height, {}, Date);
+  for (TRLGraphicSurface *p : pages)
+    RLPDFFilter::DrawPage(w, *p, format);
+  RLPDFFilter::WriteFonts(w);
+  w.EndDocument();
+  out.SaveToFile(file.string());
+}
+
+std::string StreamOf(const std::string &pdf, size_t from) {
+  size_t s = pdf.find("stream\r\n", from) + 8;
+  return pdf.substr(s, pdf.find("endstream", s) - s);
+}
+
+TEST(PdfPage, EveryObjectKindReachesTheContentStream) {
+  TempFolder dir;
+  TRLGraphicSurface page;
+  page.Width = 794, page.Height = 1123;
+  auto *pixel = new TRLPixelObject(&page);
+  pixel->BoundsRect = {10, 10, 11, 11};
+  auto *line = new TRLLineObject(&page);
+  line->FromPoint = {0, 0}, line->ToPoint = {96, 96};
+  line->Pen.Style = RLMetaFile::MetaPenStyleDash, line->Pen.Width = 2;
+  auto *rect = new TRLRectangleObject(&page);
+  rect->BoundsRect = {100, 100, 200, 200};
+  AddText(page, 100, 300, 300, 320, "Total (net)");
+  auto *fill = new TRLFillRectObject(&page);
+  fill->BoundsRect = {0, 400, 50, 450};
+  auto *ellipse = new TRLEllipseObject(&page);
+  ellipse->BoundsRect = {0, 500, 96, 548};
+  auto *polygon = new TRLPolygonObject(&page);
+  polygon->Points = {{0, 600}, {96, 600}, {48, 650}};
+  auto *polyline = new TRLPolylineObject(&page);
+  polyline->Points = {{0, 700}, {96, 700}};
+  auto *clip = new TRLSetClipRectObject(&page);
+  clip->BoundsRect = {0, 0, 96, 96};
+  new TRLResetClipRectObject(&page);
+  fs::path file = dir / "kinds.pdf";
+  WriteDocument(file, {&page});
+  std::string pdf = ReadFile(file);
+  std::string ops = StreamOf(pdf, pdf.find("/Length 7 0 R"));
+  for (const char *expected :
+       {"0 w\r\n0 J\r\n0 0 0 rg\r\n7.5 834 0.75 0.75 re\r\nf\r\n", // pixel
+        "1.5 w\r\n0 J\r\n[3] 0 d\r\n0 0 0 RG\r\n0 842.25 m\r\n72 770.25 l\r\nS\r\n",
+        "75 692.25 75 75 re\r\nf\r\n", // rectangle
+        "(Total \\(net\\)) Tj\r\n", "0 w\r\n0 0 0 rg\r\n0 504.75 37.5 37.5 re\r\nf\r\n", " b\r\n",
+        "36 354.75 l \r\nb\r\n", "72 317.25 l \r\nS\r\n", "q\r\n0 770.25 72 72 re\r\nW n\r\nQ\r\n"})
+    EXPECT_NE(ops.find(expected), std::string::npos) << expected << "\n---\n" << ops;
+  ExpectQpdfClean(file);
+  EXPECT_NE(PdfText(file).find("Total (net)"), std::string::npos);
+}
+
+TEST(PdfPage, TextsAreMeasuredPlacedAndReadInOrderOnTheirPages) {
+  TempFolder dir;
+  TRLGraphicSurface first, second;
+  for (TRLGraphicSurface *p : {&first, &second})
+    p->Width = 794, p->Height = 1123;
+  AddText(first, 96, 96, 400, 116, "First page top");
+  TRLTextObject *right = AddText(first, 96, 200, 400, 220, "Right aligned");
+  right->Alignment = RLMetaFile::MetaTextAlignmentRight;
+  AddText(second, 96, 96, 400, 116, "Second page", "Courier New", 10);
+  fs::path file = dir / "texts.pdf";
+  WriteDocument(file, {&first, &second});
+  ExpectQpdfClean(file);
+  std::string one = PdfText(file, 1), two = PdfText(file, 2);
+  EXPECT_LT(one.find("First page top"), one.find("Right aligned")) << one;
+  EXPECT_EQ(one.find("Second page"), std::string::npos);
+  EXPECT_NE(two.find("Second page"), std::string::npos) << two;
+
+  // The right-aligned text ends one "1" left of its bounds' right edge.
+  RLPDFFilter::TTextSize text = RLPDFFilter::MeasureText("Right aligned", right->Font);
+  RLPDFFilter::TTextSize one1 = RLPDFFilter::MeasureText("1", right->Font);
+  ASSERT_GT(text.Width, 0);
+  ASSERT_GT(one1.Width, 0);
+  std::string pdf = ReadFile(file);
+  std::string x = RLPDFFilter::Pt(400 - text.Width - one1.Width);
+  EXPECT_NE(pdf.find("\r\n" + x + " "), std::string::npos) << x;
+  CommandResult bbox = RunCommand("pdftotext -f 1 -l 1 -bbox " + Quote(file.string()) + " -");
+  size_t word = bbox.Output.find(">aligned<");
+  ASSERT_NE(word, std::string::npos) << bbox.Output;
+  size_t xMax = bbox.Output.rfind("xMax=\"", word) + 6;
+  double right_edge = std::stod(bbox.Output.substr(xMax));
+  // The reader measures with the font's own widths, the page with whole
+  // pixels per character: they agree to a few points.
+  EXPECT_NEAR(right_edge, (400 - one1.Width) * 0.75, 3.0) << bbox.Output;
+
+  std::string fonts = PdfFonts(file);
+  EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("CourierNew"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;
+}
+
+TEST(PdfPage, EachPageIsFlippedAgainstItsOwnHeight) {
+  TempFolder dir;
+  TRLGraphicSurface portrait, landscape;
+  portrait.Width = 794, portrait.Height = 1123;
+  landscape.Width = 1123, landscape.Height = 794;
+  for (TRLGraphicSurface *p : {&portrait, &landscape}) {
+    auto *fill = new TRLFillRectObject(p);
+    fill->BoundsRect = {0, 0, 96, 96};
+  }
+  fs::path file = dir / "mixed.pdf";
+  WriteDocument(file, {&portrait, &landscape});
+  std::string pdf = ReadFile(file);
+  EXPECT_NE(pdf.find("0 770.25 72 72 re"), std::string::npos);
+  EXPECT_NE(pdf.find("0 523.5 72 72 re"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 842.25 595.5 ]"), std::string::npos);
+  EXPECT_NE(pdf.find("/Type/Pages\r\n/Count 2\r\n/MediaBox [ 0 0 595.5 842.25 ]"),
+            std::string::npos);
+  ExpectQpdfClean(file);
+}
+
+TEST(PdfPage, BitmapsAreWrittenAsTheirPixels) {
+  TempFolder dir;
+  TRLGraphicSurface page;
+  page.Width = 794, page.Height = 1123;
+  AddImage(page, BitmapData(2, 1, {0xFF0000, 0x0000FF}), {96, 96, 192, 144});
+  AddImage(page, "NIL", {0, 0, 10, 10});
+  AddImage(page, "", {0, 0, 10, 10});
+  AddImage(page, BitmapData(1, 2, {0x00FF00, 0x123456}), {0, 200, 10, 210});
+  fs::path file = dir / "bitmap.pdf";
+  WriteDocument(file, {&page}, ifBitmap);
+  std::string pdf = ReadFile(file);
+  size_t first = pdf.find("/Subtype/Image");
+  EXPECT_EQ(StreamOf(pdf, first), "FF00000000FF>\r\n");
+  EXPECT_EQ(StreamOf(pdf, pdf.find("/Subtype/Image", first + 1)), "00FF00123456>\r\n");
+  // Pictures that hold nothing are left out: two images, placed in page order.
+  EXPECT_NE(pdf.find("/Image1 Do"), std::string::npos);
+  EXPECT_NE(pdf.find("/Image2 Do"), std::string::npos);
+  EXPECT_EQ(pdf.find("/Image3"), std::string::npos);
+  EXPECT_NE(pdf.find("q\r\n1 0 0 1 72 734.25 cm\r\n72 0 0 36 0 0 cm\r\n/Image1 Do\r\nQ\r\n"),
+            std::string::npos);
+  ExpectQpdfClean(file);
+  // ifOriginal keeps page pictures (bitmaps and icons) as RGB.
+  WriteDocument(dir / "original.pdf", {&page}, ifOriginal);
+  EXPECT_NE(ReadFile(dir / "original.pdf").find("/ASCIIHexDecode"), std::string::npos);
+}
+
+TEST(PdfPage, IconsAreDrawnOverWhite) {
+  // A 2 x 2 icon whose mask leaves its right column uncovered.
+  TIcon icon;
+  icon.SetImage(2, 2, {0x102030, 0x000000, 0x405060, 0x000000}, {false, true, false, true});
+  TMemoryStream s;
+  icon.SaveToStream(s);
+  TRLGraphicSurface page;
+  page.Width = 794, page.Height = 1123;
+  AddImage(page, "ICO" + s.AsString(), {0, 0, 20, 20});
+  TempFolder dir;
+  fs::path file = dir / "icon.pdf";
+  WriteDocument(file, {&page}, ifBitmap);
+  std::string pdf = ReadFile(file);
+  EXPECT_EQ(StreamOf(pdf, pdf.find("/Subtype/Image")), "102030FFFFFF405060FFFFFF>\r\n");
+  ExpectQpdfClean(file);
+}
+
+TEST(PdfPage, JpegImagesRoundTripThroughLibjpeg) {
+  const int w = 16, h = 8;
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels.push_back(x < w / 2 ? 0xE02020 : 0x2020E0);
+  TRLGraphicSurface page;
+  page.Width = 794, page.Height = 1123;
+  AddImage(page, BitmapData(w, h, pixels), {0, 0, 160, 80});
+  TempFolder dir;
+  fs::path file = dir / "jpeg.pdf";
+  WriteDocument(file, {&page}, ifJPeg);
+  std::string pdf = ReadFile(file);
+  size_t at = pdf.find("/Type/XObject/Subtype/Image\r\n/Width 16\r\n/Height 8\r\n"
+                       "/ColorSpace/DeviceRGB\r\n/BitsPerComponent 8\r\n/Length 5 0 R\r\n"
+                       "/Filter/DCTDecode\r\n>>\r\nstream\r\n");
+  ASSERT_NE(at, std::string::npos) << pdf.substr(0, 400);
+  std::string data = StreamOf(pdf, at);
+  ASSERT_GT(data.size(), 4u);
+  EXPECT_EQ(data.substr(data.size() - 2), "\r\n");
+  EXPECT_NE(pdf.find("5 0 obj\r\n" + std::to_string(data.size()) + "\r\nendobj"),
+            std::string::npos);
+  TBitmap decoded;
+  Jpeg::Decode(data.substr(0, data.size() - 2), decoded);
+  ASSERT_EQ(decoded.Width(), w);
+  ASSERT_EQ(decoded.Height(), h);
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 24)
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(near(decoded.ScanLine(4)[1], 0xE02020)) << std::hex << decoded.ScanLine(4)[1];
+  EXPECT_TRUE(near(decoded.ScanLine(4)[14], 0x2020E0)) << std::hex << decoded.ScanLine(4)[14];
+  ExpectQpdfClean(file);
+  CommandResult list = RunCommand("pdfimages -list " + Quote(file.string()));
+  EXPECT_NE(list.Output.find("jpeg"), std::string::npos) << list.Output;
+}
+
+TEST(PdfPage, DamagedPictureFailsBeforeItsPageIsBegun) {
+  TRLGraphicSurface page;
+  page.Width = 794, page.Height = 1123;
+  AddText(page, 0, 0, 100, 20, "before");
+  AddImage(page, "BMP" + std::string("BM\x10\0\0\0garbage", 13), {0, 0, 10, 10});
+  TMemoryStream out;
+  TRLPDFWriter w(out);
+  w.BeginDocument(794, 1123, {}, Date);
+  int64_t before = w.ByteCount();
+  EXPECT_THROW(RLPDFFilter::DrawPage(w, page, ifJPeg), EInvalidGraphic);
+  EXPECT_EQ(w.ByteCount(), before);
+  EXPECT_TRUE(w.PageList().Empty());
+  EXPECT_TRUE(w.Images().Empty());
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The filter framework: the base classes of every output filter (printing and
+// saving), the list of live filters, the choice of a save filter by file
+// extension, and the page driver that feeds one filter page by page.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pagemodel/RLTypes.h"
+#include "platform/core/Classes.h"
+
+class TRLGraphicStorage;
+class TRLGraphicSurface;
+class TStrings;
+
+// What stands for the progress window: silent, it never shows or prints
+// anything. It counts the steps of a run and passes a cancel request on to
+// its handler at the next step, as a window would when it processes its
+// messages between pages.
+class TRLFilterProgress {
+public:
+  explicit TRLFilterProgress(std::string title) : Title(std::move(title)) {}
+
+  // A click on the cancel button: it takes effect at the next Step.
+  void RequestCancel() { FCancelRequested = true; }
+  void Step();
+
+  std::string Title;
+  int Max = 0;
+  int Position = 0;
+  std::function<void()> OnCancel;
+
+private:
+  bool FCancelRequested = false;
+};
+
+class TRLCustomFilter : public TComponent {
+  VLX_CLASS(TRLCustomFilter, TComponent)
+public:
+  explicit TRLCustomFilter(TComponent *owner);
+  ~TRLCustomFilter() override;
+
+  void Notification(TComponent *component, TOperation operation) override;
+
+  // What a writer implements.
+  virtual void InternalBeginDoc() = 0;
+  virtual void InternalEndDoc() = 0;
+  virtual void InternalNewPage() = 0;
+  virtual void InternalDrawPage(TRLGraphicSurface *page) = 0;
+  virtual std::string GetDisplayLabel() { return GetDisplayName(); }
+
+  std::string GetDisplayName() const { return FDisplayName.empty() ? Name() : FDisplayName; }
+  void SetDisplayName(const std::string &value) { FDisplayName = value; }
+  // A writer that publishes DisplayName stores it only when it says more than the name.
+  bool DisplayNameStored() const { return GetDisplayName() != Name(); }
+
+  TRLGraphicStorage *Pages() const { return FPages; }
+  void SetPages(TRLGraphicStorage *value);
+
+  void BeginDoc();
+  void EndDoc();
+  void NewPage();
+  void DrawPage(TRLGraphicSurface *page);
+
+  // Writes the pages FirstPage to LastPage (-1: to the last) of the storage,
+  // those of Selection when it is not empty, odd ones only for OddEven 1 and
+  // even ones for 2, as many times as the printer's copies when asked to.
+  void FilterPages(TRLGraphicStorage *pages, int firstPage, int lastPage,
+                   const std::string &selection, int oddEven);
+  void CancelFiltering() { Canceled = true; }
+  // The progress display; exists only during a run with ShowProgress.
+  TRLFilterProgress *Progress() const { return FProgress; }
+
+  bool ShowProgress = true;
+  bool Canceled = false;
+  bool UsePrinterCopies = false;
+
+private:
+  void ShowProgressForm();
+  void HideProgressForm();
+
+  std::string FDisplayName;
+  TRLGraphicStorage *FPages = nullptr;
+  TRLFilterProgress *FProgress = nullptr;
+};
+
+// Filters that print; the print dialog asks them for their options.
+class TRLCustomPrintFilter : public TRLCustomFilter {
+  VLX_CLASS(TRLCustomPrintFilter, TRLCustomFilter)
+public:
+  using TRLCustomFilter::TRLCustomFilter;
+
+  virtual std::string GetOptionsLabel() { return ""; }
+  // None: the filter has no options.
+  virtual TStrings *GetOptions() { return nullptr; }
+  virtual int GetOptionIndex() { return -1; }
+  virtual void SetOptionIndex(int) {}
+  virtual void SetOrientation(TRLPageOrientation) {}
+};
+
+// Filters that write a file of their extension.
+class TRLCustomSaveFilter : public TRLCustomFilter {
+  VLX_CLASS(TRLCustomSaveFilter, TRLCustomFilter)
+public:
+  explicit TRLCustomSaveFilter(TComponent *owner) : TRLCustomFilter(owner) {}
+
+  std::string FileName;
+  // With or without the leading ".".
+  std::string DefaultExt;
+};
+
+namespace RLFilters {
+
+// Every live filter, in creation order.
+const std::vector<TRLCustomFilter *> &ActiveFilters();
+
+// The filter the print step and the dialogs picked; cleared when it is freed.
+extern TRLCustomFilter *SelectedFilter;
+
+// Whether PageNo is among the pages that Selection names ("1;3;5-12"); an
+// empty selection names every page.
+bool PageInSelection(int pageNo, const std::string &selection);
+
+// The first live save filter whose extension is that of the file name, or none.
+TRLCustomSaveFilter *SaveFilterByFileName(const std::string &fileName);
+
+// The printing filter that FilterPages uses when it is given no filter and
+// none is selected; the print spool registers itself here.
+using TRLPrintFallback = std::function<TRLCustomFilter *()>;
+void RegisterPrintFallback(TRLPrintFallback fallback);
+
+// Runs the driver of Filter, else of the selected filter, else of the
+// registered print fallback; without any, raises the "printer not found" error.
+void FilterPages(TRLGraphicStorage *pages, TRLCustomFilter *filter, int firstPage, int lastPage,
+                 const std::string &selection, int oddEven);
+
+} // namespace RLFilters
