@@ -17,8 +17,6 @@
 #include "platform/graphics/Graphics.h"
 
 class TRLGraphicSurface;
-struct TRLMetaRect;
-struct TRLMetaColor;
 class TInertComponent;
 class TRLCustomControl;
 class TRLCustomSite;
@@ -505,6 +503,8 @@ public:
   TPoint AbsolutePrintPosition() const;
   // Distances between the print size rectangle and the print client rectangle.
   TRect PrintInsets() const;
+  // Those of the site and of every enclosing pager, added up.
+  TRect TotalPrintInsets() const;
 
 protected:
   // The client rectangle of a frame rectangle: margins, borders, inside margins.
@@ -779,10 +779,6 @@ void CopyPublishedProperties(TPersistent &dest, const TPersistent &source);
 // The four margins in pixels.
 TRect MarginsPixels(const TRLMargins &margins);
 
-// Rectangles and colours as the page surface keeps them.
-TRLMetaRect ToMetaRect(const TRect &r);
-TRect FromMetaRect(const TRLMetaRect &r);
-TRLMetaColor ToMetaColor(TColor color);
 // Fills r of surface with a solid brush of color.
 void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color);
 

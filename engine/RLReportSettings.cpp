@@ -378,11 +378,7 @@ void TRLBorders::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
   int count = SideRects(r, sides);
   if (count == 0)
     return;
-  TPen pen;
-  TBrush brush;
-  SetPenAndBrush(pen, brush);
-  RLMetaVCL::PenToMetaPen(pen, surface.Pen);
-  RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
+  SetPenAndBrush(surface.Pen, surface.Brush);
   for (int i = 0; i < count; ++i)
     surface.Rectangle(sides[i].Left, sides[i].Top, sides[i].Right, sides[i].Bottom);
 }
@@ -826,10 +822,9 @@ void TRLDegradeEffect::PaintTo(TCanvas &canvas, const TRect &r) const {
 }
 
 void TRLDegradeEffect::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
-  TBrush brush;
   for (const TStrip &s : Strips(r)) {
-    brush.Color = s.Color;
-    RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
-    surface.FillRect(RLMetaVCL::RectToMetaRect(s.Rect));
+    surface.Brush = TBrush{};
+    surface.Brush.Color = s.Color;
+    surface.FillRect(s.Rect);
   }
 }

@@ -2,8 +2,6 @@
 // step that reads the authentication file and the settings files.
 #include "service/UDados.h"
 
-#include <cctype>
-
 #include "platform/streaming/ComponentReader.h"
 #include "platform/system/Files.h"
 #include "platform/system/IniFiles.h"
@@ -17,8 +15,10 @@ namespace UDados {
 TFormDados *FormDados = nullptr;
 
 std::string DiretorioLocal(const std::string &diretorio) {
-  if (diretorio.size() >= 2 && std::isalpha(static_cast<unsigned char>(diretorio[0])) &&
-      diretorio[1] == ':')
+  bool driveLetter = diretorio.size() >= 2 && diretorio[1] == ':' &&
+                     ((diretorio[0] >= 'A' && diretorio[0] <= 'Z') ||
+                      (diretorio[0] >= 'a' && diretorio[0] <= 'z'));
+  if (driveLetter)
     throw EInOutError("The directory '" + diretorio +
                       "' names a drive letter, which has no meaning on this system");
   std::string local = diretorio;
@@ -27,7 +27,8 @@ std::string DiretorioLocal(const std::string &diretorio) {
       c = '/';
   if (!diretorio.empty() && diretorio[0] == '\\') {
     size_t first = local.find_first_not_of('/');
-    local = "/" + (first == std::string::npos ? std::string() : local.substr(first));
+    local.erase(0, first == std::string::npos ? local.size() : first);
+    local.insert(local.begin(), '/');
   }
   return local;
 }
@@ -91,11 +92,10 @@ TFormDados::TFormDados(TComponent *owner) : TDataModule(owner) {
   ComponentReader::AddModule(this);
 }
 
+// The global must not outlive the module it names.
 TFormDados::~TFormDados() {
   if (UDados::FormDados == this)
     UDados::FormDados = nullptr;
-  // The fields call back into their dataset while they go.
-  DestroyComponents();
 }
 
 void TFormDados::DataModuleCreate(TObject * /*Sender*/) {

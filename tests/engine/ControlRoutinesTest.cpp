@@ -2,6 +2,7 @@
 // other kinds, screen and parent coordinates) and the sorted band lists.
 #include <gtest/gtest.h>
 
+#include "pagemodel/RLMetaVCL.h"
 #include "platform/streaming/ComponentReader.h"
 #include "tests/engine/ControlTestTools.h"
 
@@ -172,7 +173,8 @@ TEST_F(ControlRoutines, AFrameIsPlacedForTheControlItCarries) {
   bool found = false;
   for (int i = 0; i < page.ObjectCount(); ++i)
     if (dynamic_cast<const TRLFillRectObject *>(page.Objects(i)))
-      found = found || RLReport::FromMetaRect(page.Objects(i)->BoundsRect) == Rect(0, 80, 200, 100);
+      found =
+          found || RLMetaVCL::MetaRectToRect(page.Objects(i)->BoundsRect) == Rect(0, 80, 200, 100);
   EXPECT_TRUE(found);
 }
 
