@@ -7,6 +7,7 @@
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
+#include "pagemodel/RLMetaVCL.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Strings.h"
 
@@ -320,13 +321,16 @@ void TRLGraphicStorage::ReadLegacyPage(TStream &source, TStream &target) {
       auto *o = new TRLImageObject(&page);
       o->BoundsRect = bounds;
       o->Parity = false;
-      const std::string &picture = OldString(strings, stringIndex);
+      std::unique_ptr<TGraphic> picture;
       if (r[24] == 0)
-        o->Data = "BMP" + picture;
+        picture = std::make_unique<TRLBitmap>();
       else if (r[24] == 2)
-        o->Data = "ICO" + picture;
-      else
-        o->Data = "NIL";
+        picture = std::make_unique<TIcon>();
+      if (picture) {
+        TBytesStream bytes(OldString(strings, stringIndex));
+        picture->LoadFromStream(bytes);
+      }
+      o->Data = RLMetaVCL::GraphicToImageData(picture.get());
       break;
     }
     case 8: {
