@@ -220,7 +220,7 @@ void TRLCustomBand::WriteSurface() {
     TRect source = Rect(0, printed, PrintWidth, printed + slice);
     TRect dest = Bounds(PrintLeft, PrintTop, PrintWidth, slice);
     if (Enabled()) {
-      s.SetClipRect(RLReport::ToMetaRect(dest));
+      s.SetClipRect(dest);
       try {
         DrawFrame(s, Bounds(PrintLeft, PrintTop - printed, PrintWidth, PrintHeight));
       } catch (...) {
@@ -229,7 +229,7 @@ void TRLCustomBand::WriteSurface() {
       }
       s.ResetClipRect();
     }
-    s.CopyRect(RLReport::ToMetaRect(dest), Surface(), RLReport::ToMetaRect(source));
+    s.CopyRect(dest, Surface(), source);
     printed += source.Height();
     if (printed < PrintHeight) {
       SkipToNextPosition();
@@ -375,10 +375,6 @@ bool TRLCustomPager::GoRow(int row) {
   return true;
 }
 
-bool TRLCustomPager::GoFooterRow() { return GoRow(GetRelativeFooterRow()); }
+bool TRLCustomPager::GoFooterRow() { return !AutoTrunc() && GoRow(GetRelativeFooterRow()); }
 bool TRLCustomPager::GoSummaryRow() { return GoRow(GetRelativeSummaryRow()); }
-bool TRLCustomPager::GoColumnFooterRow() { return GoRow(GetRelativeColumnFooterRow()); }
-
-// ---- TRLCustomReport
-
-TRLCustomReport::TRLCustomReport(TComponent *owner) : TRLCustomSkipper(owner) {}
+bool TRLCustomPager::GoColumnFooterRow() { return GoRow(GetRelativeDetailLimit()); }

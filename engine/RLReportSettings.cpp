@@ -358,8 +358,8 @@ void TRLBorders::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
   TPen pen;
   TBrush brush;
   SetPenAndBrush(pen, brush);
-  RLMetaVCL::PenToMetaPen(pen, surface.Pen);
-  RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
+  surface.Pen = pen;
+  surface.Brush = brush;
   for (int i = 0; i < count; ++i)
     surface.Rectangle(sides[i].Left, sides[i].Top, sides[i].Right, sides[i].Bottom);
 }
@@ -805,7 +805,7 @@ void TRLDegradeEffect::PrintTo(TRLGraphicSurface &surface, const TRect &r) const
   TBrush brush;
   for (const TStrip &s : Strips(r)) {
     brush.Color = s.Color;
-    RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
-    surface.FillRect(RLMetaVCL::RectToMetaRect(s.Rect));
+    surface.Brush = brush;
+    surface.FillRect(s.Rect);
   }
 }

@@ -537,7 +537,7 @@ void TRLCustomSite::OpenSurface() {
   surface_->Width = PrintWidth;
   surface_->Height = PrintHeight;
   TRect c = GetClientRect();
-  surface_->Margins = RLMetaFile::MetaRect(c.Left, c.Top, c.Right, c.Bottom);
+  surface_->Margins = c;
   if (Enabled())
     SurfaceOpened();
   SurfaceBeginDraw();

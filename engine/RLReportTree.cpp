@@ -187,9 +187,9 @@ TRLMetaColor ToMetaColor(TColor color) {
 }
 
 void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color) {
-  surface.Brush.Color = ToMetaColor(color);
-  surface.Brush.Style = RLMetaFile::MetaBrushStyleSolid;
-  surface.FillRect(ToMetaRect(r));
+  surface.Brush.Color = color;
+  surface.Brush.Style = bsSolid;
+  surface.FillRect(r);
 }
 
 int MMToPixels(double mm) { return static_cast<int>(std::nearbyint(mm * 96.0 / 25.4)); }
