@@ -101,7 +101,7 @@ public:
     }
     band->AfterPrint.Set("", [this, band, source](TObject *) {
       std::string entry = band->Name();
-      if (band->Completing())
+      if (band->Completing() || band->MustPrintBlank())
         entry = "_";
       else if (source && source->DataSet()->Active() && !source->DataSet()->Eof())
         entry += source->DataSet()->FindField("K")->AsString();
