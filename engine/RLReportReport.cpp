@@ -384,8 +384,10 @@ bool TRLCustomReport::DoPrepare() {
 }
 
 std::string TRLCustomReport::ErrorText(const Exception &e) const {
+  // A silent abort tells only its class.
+  std::string message = dynamic_cast<const EAbort *>(&e) ? std::string() : e.Message;
   return Name() + ": " + Texts(&TRLLocaleStrings::TextPrepareError) + "\r" + e.ClassName() + "(" +
-         e.Message + ")";
+         message + ")";
 }
 
 bool TRLCustomReport::Prepare() {
