@@ -20,8 +20,6 @@
 #include "writers/RLFilters.h"
 
 class TRLGraphicSurface;
-struct TRLMetaRect;
-struct TRLMetaColor;
 class TInertComponent;
 class TRLCustomControl;
 class TRLCustomSite;
@@ -508,6 +506,8 @@ public:
   TPoint AbsolutePrintPosition() const;
   // Distances between the print size rectangle and the print client rectangle.
   TRect PrintInsets() const;
+  // Those of the site and of every enclosing pager, added up.
+  TRect TotalPrintInsets() const;
 
 protected:
   // The client rectangle of a frame rectangle: margins, borders, inside margins.
@@ -1192,10 +1192,6 @@ void CopyPublishedProperties(TPersistent &dest, const TPersistent &source);
 // The four margins in pixels.
 TRect MarginsPixels(const TRLMargins &margins);
 
-// Rectangles and colours as the page surface keeps them.
-TRLMetaRect ToMetaRect(const TRect &r);
-TRect FromMetaRect(const TRLMetaRect &r);
-TRLMetaColor ToMetaColor(TColor color);
 // Fills r of surface with a solid brush of color.
 void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color);
 

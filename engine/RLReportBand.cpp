@@ -192,30 +192,23 @@ void TRLCustomBand::WriteSurface() {
 
   MarkPrintPosition();
   int printed = 0, slice = 0;
-  // Once the band has moved to a new page without writing anything there, it
-  // does not move again: a band taller than a page is written once.
-  bool moved = false;
   while (printed < PrintHeight) {
     slice = PrintHeight - printed;
     int space;
     if (bandType_ != btColumnFooter && bandType_ != btFooter && !HeightFits(slice, space)) {
-      bool mayMove = !moved && !(printed == 0 && PageHoldsOnlyHeaders(pager));
-      if (IntegralHeight || space < MinHeight) {
-        if (mayMove) {
-          SkipToNextPosition();
-          moved = true;
-          continue;
-        }
-      } else {
+      bool skip = true;
+      if (!IntegralHeight && space >= MinHeight) {
         int row = printed + space;
-        if (Surface().FindFreeRow(row, row) && row >= MinHeight && row > printed)
+        if (Surface().FindFreeRow(row, row) && row >= MinHeight && row > printed) {
           slice = row - printed;
-        else if (mayMove) {
-          SkipToNextPosition();
-          moved = true;
-          continue;
+          skip = false;
         }
       }
+      // The remainder goes whole onto the next page; a band that does not
+      // fit on a page holding only headers would not fit on the next one
+      // either, so it is written here instead of leaving that page empty.
+      if (skip && !(printed == 0 && PageHoldsOnlyHeaders(pager)))
+        SkipToNextPosition();
     }
     TRect source = Rect(0, printed, PrintWidth, printed + slice);
     TRect dest = Bounds(PrintLeft, PrintTop, PrintWidth, slice);
@@ -231,10 +224,8 @@ void TRLCustomBand::WriteSurface() {
     }
     s.CopyRect(dest, Surface(), source);
     printed += source.Height();
-    if (printed < PrintHeight) {
+    if (printed < PrintHeight)
       SkipToNextPosition();
-      moved = true;
-    }
   }
   AdvancePosition(PrintWidth, slice);
 }

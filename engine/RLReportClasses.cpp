@@ -96,7 +96,7 @@ template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
       b.Integer(name, &T::ColCount, &T::SetColCount).Default(1);
   } else if (name == "Color")
     b.Integer(name, &T::Color, [](T &c, int v) { c.SetColor(v); })
-        .Idents(::ColorIdents)
+        .Idents(::ColorIdents())
         .StoredIf([](const T &c) { return !c.ParentColor(); });
   else if (name == "ColSpacing") {
     if constexpr (std::is_base_of_v<TRLCustomDetailGrid, T>)
@@ -199,7 +199,7 @@ const TClassInfo &TRLControlFont::StaticClass() {
       TClassBuilder<TRLControlFont>("TFont")
           .Integer("Charset", &TRLControlFont::Charset, &TRLControlFont::SetCharset)
           .Integer("Color", &TRLControlFont::Color, &TRLControlFont::SetColor)
-          .Idents(::ColorIdents)
+          .Idents(::ColorIdents())
           .Integer("Height", &TRLControlFont::Height, &TRLControlFont::SetHeight)
           .String("Name", &TRLControlFont::Name, &TRLControlFont::SetName)
           .Enum("Pitch", FontPitchInfo(), &TRLControlFont::Pitch, &TRLControlFont::SetPitch)
@@ -303,7 +303,7 @@ const TClassInfo &TRLDetailGrid::StaticClass() {
 
 namespace RLReport {
 
-const TEnumInfo &ControlAlignInfo() { return RLReportSettings::ControlAlignInfo; }
+const TEnumInfo &ControlAlignInfo() { return RLReportSettings::ControlAlignInfo(); }
 
 const TEnumInfo &BandTypeInfo() {
   static const TEnumInfo info("TRLBandType", {"btHeader", "btTitle", "btColumnHeader", "btDetail",

@@ -98,7 +98,7 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
     });
   else if (name == "Color")
     b.Integer(name, &T::Color, [](T &c, int v) { c.SetColor(v); })
-        .Idents(::ColorIdents)
+        .Idents(::ColorIdents())
         .StoredIf([](const T &c) { return !c.ParentColor(); });
   else if (name == "Font")
     b.template Object<TRLControlFont>(name, [](const T &c) -> const TRLControlFont * {
@@ -336,7 +336,7 @@ const TClassInfo &TRLReport::StaticClass() {
     b.Boolean("AdjustableMargins", &T::AdjustableMargins, &T::SetAdjustableMargins).Default(false);
     PublishAll(b, {"Background", "Borders"});
     b.Integer("Color", &T::Color, [](T &c, int v) { c.SetColor(v); })
-        .Idents(::ColorIdents)
+        .Idents(::ColorIdents())
         .Default(static_cast<int>(clWhite))
         .StoredIf([](const T &c) { return !c.ParentColor(); });
     b.template Object<TRLCompositeOptions>("CompositeOptions", &T::CompositeOptions,

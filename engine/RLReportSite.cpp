@@ -227,6 +227,16 @@ TRect TRLCustomSite::PrintInsets() const {
   return Rect(c.Left - s.Left, c.Top - s.Top, s.Right - c.Right, s.Bottom - c.Bottom);
 }
 
+TRect TRLCustomSite::TotalPrintInsets() const {
+  TRect total = PrintInsets();
+  for (TRLCustomPager *p = FindParentPager(); p; p = p->FindParentPager()) {
+    TRect r = p->PrintInsets();
+    total = Rect(total.Left + r.Left, total.Top + r.Top, total.Right + r.Right,
+                 total.Bottom + r.Bottom);
+  }
+  return total;
+}
+
 TPoint TRLCustomSite::AbsolutePrintPosition() const {
   TPoint p{PrintLeft, PrintTop};
   if (TRLCustomSite *site = FindParentSite()) {
@@ -536,8 +546,7 @@ void TRLCustomSite::OpenSurface() {
   surface_->Clear();
   surface_->Width = PrintWidth;
   surface_->Height = PrintHeight;
-  TRect c = GetClientRect();
-  surface_->Margins = c;
+  surface_->Margins = GetClientRect();
   if (Enabled())
     SurfaceOpened();
   SurfaceBeginDraw();

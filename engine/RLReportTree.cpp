@@ -175,17 +175,6 @@ TPoint ScreenToParentPos(const TComponent *control, TPoint p) {
 
 TRLCustomReport *AsReport(TObject *object) { return dynamic_cast<TRLCustomReport *>(object); }
 
-TRLMetaRect ToMetaRect(const TRect &r) {
-  return RLMetaFile::MetaRect(r.Left, r.Top, r.Right, r.Bottom);
-}
-
-TRect FromMetaRect(const TRLMetaRect &r) { return Rect(r.Left, r.Top, r.Right, r.Bottom); }
-
-TRLMetaColor ToMetaColor(TColor color) {
-  uint32_t c = static_cast<uint32_t>(ColorToRGB(color));
-  return RLMetaFile::MetaColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color) {
   surface.Brush.Color = color;
   surface.Brush.Style = bsSolid;

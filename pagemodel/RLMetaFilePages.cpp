@@ -8,6 +8,7 @@
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
 #include "pagemodel/RLMetaVCL.h"
+#include "platform/system/Files.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Strings.h"
 
@@ -171,8 +172,16 @@ void TRLGraphicStorage::SaveToStream(TStream &stream) {
 }
 
 void TRLGraphicStorage::SaveToFile(const std::string &fileName) {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  // Created (or replaced) under an exclusive lock; a file that could not be
+  // written whole is not left behind as if it were a document.
+  auto file = std::make_unique<TFileStream>(fileName, fmCreate);
+  try {
+    SaveToStream(*file);
+  } catch (...) {
+    file.reset();
+    DeleteFile(fileName);
+    throw;
+  }
 }
 
 // ---- loading

@@ -289,7 +289,10 @@ TDbColumn ColumnOfDeclaredType(const std::string &declared) {
 void AssignFromUtf8(std::string &out, std::string_view utf8) {
   for (char c : utf8)
     if (static_cast<unsigned char>(c) >= 0x80) {
-      out = Text1252::FromUtf8(utf8);
+      if (Text1252::IsValidUtf8(utf8))
+        out = Text1252::FromUtf8(utf8);
+      else
+        out.assign(utf8.data(), utf8.size());
       return;
     }
   out.assign(utf8.data(), utf8.size());

@@ -169,7 +169,9 @@ std::string FormatIsoDateTime(double value, TFieldType type);
 TDbColumn ColumnOfDeclaredType(const std::string &declared);
 
 // Sets out to the code page 1252 text of UTF-8 bytes ("?" for what it cannot
-// hold), reusing out's storage; plain ASCII is copied as it is.
+// hold), reusing out's storage; plain ASCII is copied as it is. Bytes that are
+// not valid UTF-8 (a column without a character set in an old database) are
+// taken as code page 1252 already.
 void AssignFromUtf8(std::string &out, std::string_view utf8);
 
 // Text of a scaled amount (value times 10,000) in the plain "1234.5" form.

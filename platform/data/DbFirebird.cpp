@@ -506,10 +506,13 @@ void TFbCursor::ReadValue(int i, TDbValue &v) {
       bytes.append(buf, got);
     }
     isc_close_blob(status, &blob);
-    v.Bytes = c.Type == ftMemo ? Text1252::FromUtf8(bytes) : std::move(bytes);
+    if (c.Type == ftMemo)
+      AssignFromUtf8(v.Bytes, bytes);
+    else
+      v.Bytes = std::move(bytes);
     break;
   }
-  default: v.Bytes = Text1252::FromUtf8(std::string_view(d, static_cast<size_t>(var.sqllen)));
+  default: AssignFromUtf8(v.Bytes, std::string_view(d, static_cast<size_t>(var.sqllen)));
   }
 }
 

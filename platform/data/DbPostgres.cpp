@@ -44,7 +44,7 @@ constexpr int kBatch = 256;
 
 TDbColumn ColumnOf(const PGresult *res, int i) {
   TDbColumn c;
-  c.Name = Text1252::FromUtf8(PQfname(res, i));
+  AssignFromUtf8(c.Name, PQfname(res, i));
   int mod = PQfmod(res, i);
   switch (PQftype(res, i)) {
   case kBool: c.Type = ftBoolean; break;

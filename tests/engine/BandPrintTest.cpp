@@ -4,6 +4,7 @@
 // copies of a band block, and the detail grid's cells.
 #include <gtest/gtest.h>
 
+#include "pagemodel/RLMetaVCL.h"
 #include "tests/engine/ControlTestTools.h"
 
 namespace {
@@ -22,7 +23,7 @@ public:
       Order->push_back(Name());
     if (!IntegralText.IsEmpty()) {
       auto *text = new TRLTextObject(&RequestParentSurface());
-      text->BoundsRect = RLReport::ToMetaRect(IntegralText);
+      text->BoundsRect = RLMetaVCL::RectToMetaRect(IntegralText);
       text->Text = "line";
       text->TextFlags = RLMetaFile::MetaTextFlagIntegralHeight;
     }
@@ -39,7 +40,7 @@ std::vector<TRect> Fills(const TRLGraphicSurface &page) {
   std::vector<TRect> fills;
   for (int i = 0; i < page.ObjectCount(); ++i)
     if (dynamic_cast<const TRLFillRectObject *>(page.Objects(i)))
-      fills.push_back(RLReport::FromMetaRect(page.Objects(i)->BoundsRect));
+      fills.push_back(RLMetaVCL::MetaRectToRect(page.Objects(i)->BoundsRect));
   return fills;
 }
 
@@ -171,7 +172,7 @@ TEST_F(BandPrint, ABandIsCutWhereItStopsFitting) {
       int clips = 0; // the frame's and the copy's
       for (int i = 0; i < p1.ObjectCount(); ++i)
         if (dynamic_cast<const TRLSetClipRectObject *>(p1.Objects(i)) &&
-            RLReport::FromMetaRect(p1.Objects(i)->BoundsRect) ==
+            RLMetaVCL::MetaRectToRect(p1.Objects(i)->BoundsRect) ==
                 Rect(0, 240, 200, 240 + c.FirstSlice))
           ++clips;
       EXPECT_EQ(clips, 2);
@@ -335,6 +336,86 @@ TEST_F(BandPrint, GridCellsInMillimetres) {
   EXPECT_EQ(grid->GetCellRect(2, 0), Rect(190, 0, 266, 40));
   EXPECT_EQ(grid->CalcFrameRect(), Rect(0, 0, 76, 40));
   EXPECT_EQ(grid->GetBandTypeName(), "DetailGrid");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BandPrint, ASiteFrameDrawsItsGradientThenHandsItsClientToOnDraw) {
+  TRLBand *band = Band(btDetail, 50, clWhite);
+  band->SetTransparent(true);
+  auto *panel = new TRLPanel(form.get());
+  panel->SetParent(band);
+  panel->SetBounds(10, 5, 40, 20);
+  panel->SetColor(clBlack);
+  for (const char *m : {"LeftMargin", "TopMargin"})
+    SetFloatProp(*panel->Margins(), m, 1); // 4 pixels
+  panel->Degrade()->SetDirection(ddHorizontal);
+  panel->Degrade()->SetOppositeColor(clWhite);
+  panel->Degrade()->SetGranularity(10);
+  TRect drawn;
+  TRLGraphicSurface *drawnOn = nullptr;
+  panel->OnDraw.Set("Draw", [&](TObject *sender, TRLGraphicSurface *s, TRect r) {
+    EXPECT_EQ(sender, panel);
+    drawnOn = s;
+    drawn = r;
+  });
+  Run({band});
+  EXPECT_EQ(drawnOn, &band->Surface());
+  // The client rectangle (4, 4, 40, 20) moved by the border rectangle's corner (14, 9).
+  EXPECT_EQ(drawn, Rect(18, 13, 54, 29));
+  // Four strips of 10 pixels from black towards white instead of one fill.
+  std::vector<TRect> fills = Fills(*pager->Pages.at(0));
+  EXPECT_EQ(fills, (std::vector<TRect>{Rect(10, 5, 20, 25), Rect(20, 5, 30, 25),
+                                       Rect(30, 5, 40, 25), Rect(40, 5, 50, 25)}));
+}
+
+TEST_F(BandPrint, BandSetsCountTheirOpeningsIntoTheCurrentPage) {
+  TRLBand *band = Band(btDetail, 10);
+  EXPECT_EQ(band->BandSetCount(), 0);
+  pager->BeginPage();
+  pager->PrintBand(*band);
+  EXPECT_TRUE(band->IsFirstBandSet());
+  pager->PrintBand(*band);
+  EXPECT_EQ(band->BandSetCount(), 2);
+  EXPECT_FALSE(band->IsFirstBandSet());
+  pager->EndPage();
+  EXPECT_EQ(band->BandSetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BandPrint, SizesChangedWhilePrintingLastOnlyForThatPrint) {
+  TRLBand *band = Band(btDetail, 30);
+  auto *memo = new TSizedControl(form.get());
+  memo->SetParent(band);
+  memo->SetBounds(0, 0, 50, 20);
+  memo->Behavior = {beSiteExpander};
+  memo->BeforePrint.Set("Grow", [memo](TObject *, bool &) {
+    memo->SetAutoSize(true);
+    memo->SetContent(50, 60);
+  });
+  Run({band});
+  std::vector<TRect> fills = Fills(*pager->Pages.at(0));
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[0], Rect(0, 0, 200, 70)); // the band grew with its memo
+  EXPECT_EQ(fills[1], Rect(0, 0, 50, 60));
+  EXPECT_EQ(band->Height(), 30);
+  EXPECT_EQ(memo->BoundsRect(), Rect(0, 0, 50, 20));
+}
+
+TEST_F(BandPrint, PrintInsetsAddUpOverTheEnclosingPagers) {
+  for (const char *m : {"LeftMargin", "TopMargin"})
+    SetFloatProp(*pager->Margins(), m, 1); // 4 pixels
+  TRLBand *band = Band(btDetail, 30);
+  FrameAllSides(*band, 2);
+  pager->MarkPrintPosition();
+  band->MarkPrintPosition();
+  EXPECT_EQ(band->PrintInsets(), Rect(2, 2, 2, 2));
+  EXPECT_EQ(band->TotalPrintInsets(), Rect(6, 6, 2, 2));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // other kinds, screen and parent coordinates) and the sorted band lists.
 #include <gtest/gtest.h>
 
+#include "pagemodel/RLMetaVCL.h"
 #include "platform/streaming/ComponentReader.h"
 #include "tests/engine/ControlTestTools.h"
 
@@ -137,6 +138,44 @@ TEST_F(ControlRoutines, ControlsOfOtherKindsAlignLikeAnyControl) {
   const TRLGraphicSurface &page = *pager->Pages.at(0);
   for (int i = 0; i < page.ObjectCount(); ++i)
     EXPECT_FALSE(dynamic_cast<const TRLFillRectObject *>(page.Objects(i)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControlRoutines, AFrameIsPlacedForTheControlItCarries) {
+  TTestPager *pager = new TTestPager(form.get());
+  TRLBand *band = new TRLBand(form.get());
+  band->SetParent(pager);
+  band->SetHeight(100);
+  band->ComponentState.Include(csLoading);
+  TInertComponent *frame = Inert(
+      band, {IntProp("Left", 30), IntProp("Top", 40), IntProp("Width", 50), IntProp("Height", 20)},
+      true);
+  TSizedControl *inside = new TSizedControl(form.get());
+  inside->ComponentState.Include(csLoading);
+  inside->SetParent(frame);
+  inside->SetBounds(0, 0, 50, 20);
+  inside->SetAlign(faBottom);
+  inside->ComponentState.Exclude(csLoading);
+  band->Loaded();
+  // The frame takes the place; its control stays at the frame's origin.
+  EXPECT_EQ(RLReport::ControlBounds(frame), Rect(0, 80, 200, 100));
+  EXPECT_EQ(inside->BoundsRect(), Rect(0, 0, 200, 20));
+  EXPECT_EQ(RLReport::GetScreenTop(inside), 80);
+  // Printing walks into the frame and prints the control at the frame's place.
+  inside->SetColor(clRed);
+  pager->BeginPage();
+  pager->PrintBand(*band);
+  pager->EndPage();
+  const TRLGraphicSurface &page = *pager->Pages.at(0);
+  bool found = false;
+  for (int i = 0; i < page.ObjectCount(); ++i)
+    if (dynamic_cast<const TRLFillRectObject *>(page.Objects(i)))
+      found =
+          found || RLMetaVCL::MetaRectToRect(page.Objects(i)->BoundsRect) == Rect(0, 80, 200, 100);
+  EXPECT_TRUE(found);
 }
 
 } // namespace

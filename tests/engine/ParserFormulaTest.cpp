@@ -182,6 +182,9 @@ TEST_F(ParserFormula, NamedValuesOutliveTheFormulaThatSetsThem) {
   EXPECT_EQ(Show(Parser->Evaluate("X * 2")), "num:10");
   EXPECT_EQ(Show(Parser->Evaluate("{x := x + 1; y := x * 3}")), "num:18");
   EXPECT_EQ(Parser->ValueList.Count(), 2);
+  // an assignment's value is what it assigns, so assignments chain to the right
+  EXPECT_EQ(Show(Parser->Evaluate("a := b := 4")), "num:4");
+  EXPECT_EQ(Show(Parser->Evaluate("a + b")), "num:8");
   Parser->CreateValue("empty", Variant());
   EXPECT_EQ(ErrorOf("empty"), "EAbort: Undefined identifier \"empty\"");
   Parser->Clear();

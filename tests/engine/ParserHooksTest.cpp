@@ -61,6 +61,22 @@ TEST_F(ParserHooks, IdentifierHooksReceiveTheArguments) {
   EXPECT_EQ(seen, "count:none");
 }
 
+TEST_F(ParserHooks, DatesComeFromIdentifiers) {
+  Parser->OnResolveIdentifier.Handler = [](TObject *, const std::string &name, const Variant &,
+                                           Variant &result) {
+    if (name == "Issued")
+      result = Variant::FromDate(45000.25);
+    if (name == "Due")
+      result = Variant::FromDate(45030.0);
+  };
+  Variant later = Parser->Evaluate("Issued + 2");
+  EXPECT_EQ(later.Type(), varDate);
+  EXPECT_DOUBLE_EQ(later.AsDate(), 45002.25);
+  EXPECT_DOUBLE_EQ(Parser->Evaluate("Due - Issued").AsDouble(), 29.75);
+  EXPECT_TRUE(Parser->Evaluate("Due > Issued").AsBoolean());
+  EXPECT_EQ(Parser->Evaluate("if(Due > Issued, 'late', 'ok')").AsString(), "late");
+}
+
 TEST_F(ParserHooks, TokenHooksRewriteTokens) {
   std::vector<std::string> tokens;
   Parser->OnTranslateToken.Handler = [&](TObject *, std::string &token, TRLParserTokenKind &kind) {

@@ -392,7 +392,14 @@ TEST(PageFiles, FileRoundTripOnDisk) {
   ASSERT_EQ(back->PageCount(), 12);
   for (int i = 11; i >= 0; --i)
     EXPECT_EQ(back->Pages(i)->Width, i);
-  unlink(name.c_str());
+
+  // A save that fails part way leaves no file behind.
+  {
+    TFileStream temp(back->TempFileName(), fmOpenReadWrite);
+    temp.SetSize(temp.Size() - 10); // the last page's record is cut short
+  }
+  EXPECT_THROW(back->SaveToFile(name), ERLPageFileError);
+  EXPECT_NE(access(name.c_str(), F_OK), 0);
 }
 
 namespace {

@@ -166,6 +166,26 @@ TEST_P(DataDriverTest, HostileTextStaysData) {
   EXPECT_EQ(All("SELECT id FROM " + table_).size(), 5u);
 }
 
+// Drivers that store text bytes unchecked (PostgreSQL checks what it stores).
+class DataLegacyTextTest : public DataDriverTest {};
+
+TEST_P(DataLegacyTextTest, BytesThatAreNotUtf8AreCodePage1252) {
+  // Old databases keep code page 1252 bytes in columns without a character set.
+  std::string column = GetParam() == "firebird" ? "VARCHAR(10) CHARACTER SET NONE" : "VARCHAR(10)";
+  std::string t = table_ + "b";
+  DataTestDb::Ddl(*conn_, "DROP TABLE " + t, true);
+  DataTestDb::Ddl(*conn_, "CREATE TABLE " + t + " (s " + column + ")");
+  TDbParam p;
+  p.Type = ftBlob; // raw bytes, as an old program wrote them
+  p.Value = TDbValue::OfText("Jo\xE3o");
+  conn_->Execute("INSERT INTO " + t + " (s) VALUES (" + conn_->Placeholder(0) + ")", {p});
+  conn_->Commit();
+  auto rows = All("SELECT s FROM " + t);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].Bytes, "Jo\xE3o");
+  DataTestDb::DropTable(*conn_, t);
+}
+
 TEST_P(DataDriverTest, ErrorsAreDatabaseErrors) {
   EXPECT_THROW(conn_->Open("SELECT nothing FROM no_such_table_here", {}), EDatabaseError);
   // The connection stays usable after a failed statement.
@@ -191,6 +211,7 @@ TEST_P(DataLoginTest, LoginErrorHidesPassword) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Drivers, DataLegacyTextTest, testing::Values("sqlite", "firebird"));
 INSTANTIATE_TEST_SUITE_P(Servers, DataLoginTest, testing::Values("firebird", "postgresql"));
 
 TEST(DataDriver, UnknownProtocolIsNamed) {

@@ -67,6 +67,15 @@ TEST(DataPacket, Encodings) {
                     "<FIELD attrname=\"A\" fieldtype=\"string\"/></FIELDS></METADATA><ROWDATA>"
                     "<ROW A=\"x\xFFy\"/></ROWDATA></DATAPACKET>";
   EXPECT_EQ(DataPacket::Read(bad).Rows.at(0).at(0).Bytes, "x?y");
+  // UTF-16 with its byte-order mark.
+  std::string ascii = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/>"
+                      "</FIELDS></METADATA><ROWDATA><ROW A=\"\xE9\"/></ROWDATA></DATAPACKET>";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : ascii) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  EXPECT_EQ(DataPacket::Read(utf16).Rows.at(0).at(0).Bytes, "\xE9");
 }
 
 TEST(DataPacket, RefusesBadPackets) {
