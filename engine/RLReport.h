@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/RLParser.h"
 #include "engine/RLReportSettings.h"
+#include "pagemodel/RLPrinters.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Variant.h"
 #include "platform/data/DB.h"
 #include "platform/graphics/Graphics.h"
+#include "writers/RLFilters.h"
 
 class TRLGraphicSurface;
 class TInertComponent;
@@ -665,9 +668,21 @@ private:
   bool printed_[RLBandTypeCount] = {};
 };
 
-// The band set that lays bands out one below the other on pages. What the
-// bands ask of it is declared here; the band order and page breaking of the
-// pager are its descendants' work.
+// ==== Preparation: pagers, skippers, groups, sub-details and the report ====
+
+enum TRLPrintBandResult { brNoBands, brPrinted, brStackExit };
+enum TRLFooterMeasuring { fmNone, fmAfterHeader, fmBeforeDetail };
+using TRLAllowedBands = TSet<TRLBandType>;
+enum TRLRecordRange { rrAllRecords, rrCurrentOnly, rrUntilEof, rrNextN };
+
+using TRLOnDataCountEvent = TEvent<void(TObject *Sender, int &DataCount)>;
+using TRLOnNeedDataEvent = TEvent<void(TObject *Sender, bool &MoreData)>;
+using TRLOnDataRecordEvent =
+    TEvent<void(TObject *Sender, int RecNo, int CopyNo, bool &Eof, TRLRecordAction &RecordAction)>;
+using TRLOnGetBreakEvent = TEvent<void(TObject *Sender, bool &BreakIt)>;
+
+// The band set that lays bands out one below the other on pages, breaking
+// pages and passing each break up to the enclosing pagers.
 class TRLCustomPager : public TRLCustomBandSet {
   VLX_CLASS(TRLCustomPager, TRLCustomBandSet)
 public:
@@ -682,6 +697,12 @@ public:
   int DetailCount = 0;
   TRLPagerStatus PagerStatus;
   TRLPageBreaking PageBreaking = pbNone;
+  TRLAllowedBands AllowedBands;
+  bool ForceMinBands = false;
+  TRLFooterMeasuring FooterMeasuring = fmNone;
+  TRLCustomSite *BreakingBand = nullptr;
+  bool IntegralHeight() const { return BandSetIntegralHeight; }
+  void SetIntegralHeight(bool value) { BandSetIntegralHeight = value; }
 
   void InvalidatePage() { newPageNeeded_ = true; }
   // Reading the request clears it.
@@ -692,59 +713,451 @@ public:
   }
 
   // Ends the current page part and opens the next one for band.
-  virtual void BreakPage(TRLCustomSite *band, bool moveOnly) = 0;
-  virtual bool CanBreakPage() = 0;
-  virtual int GetRelativeFooterRow() = 0;
-  virtual int GetRelativeDetailLimit() = 0;
-  virtual int GetRelativeSummaryRow() = 0;
-  virtual int GetRelativeColumnFooterRow() = 0;
+  virtual void BreakPage(TRLCustomSite *band, bool moveOnly);
+  virtual bool CanBreakPage();
+  virtual int GetRelativeFooterRow();
+  virtual int GetRelativeDetailLimit();
+  virtual int GetRelativeSummaryRow();
+  virtual int GetRelativeColumnFooterRow();
   // Each moves the row down to its place; False when the row was already there or below.
   bool GoFooterRow();
   bool GoSummaryRow();
   bool GoColumnFooterRow();
+
+  TRLPrintBandResult PrintBands(TRLBandType type);
+  void PrintBand(TRLCustomBand &band);
+  void PrintSite(TRLCustomSite &site);
+  virtual void PrintDetails();
+  void PrintGroups();
+  void PrintHeaders();
+  void PrintFooters(bool summary);
+  void PrintCompletion();
+  void MeasureFooters();
+  void SortBands();
+  void BeginDoc();
+  void EndDoc();
+  void NewPage();
+  virtual void DoBeginDoc();
+  virtual void DoEndDoc();
+  void ResetPageCounters();
+
+  // Heights of the visible bands of a type (footers, column footers, bottom summaries).
+  int FooterHeight() const;
+  int ColumnFooterHeight() const;
+  int BottomSummaryHeight() const;
+  // Sums over this pager and each enclosing pager.
+  int ChainFooterHeight() const;
+  int ChainColumnFooterHeight() const;
+  int ChainBottomMargins() const;
+  TRLCustomPager *ParentPagerOrNone() const;
+
+  void Notification(TComponent *component, TOperation operation) override;
+  void Initialize() override;
+  void ComputeDetail(TRLCustomControl *caller) override;
+  void SurfaceOpening() override;
+  void SurfaceOpened() override;
+  void SurfaceClosing() override;
+  void SurfaceClosed() override;
+  void TruncateSurface() override;
+  void MarkPrintPosition() override;
 
 private:
   bool GoRow(int row);
   bool newPageNeeded_ = false;
 };
 
-// A pager that walks the records of a data set.
+// A pager that walks the records of a data set, or asks an event for them.
 class TRLCustomSkipper : public TRLCustomPager {
   VLX_CLASS(TRLCustomSkipper, TRLCustomPager)
 public:
-  explicit TRLCustomSkipper(TComponent *owner) : TRLCustomPager(owner) {}
+  explicit TRLCustomSkipper(TComponent *owner);
+
+  TDataSource *DataSource() const { return dataSource_.Get(); }
+  void SetDataSource(TDataSource *value);
+  TRLRecordRange RecordRange = rrAllRecords;
+  int RangeCount = 0;
+  int RecNo = 0;
+  int CopyNo = 0;
+  bool DataEof = true;
   TRLRecordAction RecordAction = raUseIt;
+  bool RecordMoved = false;
+  TRLOnDataCountEvent OnDataCount;
+  TRLOnNeedDataEvent OnNeedData;
+  TRLOnDataRecordEvent OnDataRecord;
+
+  virtual int DataCount();
+  virtual void DataFirst();
+  virtual void DataNext();
+  void PerformPrint() override;
+  void Notification(TComponent *component, TOperation operation) override;
+
+protected:
+  // The record loop shared by the report and sub-details.
+  void RunDataLoop();
+
+private:
+  bool Fetch(bool first);
+  void FireRecord(bool more);
+  TComponentRef<TDataSource> dataSource_;
 };
 
+// A pager without data of its own: inside its skipper's loop it prints the
+// run of records that share one break key.
 class TRLCustomGroup : public TRLCustomPager {
   VLX_CLASS(TRLCustomGroup, TRLCustomPager)
 public:
-  explicit TRLCustomGroup(TComponent *owner) : TRLCustomPager(owner) {}
+  explicit TRLCustomGroup(TComponent *owner);
+
+  const std::string &DataFields() const { return dataFields_; }
+  void SetDataFields(const std::string &value);
+  const std::string &DataFormula() const { return dataFormula_; }
+  void SetDataFormula(const std::string &value);
+  TRLOnGetBreakEvent OnGetBreak;
+  std::string LastBreakKey;
+  bool Broken = false;
+
+  std::string GetBreakKey();
+  bool CheckBreak();
+  void PerformPrint() override;
+  void ComputeDetail(TRLCustomControl *caller) override;
+
+private:
+  // The key field by field, so that keys of several fields compare each field.
+  std::vector<std::string> GetBreakKeyParts();
+  std::string dataFields_;
+  std::string dataFormula_;
+  std::vector<std::string> lastKeyParts_;
 };
 
 class TRLCustomSubDetail : public TRLCustomSkipper {
   VLX_CLASS(TRLCustomSubDetail, TRLCustomSkipper)
 public:
-  explicit TRLCustomSubDetail(TComponent *owner) : TRLCustomSkipper(owner) {}
+  explicit TRLCustomSubDetail(TComponent *owner);
   TRLBandType Positioning = btDetail;
+  void SetPositioning(TRLBandType value);
+};
+
+class TRLGroup : public TRLCustomGroup {
+  VLX_CLASS(TRLGroup, TRLCustomGroup)
+public:
+  explicit TRLGroup(TComponent *owner) : TRLCustomGroup(owner) {}
+};
+
+class TRLSubDetail : public TRLCustomSubDetail {
+  VLX_CLASS(TRLSubDetail, TRLCustomSubDetail)
+public:
+  explicit TRLSubDetail(TComponent *owner) : TRLCustomSubDetail(owner) {}
 };
 
 enum TRLPrintQuality { pqFullFeature, pqFixedOnly };
+enum TRLPreviewOptionsDefaults { pdUseDefaults, pdIgnoreDefaults };
 
-// The report as the controls see it: its state, its print quality and the
-// chain of reports it belongs to.
-class TRLCustomReport : public TRLCustomSkipper {
+// How a report of a chain numbers its pages.
+class TRLCompositeOptions : public TPersistent {
+  VLX_CLASS(TRLCompositeOptions, TPersistent)
+public:
+  bool ResetPageNumber = false;
+  bool NumberPages = true;
+  void Assign(const TPersistent &source) override;
+};
+
+// The preview window's settings; kept and streamed, there is no window here.
+class TRLPreviewOptions : public TPersistent {
+  VLX_CLASS(TRLPreviewOptions, TPersistent)
+public:
+  int WindowState = 2; // wsMaximized
+  int Position = 4;    // poScreenCenter
+  int FormStyle = 0;   // fsNormal
+  bool ShowModal = false;
+  int64_t BorderIcons = 7; // system menu, minimize, maximize
+  std::string HelpFile;
+  int HelpContext = 0;
+  std::string Caption;
+  TRLPreviewOptionsDefaults Defaults = pdUseDefaults;
+  TRLPreviewOptions();
+  void Assign(const TPersistent &source) override;
+};
+
+class TRLGraphicStorage;
+class TRLExpressionParser;
+
+// Raised by saving when the preparation failed; the message is the
+// preparation's error text.
+VLX_DECLARE_EXCEPTION(ERLPrepareError, Exception)
+
+// The root of a report definition: runs its data loop, lays its bands out on
+// pages of its page setup and hands every finished page to its storage.
+class TRLCustomReport : public TRLCustomSkipper, public TRLPageSetupOwner {
   VLX_CLASS(TRLCustomReport, TRLCustomSkipper)
 public:
   explicit TRLCustomReport(TComponent *owner);
+  ~TRLCustomReport() override;
 
   TRLReportState ReportState = rsAbout;
   TRLPrintQuality PrintQuality = pqFullFeature;
   bool ShowDesigners = true;
+  bool ShowTracks = true;
+  bool ShowExplosion = false;
+  bool PrintDialog = true;
+  bool PrintEmpty = true;
+  bool ShowProgress = true;
+  bool ForcePrepare = true;
+  bool AdjustableMargins() const { return adjustableMargins_; }
+  void SetAdjustableMargins(bool value);
+  bool Canceled = false;
+  int FirstPageNumber = 1;
+  int PageIndex = -1;
+  int PageNumber() const;
+  double ReportDateTime = 0;
+  TRLPrinterMetrics PrinterMetrics{};
+  int FromPage = 1, ToPage = 0;
+  std::string PageSelection;
   TComponentRef<TRLCustomReport> PriorReport;
   TComponentRef<TRLCustomReport> NextReport;
-  TEvent<void(TObject *Sender, std::string &Text, bool &PrintIt)> OnFilterText;
+  TRLBeforeTextEvent OnFilterText;
+  TNotifyEvent OnPageStarting;
+  TNotifyEvent OnPageEnding;
+  // The error text of the last failed preparation; empty after a success.
+  std::string PrepareErrorText;
+
+  TRLGraphicStorage *Pages() const { return pages_; }
+  TRLGraphicSurface *PageSurface() const { return pageSurface_.get(); }
+  TRLPageSetup *PageSetup() const { return pageSetup_.get(); }
+  void SetPageSetup(TRLPageSetup *value);
+  TRLCompositeOptions *CompositeOptions() const { return compositeOptions_.get(); }
+  void SetCompositeOptions(TRLCompositeOptions *value);
+  TRLPreviewOptions *PreviewOptions() const { return previewOptions_.get(); }
+  void SetPreviewOptions(TRLPreviewOptions *value);
+  const std::string &Title() const { return title_; }
+  void SetTitle(const std::string &value);
+  const std::string &JobTitle() const { return jobTitle_; }
+  void SetJobTitle(const std::string &value);
+  TRLCustomReport *GetNextReport() const { return NextReport.Get(); }
+  void SetNextReport(TRLCustomReport *value);
+  void SetPriorReport(TRLCustomReport *value);
+  TRLCustomPrintFilter *DefaultFilter() const { return defaultFilter_.Get(); }
+  void SetDefaultFilter(TRLCustomPrintFilter *value);
+  TRLExpressionParser *ExpressionParser() const { return expressionParser_.Get(); }
+  void SetExpressionParser(TRLExpressionParser *value);
+  TRLCustomControl *ParseControl() const { return parseControl_; }
+
+  bool Prepare();
+  void Clear();
+  void Cancel() { Canceled = true; }
+  void SaveToFile(const std::string &fileName);
+  void SaveToStream(TStream &stream);
+  void LoadFromFile(const std::string &fileName);
+  void LoadFromStream(TStream &stream);
+  // There is no window here: nothing is shown.
+  bool Preview() { return false; }
+  bool PreviewModal() { return false; }
+  void ClosePreview() {}
+  // A dialog answers with its default at once.
+  bool ShowPrintDialog() { return true; }
+  Variant Parse(TRLCustomControl *control, const std::string &expression);
+  // Progress is silent.
+  void SetProgressPhase(const std::string &) {}
+  void SetProgressSize(int) {}
+  void StepProgress() {}
+  int CompositeIndex() const;
+
+  TRect GetPrinterMarginsRect() const;
+  TRect GetPrintableRect() const;
+
+  void Notification(TComponent *component, TOperation operation) override;
+  void ComputeSize(int &width, int &height) override;
+  TRect CalcSizeRect() const override;
+  TRLGraphicSurface *FindParentSurface() const override;
+  void SurfaceOpening() override;
+  void SurfaceOpened() override;
+  void SurfaceClosing() override;
+  void SurfaceClosed() override;
+  TRect CalcMarginsRect() const override;
+  void DataFirst() override;
+  void DataNext() override;
+  void SettingsLoadMetrics() override;
+
+private:
+  bool DoPrepare();
+  void WriteStorageInfo();
+  std::string LastPageMacroName() const;
+  // The text of a failure; empty for a silent abort.
+  std::string ErrorText(const Exception &e) const;
+  void RequirePrepared();
+  void ResolveIdentifier(const std::string &identifier, Variant &result);
+  void BindParser(TRLExpressionParser *parser, bool bind);
+
+  TRLGraphicStorage *pages_ = nullptr;
+  mutable std::unique_ptr<TRLGraphicSurface> pageSurface_;
+  std::unique_ptr<TRLPageSetup> pageSetup_;
+  std::unique_ptr<TRLCompositeOptions> compositeOptions_;
+  std::unique_ptr<TRLPreviewOptions> previewOptions_;
+  TComponentRef<TRLCustomPrintFilter> defaultFilter_;
+  TComponentRef<TRLExpressionParser> expressionParser_;
+  TRLCustomControl *parseControl_ = nullptr;
+  std::string title_;
+  std::string jobTitle_;
+  bool adjustableMargins_ = false;
+  int pageCounter_ = 0;
+  bool failed_ = false;
 };
+
+class TRLReport : public TRLCustomReport {
+  VLX_CLASS(TRLReport, TRLCustomReport)
+public:
+  explicit TRLReport(TComponent *owner) : TRLCustomReport(owner) {}
+};
+
+// ==== Labels, data-aware text and images ====
+
+// One line of text, sized to it.
+class TRLCustomLabel : public TRLCustomControl {
+  VLX_CLASS(TRLCustomLabel, TRLCustomControl)
+public:
+  explicit TRLCustomLabel(TComponent *owner);
+  void ComputeSize(int &width, int &height) override;
+  void PerformPrint() override;
+
+protected:
+  std::string MeasuredText() const;
+};
+
+class TRLLabel : public TRLCustomLabel {
+  VLX_CLASS(TRLLabel, TRLCustomLabel)
+public:
+  explicit TRLLabel(TComponent *owner) : TRLCustomLabel(owner) {}
+};
+
+// One line of text turned by an angle; it reaches the page as an image.
+class TRLCustomAngleLabel : public TRLCustomControl {
+  VLX_CLASS(TRLCustomAngleLabel, TRLCustomControl)
+public:
+  explicit TRLCustomAngleLabel(TComponent *owner);
+  double Angle() const { return angle_; }
+  void SetAngle(double value);
+  bool AngleBorders() const { return angleBorders_; }
+  void SetAngleBorders(bool value);
+  void ComputeSize(int &width, int &height) override;
+  void PerformPrint() override;
+
+private:
+  double angle_ = 0;
+  bool angleBorders_ = false;
+};
+
+class TRLAngleLabel : public TRLCustomAngleLabel {
+  VLX_CLASS(TRLAngleLabel, TRLCustomAngleLabel)
+public:
+  explicit TRLAngleLabel(TComponent *owner) : TRLCustomAngleLabel(owner) {}
+};
+
+// The value of a field or of a formula for the current record.
+class TRLCustomDBText : public TRLCustomLabel {
+  VLX_CLASS(TRLCustomDBText, TRLCustomLabel)
+public:
+  explicit TRLCustomDBText(TComponent *owner);
+
+  const std::string &Text() const { return text_; }
+  void SetText(const std::string &value);
+  const std::string &DataField() const { return dataField_; }
+  void SetDataField(const std::string &value);
+  const std::string &DataFormula() const { return dataFormula_; }
+  void SetDataFormula(const std::string &value);
+  TDataSource *DataSource() const { return dataSource_.Get(); }
+  void SetDataSource(TDataSource *value);
+  const std::string &DisplayMask() const { return displayMask_; }
+  void SetDisplayMask(const std::string &value) { displayMask_ = value; }
+  TDataSet *DataSet() const;
+  // None when the data set has no such field.
+  TField *Field() const;
+  std::string GetFieldLabel() const;
+  std::string FormatValue(const Variant &value) const;
+
+  virtual std::string GetDataText();
+  std::string BuildCaption() override;
+  void Notification(TComponent *component, TOperation operation) override;
+
+private:
+  std::string text_;
+  std::string dataField_;
+  std::string dataFormula_;
+  std::string displayMask_;
+  TComponentRef<TDataSource> dataSource_;
+};
+
+class TRLDBText : public TRLCustomDBText {
+  VLX_CLASS(TRLDBText, TRLCustomDBText)
+public:
+  explicit TRLDBText(TComponent *owner) : TRLCustomDBText(owner) {}
+};
+
+// A picture held in the definition, cropped, stretched or scaled into the control.
+class TRLCustomImage : public TRLCustomControl {
+  VLX_CLASS(TRLCustomImage, TRLCustomControl)
+public:
+  explicit TRLCustomImage(TComponent *owner);
+  TPicture *Picture() const { return picture_.get(); }
+  void SetPicture(TPicture *value);
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool value);
+  bool Center() const { return center_; }
+  void SetCenter(bool value);
+  bool Scaled() const { return scaled_; }
+  void SetScaled(bool value);
+  void PictureChanged();
+  void ComputeSize(int &width, int &height) override;
+  void PerformPrint() override;
+
+private:
+  std::unique_ptr<TPicture> picture_;
+  bool stretch_ = false;
+  bool center_ = false;
+  bool scaled_ = false;
+};
+
+class TRLImage : public TRLCustomImage {
+  VLX_CLASS(TRLImage, TRLCustomImage)
+public:
+  explicit TRLImage(TComponent *owner) : TRLCustomImage(owner) {}
+};
+
+// The picture stored in a field of the current record.
+class TRLCustomDBImage : public TRLCustomImage {
+  VLX_CLASS(TRLCustomDBImage, TRLCustomImage)
+public:
+  explicit TRLCustomDBImage(TComponent *owner);
+  const std::string &DataField() const { return dataField_; }
+  void SetDataField(const std::string &value);
+  TDataSource *DataSource() const { return dataSource_.Get(); }
+  void SetDataSource(TDataSource *value);
+  TDataSet *DataSet() const;
+  // Raises when the data set has no such field.
+  TField *Field() const;
+  void LoadPicture();
+  void PerformPrint() override;
+  void Notification(TComponent *component, TOperation operation) override;
+
+private:
+  std::string dataField_;
+  TComponentRef<TDataSource> dataSource_;
+};
+
+class TRLDBImage : public TRLCustomDBImage {
+  VLX_CLASS(TRLDBImage, TRLCustomDBImage)
+public:
+  explicit TRLDBImage(TComponent *owner) : TRLCustomDBImage(owner) {}
+};
+
+namespace RLReport {
+
+// The neutral value of a field's type: Null without a field.
+Variant EmptyFieldValue(const TField *field);
+// Registers the report, group, sub-detail, label, text and image classes.
+void RegisterPreparationClasses();
+
+} // namespace RLReport
+
+// ==== End of the preparation section ====
 
 namespace RLReport {
 

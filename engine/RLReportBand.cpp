@@ -366,10 +366,6 @@ bool TRLCustomPager::GoRow(int row) {
   return true;
 }
 
-bool TRLCustomPager::GoFooterRow() { return GoRow(GetRelativeFooterRow()); }
+bool TRLCustomPager::GoFooterRow() { return !AutoTrunc() && GoRow(GetRelativeFooterRow()); }
 bool TRLCustomPager::GoSummaryRow() { return GoRow(GetRelativeSummaryRow()); }
-bool TRLCustomPager::GoColumnFooterRow() { return GoRow(GetRelativeColumnFooterRow()); }
-
-// ---- TRLCustomReport
-
-TRLCustomReport::TRLCustomReport(TComponent *owner) : TRLCustomSkipper(owner) {}
+bool TRLCustomPager::GoColumnFooterRow() { return GoRow(GetRelativeDetailLimit()); }

@@ -246,11 +246,6 @@ VLX_PLAIN_CLASS(TRLCustomPanel)
 VLX_PLAIN_CLASS(TRLCustomBandSet)
 VLX_PLAIN_CLASS(TRLCustomBand)
 VLX_PLAIN_CLASS(TRLCustomDetailGrid)
-VLX_PLAIN_CLASS(TRLCustomPager)
-VLX_PLAIN_CLASS(TRLCustomSkipper)
-VLX_PLAIN_CLASS(TRLCustomGroup)
-VLX_PLAIN_CLASS(TRLCustomSubDetail)
-VLX_PLAIN_CLASS(TRLCustomReport)
 
 const TClassInfo &TRLPanel::StaticClass() {
   static const TClassInfo info = BuildPublished<TRLPanel>(

@@ -63,7 +63,27 @@ inline const TClassInfo &TSizedControl::StaticClass() {
 template <class Base> class TTestPagerOf : public Base {
   VLX_CLASS(TTestPagerOf, Base)
 public:
-  explicit TTestPagerOf(TComponent *owner) : Base(owner) { this->SetBounds(0, 0, 200, 300); }
+  explicit TTestPagerOf(TComponent *owner) : Base(owner) {
+    // A report sizes itself to its paper inside margins; the test pager keeps
+    // the plain size it is given.
+    if constexpr (std::is_base_of_v<TRLCustomReport, Base>) {
+      this->UseFixedSize = false;
+      TRLMargins &m = *this->Margins();
+      m.SetLeftMargin(0);
+      m.SetTopMargin(0);
+      m.SetRightMargin(0);
+      m.SetBottomMargin(0);
+    }
+    this->SetBounds(0, 0, 200, 300);
+  }
+  void ComputeSize(int &width, int &height) override {
+    if constexpr (std::is_base_of_v<TRLCustomReport, Base>) {
+      width = this->Width();
+      height = this->Height();
+    } else {
+      Base::ComputeSize(width, height);
+    }
+  }
   ~TTestPagerOf() override { this->DestroyComponents(); }
   using Base::CloseSurface;
   using Base::DataBandPrinted;

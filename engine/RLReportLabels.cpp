@@ -1,0 +1,317 @@
+// Labels print one line of text as a text object that keeps its alignment;
+// angle labels render the text into a bitmap, turn it and print it as an
+// image; data-aware texts build their caption from a field or a formula.
+#include "engine/RLReport.h"
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLMetaVCL.h"
+#include "pagemodel/RLUtils.h"
+#include "platform/core/Variant.h"
+#include "platform/system/Format.h"
+#include "platform/system/FormatSettings.h"
+#include "platform/system/MaskUtils.h"
+
+namespace {
+
+// The border allowance of a frame: B + 1 for each side drawn.
+void AddBorderAllowance(const TRLBorders &borders, int &width, int &height) {
+  int b = borders.Width();
+  if (b <= 0)
+    return;
+  if (borders.CanDrawLeft())
+    width += b + 1;
+  if (borders.CanDrawRight())
+    width += b + 1;
+  if (borders.CanDrawTop())
+    height += b + 1;
+  if (borders.CanDrawBottom())
+    height += b + 1;
+}
+
+} // namespace
+
+// ---- TRLCustomLabel
+
+TRLCustomLabel::TRLCustomLabel(TComponent *owner) : TRLCustomControl(owner) {
+  SetBounds(Left(), Top(), 65, 17);
+  AutoSizeDir = {asWidthDir};
+  SetAutoSize(true);
+}
+
+std::string TRLCustomLabel::MeasuredText() const {
+  std::string text = Caption();
+  if (text.empty() && !IsPreparing())
+    text = Name();
+  return text + " ";
+}
+
+void TRLCustomLabel::ComputeSize(int &width, int &height) {
+  if (!AutoSize()) {
+    width = Width();
+    height = Height();
+    return;
+  }
+  TPoint size = RLUtils::TextBounds(MeasuredText(), Font(), 0);
+  width = size.X;
+  height = size.Y;
+  AddBorderAllowance(*Borders(), width, height);
+}
+
+void TRLCustomLabel::PerformPrint() {
+  TRLCustomControl::PerformPrint();
+  TRect r = CalcPrintClientRect();
+  TRLGraphicSurface &s = RequestParentSurface();
+  s.GeneratorId = reinterpret_cast<intptr_t>(this);
+  RLMetaFile::NewGroupId();
+  s.Font.Assign(Font());
+  std::string text = Caption();
+  int half = s.TextWidth(" ") / 2;
+  int w = s.TextWidth(text + " ");
+  int h = s.TextHeight(text + " ");
+  int x, y;
+  if (Alignment() == taRightJustify)
+    x = r.Right - w + half;
+  else if (Alignment() == taCenter)
+    x = (r.Left + r.Right - w) / 2 + half;
+  else
+    x = r.Left + half;
+  if (Layout() == tlCenter)
+    y = (r.Top + r.Bottom - h) / 2;
+  else if (Layout() == tlBottom)
+    y = r.Bottom - h;
+  else
+    y = r.Top;
+  s.Brush.Style = bsClear;
+  TRLMetaTextFlags flags = RLMetaFile::MetaTextFlagIntegralHeight;
+  if (AutoSize())
+    flags |= RLMetaFile::MetaTextFlagAutoSize;
+  s.TextRectEx(r, x, y, text, RLMetaVCL::TextAlignmentToMetaAlignment(Alignment()),
+               RLMetaVCL::TextLayoutToMetaLayout(Layout()), flags);
+}
+
+// ---- TRLCustomAngleLabel
+
+TRLCustomAngleLabel::TRLCustomAngleLabel(TComponent *owner) : TRLCustomControl(owner) {
+  SetBounds(Left(), Top(), 65, 17);
+  AutoSizeDir = {asWidthDir};
+  SetAutoSize(true);
+}
+
+void TRLCustomAngleLabel::SetAngle(double value) {
+  if (value == angle_)
+    return;
+  angle_ = value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TRLCustomAngleLabel::SetAngleBorders(bool value) {
+  if (value == angleBorders_)
+    return;
+  angleBorders_ = value;
+  Invalidate();
+}
+
+void TRLCustomAngleLabel::ComputeSize(int &width, int &height) {
+  if (!AutoSize()) {
+    width = Width();
+    height = Height();
+    return;
+  }
+  std::string text = Caption();
+  if (text.empty() && !IsPreparing())
+    text = Name();
+  TPoint size = RLUtils::TextBounds(text + " ", Font(), angle_);
+  width = size.X;
+  height = size.Y;
+  AddBorderAllowance(*Borders(), width, height);
+}
+
+void TRLCustomAngleLabel::PerformPrint() {
+  TRLCustomControl::PerformPrint();
+  TRect r = CalcPrintClientRect();
+  TRLGraphicSurface &s = RequestParentSurface();
+  s.GeneratorId = reinterpret_cast<intptr_t>(this);
+  RLMetaFile::NewGroupId();
+  s.Font.Assign(Font());
+  std::string text = Caption();
+  int w = s.TextWidth(text + " ");
+  int h = s.TextHeight(text + " ");
+  if (w <= 0 || h <= 0)
+    return;
+  TBitmap bitmap(w, h);
+  bitmap.SetTransparent(Transparent());
+  bitmap.SetTransparentColor(Color());
+  bitmap.SetTransparentMode(tmFixed);
+  TCanvas &canvas = bitmap.Canvas();
+  canvas.Font.Assign(Font());
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = Color();
+  canvas.Pen.Style = psClear;
+  canvas.Rectangle(0, 0, w + 1, h + 1);
+  canvas.Brush.Style = bsClear;
+  canvas.TextOut(1, -1, text);
+  std::unique_ptr<TRLBitmap> turned = RLUtils::RotatedBitmap(bitmap, angle_);
+  int x, y;
+  if (Alignment() == taRightJustify)
+    x = r.Right - turned->Width();
+  else if (Alignment() == taCenter)
+    x = (r.Left + r.Right - turned->Width()) / 2;
+  else
+    x = r.Left;
+  if (Layout() == tlCenter)
+    y = (r.Top + r.Bottom - turned->Height()) / 2;
+  else if (Layout() == tlBottom)
+    y = r.Bottom - turned->Height();
+  else
+    y = r.Top;
+  s.Draw(x, y, turned.get());
+}
+
+// ---- TRLCustomDBText
+
+TRLCustomDBText::TRLCustomDBText(TComponent *owner) : TRLCustomLabel(owner) {}
+
+void TRLCustomDBText::SetText(const std::string &value) {
+  if (value == text_)
+    return;
+  text_ = value;
+  MakeCaption();
+}
+
+void TRLCustomDBText::SetDataField(const std::string &value) {
+  if (value == dataField_)
+    return;
+  if (!value.empty())
+    dataFormula_.clear();
+  dataField_ = value;
+  MakeCaption();
+}
+
+void TRLCustomDBText::SetDataFormula(const std::string &value) {
+  if (value == dataFormula_)
+    return;
+  if (!value.empty())
+    dataField_.clear();
+  dataFormula_ = value;
+  MakeCaption();
+}
+
+void TRLCustomDBText::SetDataSource(TDataSource *value) {
+  if (value == dataSource_.Get())
+    return;
+  dataSource_ = value;
+  MakeCaption();
+}
+
+void TRLCustomDBText::Notification(TComponent *component, TOperation operation) {
+  TRLCustomLabel::Notification(component, operation);
+  if (operation == opRemove && component == dataSource_.Get())
+    dataSource_ = nullptr;
+}
+
+TDataSet *TRLCustomDBText::DataSet() const {
+  return dataSource_ ? dataSource_->DataSet() : nullptr;
+}
+
+TField *TRLCustomDBText::Field() const {
+  TDataSet *set = DataSet();
+  if (!set || dataField_.empty())
+    return nullptr;
+  return set->FindField(dataField_);
+}
+
+std::string TRLCustomDBText::GetFieldLabel() const {
+  if (TField *f = Field())
+    return f->DisplayLabel();
+  return dataField_;
+}
+
+std::string TRLCustomDBText::GetDataText() {
+  if (!IsPreparing()) {
+    if (!FriendlyName().empty())
+      return FriendlyName();
+    if (!dataField_.empty())
+      return GetFieldLabel();
+    if (!dataFormula_.empty())
+      return "(" + dataFormula_ + ")";
+    return Name();
+  }
+  TDataSet *set = DataSet();
+  if (!set || !set->Active() || set->Eof())
+    return "";
+  if (TField *f = Field()) {
+    if (dynamic_cast<TBlobField *>(f) && !f->OnGetText)
+      return f->AsString();
+    return f->DisplayText();
+  }
+  if (!dataFormula_.empty())
+    return FormatValue(RequestParentReport().Parse(this, dataFormula_));
+  return "";
+}
+
+std::string TRLCustomDBText::BuildCaption() {
+  std::string data = GetDataText();
+  if (text_.empty())
+    return data;
+  size_t at = text_.find('#');
+  if (at == std::string::npos)
+    return text_ + data;
+  std::string caption = text_;
+  caption.replace(at, 1, data);
+  return caption;
+}
+
+std::string TRLCustomDBText::FormatValue(const Variant &value) const {
+  if (value.IsEmptyOrNull())
+    return "";
+  TVarType type = static_cast<TVarType>(value.Type() & varTypeMask);
+  if (!displayMask_.empty()) {
+    switch (type) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency: return FormatFloat(displayMask_, value.AsDouble());
+    default: return FormatMaskText(displayMask_, Variants::VarToStr(value));
+    }
+  }
+  if (auto *numeric = dynamic_cast<TNumericField *>(Field())) {
+    const std::string &format =
+        !numeric->EditFormat.empty() ? numeric->EditFormat : numeric->DisplayFormat;
+    if (!format.empty())
+      return FormatFloat(format, value.AsDouble());
+    if (auto *fl = dynamic_cast<TFloatField *>(numeric)) {
+      if (fl->Currency)
+        return FloatToStrF(value.AsDouble(), ffCurrency, fl->Precision,
+                           FormatSettings.CurrencyDecimals);
+      return FloatToStrF(value.AsDouble(), ffGeneral, fl->Precision, 0);
+    }
+    // Other numeric fields: the general format with 15 significant digits.
+    return FloatToStrF(value.AsDouble(), ffGeneral, 15, 0);
+  }
+  return Variants::VarToStr(value);
+}
+
+namespace RLReport {
+
+Variant EmptyFieldValue(const TField *field) {
+  if (!field)
+    return Variant::Null();
+  if (dynamic_cast<const TNumericField *>(field))
+    return Variant(0);
+  if (dynamic_cast<const TBooleanField *>(field))
+    return Variant(false);
+  if (dynamic_cast<const TStringField *>(field))
+    return Variant(std::string());
+  if (dynamic_cast<const TDateTimeField *>(field))
+    return Variant(0);
+  if (dynamic_cast<const TBinaryField *>(field) || dynamic_cast<const TBlobField *>(field))
+    return Variant(std::string());
+  if (dynamic_cast<const TObjectField *>(field) || dynamic_cast<const TVariantField *>(field))
+    return Variant(0);
+  if (dynamic_cast<const TInterfaceField *>(field))
+    return Variant(std::string());
+  return Variant::Null();
+}
+
+} // namespace RLReport

@@ -1,0 +1,505 @@
+// The run-time information of the report, groups, sub-details, labels, data
+// texts and images: every published property with its default, in the order
+// definitions store them, and their registration with the class registry.
+#include <cmath>
+
+#include "engine/RLParser.h"
+#include "engine/RLReport.h"
+#include "pagemodel/RLConsts.h"
+#include "writers/RLFilters.h"
+
+namespace {
+
+template <class T, class M, class B> M T::*As(M B::*member) { return member; }
+
+const TEnumInfo &AlignmentInfo() {
+  static const TEnumInfo info("TRLTextAlignment",
+                              {"taLeftJustify", "taRightJustify", "taCenter", "taJustify"});
+  return info;
+}
+const TEnumInfo &LayoutInfo() {
+  static const TEnumInfo info("TRLTextLayout", {"tlTop", "tlCenter", "tlBottom", "tlJustify"});
+  return info;
+}
+const TEnumInfo &HoldInfo() {
+  static const TEnumInfo info("TRLHoldStyle",
+                              {"hsAsColumn", "hsHorizontally", "hsVertically", "hsRelatively",
+                               "hsCopyWidth", "hsCopyHeight", "hsCopySize"});
+  return info;
+}
+const TEnumInfo &AnchorInfo() {
+  static const TEnumInfo info("TRLControlAnchorsType", {"fkLeft", "fkTop", "fkRight", "fkBottom"});
+  return info;
+}
+const TEnumInfo &BehaviorTypeInfo() {
+  static const TEnumInfo info("TRLControlBehaviorType", {"beSiteExpander"});
+  return info;
+}
+const TEnumInfo &BreakingInfo() {
+  static const TEnumInfo info("TRLPageBreaking", {"pbNone", "pbBeforePrint", "pbAfterPrint"});
+  return info;
+}
+const TEnumInfo &FooterMeasuringInfo() {
+  static const TEnumInfo info("TRLFooterMeasuring", {"fmNone", "fmAfterHeader", "fmBeforeDetail"});
+  return info;
+}
+const TEnumInfo &RecordRangeInfo() {
+  static const TEnumInfo info("TRLRecordRange",
+                              {"rrAllRecords", "rrCurrentOnly", "rrUntilEof", "rrNextN"});
+  return info;
+}
+const TEnumInfo &PrintQualityInfo() {
+  static const TEnumInfo info("TRLPrintQuality", {"pqFullFeature", "pqFixedOnly"});
+  return info;
+}
+const TEnumInfo &WindowStateInfo() {
+  static const TEnumInfo info("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
+  return info;
+}
+const TEnumInfo &PositionInfo() {
+  static const TEnumInfo info(
+      "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                    "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
+  return info;
+}
+const TEnumInfo &FormStyleInfo() {
+  static const TEnumInfo info("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
+  return info;
+}
+const TEnumInfo &BorderIconInfo() {
+  static const TEnumInfo info("TBorderIcon",
+                              {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+  return info;
+}
+const TEnumInfo &PreviewDefaultsInfo() {
+  static const TEnumInfo info("TRLPreviewOptionsDefaults", {"pdUseDefaults", "pdIgnoreDefaults"});
+  return info;
+}
+
+// The properties every report control class shares, by streamed name.
+template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &name) {
+  if (name == "Align")
+    b.Enum(name, RLReport::ControlAlignInfo(), &T::Align, [](T &c, int v) {
+       c.SetAlign(static_cast<TRLControlAlign>(v));
+     }).Default(static_cast<int>(faNone));
+  else if (name == "Alignment")
+    b.Enum(name, AlignmentInfo(), &T::Alignment, [](T &c, int v) {
+       c.SetAlignment(static_cast<TRLTextAlignment>(v));
+     }).Default(static_cast<int>(taLeftJustify));
+  else if (name == "Anchors")
+    b.Set(name, AnchorInfo(), &T::Anchors, &T::SetAnchors).Default(int64_t(0));
+  else if (name == "Behavior")
+    b.Set(name, BehaviorTypeInfo(), As<T>(&TRLCustomControl::Behavior)).Default(int64_t(0));
+  else if (name == "Borders")
+    b.template Object<TRLBorders>(name, &T::Borders, &T::SetBorders);
+  else if (name == "Caption")
+    b.String(name, &T::Caption, &T::SetCaption).StoredIf([](const T &c) {
+      return c.IsCaptionStored();
+    });
+  else if (name == "Color")
+    b.Integer(name, &T::Color, [](T &c, int v) { c.SetColor(v); })
+        .Idents(::ColorIdents())
+        .StoredIf([](const T &c) { return !c.ParentColor(); });
+  else if (name == "Font")
+    b.template Object<TRLControlFont>(name, [](const T &c) -> const TRLControlFont * {
+       return &const_cast<T &>(c).FontObject();
+     }).StoredIf([](const T &c) { return !c.ParentFont(); });
+  else if (name == "FriendlyName")
+    b.String(name, &T::FriendlyName, &T::SetFriendlyName).StoredIf([](const T &c) {
+      return !c.FriendlyName().empty() && c.FriendlyName() != c.Name();
+    });
+  else if (name == "Holder")
+    b.template ComponentBy<TRLCustomControl>(name, &T::Holder, &T::SetHolder);
+  else if (name == "HoldStyle")
+    b.Enum(name, HoldInfo(), &T::HoldStyle, [](T &c, int v) {
+       c.SetHoldStyle(static_cast<TRLHoldStyle>(v));
+     }).Default(static_cast<int>(hsAsColumn));
+  else if (name == "Layout")
+    b.Enum(name, LayoutInfo(), &T::Layout, [](T &c, int v) {
+       c.SetLayout(static_cast<TRLTextLayout>(v));
+     }).Default(static_cast<int>(tlTop));
+  else if (name == "ParentColor")
+    b.Boolean(name, &T::ParentColor, &T::SetParentColor).Default(true);
+  else if (name == "ParentFont")
+    b.Boolean(name, &T::ParentFont, &T::SetParentFont).Default(true);
+  else if (name == "RealBounds")
+    b.template Object<TRLRealBounds>(name, &T::RealBounds, &T::SetRealBounds);
+  else if (name == "SecondHolder")
+    b.template ComponentBy<TRLCustomControl>(name, &T::SecondHolder, &T::SetSecondHolder);
+  else if (name == "SecondHoldStyle")
+    b.Enum(name, HoldInfo(), &T::SecondHoldStyle, [](T &c, int v) {
+       c.SetSecondHoldStyle(static_cast<TRLHoldStyle>(v));
+     }).Default(static_cast<int>(hsAsColumn));
+  else if (name == "Transparent")
+    b.Boolean(name, &T::Transparent, &T::SetTransparent).Default(true);
+  else if (name == "Visible")
+    b.Boolean(name, &T::Visible, &T::SetVisible).Default(true);
+  else if (name == "Enabled")
+    b.Boolean(name, &T::Enabled, &T::SetEnabled).Default(true);
+  else if (name == "AfterPrint")
+    b.Event(name, "TRLAfterPrintEvent", As<T>(&TRLCustomControl::AfterPrint));
+  else if (name == "OnMeasureHeight")
+    b.Event(name, "TNotifyEvent", As<T>(&TRLCustomControl::OnMeasureHeight));
+  else
+    return false;
+  return true;
+}
+
+// Sites: backgrounds, gradients and margins.
+template <class T> bool PublishSite(TClassBuilder<T> &b, const std::string &name) {
+  if constexpr (std::is_base_of_v<TRLCustomSite, T>) {
+    if (name == "Background")
+      b.template Object<TRLBackground>(name, &T::Background, &T::SetBackground);
+    else if (name == "Degrade")
+      b.template Object<TRLDegradeEffect>(name, &T::Degrade, &T::SetDegrade);
+    else if (name == "InsideMargins")
+      b.template Object<TRLMargins>(name, &T::InsideMargins, &T::SetInsideMargins);
+    else if (name == "Margins")
+      b.template Object<TRLMargins>(name, &T::Margins, &T::SetMargins);
+    else if (name == "BeforePrint")
+      b.Event(name, "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
+    else
+      return false;
+    return true;
+  }
+  return false;
+}
+
+template <class T> bool PublishPager(TClassBuilder<T> &b, const std::string &name) {
+  if constexpr (std::is_base_of_v<TRLCustomPager, T>) {
+    if (name == "AllowedBands")
+      b.Set(name, RLReport::BandTypeInfo(), As<T>(&TRLCustomPager::AllowedBands))
+          .Default(int64_t(0));
+    else if (name == "FooterMeasuring")
+      b.Enum(name, FooterMeasuringInfo(), As<T>(&TRLCustomPager::FooterMeasuring))
+          .Default(static_cast<int>(fmNone));
+    else if (name == "ForceMinBands")
+      b.Boolean(name, As<T>(&TRLCustomPager::ForceMinBands)).Default(false);
+    else if (name == "IntegralHeight")
+      b.Boolean(name, &T::IntegralHeight, &T::SetIntegralHeight).Default(false);
+    else if (name == "MaxBands")
+      b.Integer(name, As<T>(&TRLCustomPager::MaxBands)).Default(0);
+    else if (name == "MinBands")
+      b.Integer(name, As<T>(&TRLCustomPager::MinBands)).Default(0);
+    else if (name == "PageBreaking")
+      b.Enum(name, BreakingInfo(), As<T>(&TRLCustomPager::PageBreaking))
+          .Default(static_cast<int>(pbNone));
+    else
+      return false;
+    return true;
+  }
+  return false;
+}
+
+template <class T> bool PublishSkipper(TClassBuilder<T> &b, const std::string &name) {
+  if constexpr (std::is_base_of_v<TRLCustomSkipper, T>) {
+    if (name == "DataSource")
+      b.template ComponentBy<TDataSource>(name, &T::DataSource, &T::SetDataSource);
+    else if (name == "RangeCount")
+      b.Integer(name, As<T>(&TRLCustomSkipper::RangeCount)).StoredIf([](const T &c) {
+        return c.RecordRange == rrNextN;
+      });
+    else if (name == "RecordRange")
+      b.Enum(name, RecordRangeInfo(), As<T>(&TRLCustomSkipper::RecordRange))
+          .Default(static_cast<int>(rrAllRecords));
+    else if (name == "OnDataCount")
+      b.Event(name, "TRLOnDataCountEvent", As<T>(&TRLCustomSkipper::OnDataCount));
+    else if (name == "OnDataRecord")
+      b.Event(name, "TRLOnDataRecordEvent", As<T>(&TRLCustomSkipper::OnDataRecord));
+    else if (name == "OnNeedData")
+      b.Event(name, "TRLOnNeedDataEvent", As<T>(&TRLCustomSkipper::OnNeedData));
+    else
+      return false;
+    return true;
+  }
+  return false;
+}
+
+template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
+  if (PublishSite(b, name) || PublishPager(b, name) || PublishSkipper(b, name) ||
+      PublishControl(b, name))
+    return;
+  throw EPropertyError("Property " + name + " is not known to the report classes");
+}
+
+template <class T> void PublishAll(TClassBuilder<T> &b, std::initializer_list<const char *> names) {
+  for (const char *n : names)
+    Publish(b, n);
+}
+
+// Text controls stream their text event as "BeforePrint".
+template <class T> void PublishTextEvents(TClassBuilder<T> &b) {
+  b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
+  Publish(b, "OnMeasureHeight");
+}
+
+} // namespace
+
+const TClassInfo &TRLCompositeOptions::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TRLCompositeOptions>("TRLCompositeOptions")
+          .Boolean("ResetPageNumber", &TRLCompositeOptions::ResetPageNumber)
+          .Default(false)
+          .Boolean("NumberPages", &TRLCompositeOptions::NumberPages)
+          .Default(true)
+          .Build();
+  return info;
+}
+
+const TClassInfo &TRLPreviewOptions::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TRLPreviewOptions>("TRLPreviewOptions")
+          .Enum("WindowState", WindowStateInfo(), &TRLPreviewOptions::WindowState)
+          .Default(2)
+          .Enum("Position", PositionInfo(), &TRLPreviewOptions::Position)
+          .Default(4)
+          .Enum("FormStyle", FormStyleInfo(), &TRLPreviewOptions::FormStyle)
+          .Default(0)
+          .Boolean("ShowModal", &TRLPreviewOptions::ShowModal)
+          .Default(false)
+          .Set("BorderIcons", BorderIconInfo(), &TRLPreviewOptions::BorderIcons)
+          .Default(int64_t(7))
+          .String("HelpFile", &TRLPreviewOptions::HelpFile)
+          .Default(std::string())
+          .Integer("HelpContext", &TRLPreviewOptions::HelpContext)
+          .Default(0)
+          .String("Caption", &TRLPreviewOptions::Caption)
+          .StoredIf([](const TRLPreviewOptions &o) {
+            return o.Caption != RLConsts::ActiveLocaleStrings.TextPreview;
+          })
+          .Enum("Defaults", PreviewDefaultsInfo(), &TRLPreviewOptions::Defaults)
+          .Default(0)
+          .Build();
+  return info;
+}
+
+#define VLX_PREPARE_PLAIN_CLASS(Name)                                                              \
+  const TClassInfo &Name::StaticClass() {                                                          \
+    static const TClassInfo info = TClassBuilder<Name>(#Name).Build();                             \
+    return info;                                                                                   \
+  }
+
+VLX_PREPARE_PLAIN_CLASS(TRLCustomPager)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomSkipper)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomGroup)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomSubDetail)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomReport)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomLabel)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomAngleLabel)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomDBText)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomImage)
+VLX_PREPARE_PLAIN_CLASS(TRLCustomDBImage)
+
+const TClassInfo &TRLGroup::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TRLGroup> b("TRLGroup");
+    Publish(b, "AllowedBands");
+    Publish(b, "Background");
+    Publish(b, "Borders");
+    Publish(b, "Color");
+    b.String("DataFields", &TRLGroup::DataFields, &TRLGroup::SetDataFields).Default(std::string());
+    b.String("DataFormula", &TRLGroup::DataFormula, &TRLGroup::SetDataFormula)
+        .Default(std::string());
+    PublishAll(b, {"Degrade", "Enabled", "Font", "FooterMeasuring", "ForceMinBands", "FriendlyName",
+                   "InsideMargins", "IntegralHeight", "Margins", "MaxBands", "MinBands",
+                   "PageBreaking", "ParentColor", "ParentFont", "RealBounds", "Transparent",
+                   "Visible", "AfterPrint", "BeforePrint"});
+    b.Event("OnGetBreak", "TRLOnGetBreakEvent", As<TRLGroup>(&TRLCustomGroup::OnGetBreak));
+    return b.Build();
+  }();
+  return info;
+}
+
+const TClassInfo &TRLSubDetail::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TRLSubDetail> b("TRLSubDetail");
+    PublishAll(b, {"AllowedBands", "Background", "Borders", "Color", "DataSource", "Degrade",
+                   "Font", "FooterMeasuring", "ForceMinBands", "FriendlyName", "InsideMargins",
+                   "IntegralHeight", "Margins", "MaxBands", "MinBands", "PageBreaking",
+                   "ParentColor", "ParentFont"});
+    b.Enum("Positioning", RLReport::BandTypeInfo(),
+           As<TRLSubDetail>(&TRLCustomSubDetail::Positioning),
+           [](TRLSubDetail &c, int v) { c.SetPositioning(static_cast<TRLBandType>(v)); })
+        .Default(static_cast<int>(btDetail));
+    PublishAll(b, {"RangeCount", "RealBounds", "RecordRange", "Transparent", "Visible",
+                   "AfterPrint", "BeforePrint", "OnDataCount", "OnDataRecord", "OnNeedData"});
+    return b.Build();
+  }();
+  return info;
+}
+
+const TClassInfo &TRLReport::StaticClass() {
+  static const TClassInfo info = [] {
+    using T = TRLReport;
+    TClassBuilder<T> b("TRLReport");
+    Publish(b, "AllowedBands");
+    b.Boolean("AdjustableMargins", &T::AdjustableMargins, &T::SetAdjustableMargins).Default(false);
+    PublishAll(b, {"Background", "Borders"});
+    b.Integer("Color", &T::Color, [](T &c, int v) { c.SetColor(v); })
+        .Idents(::ColorIdents())
+        .Default(static_cast<int>(clWhite))
+        .StoredIf([](const T &c) { return !c.ParentColor(); });
+    b.template Object<TRLCompositeOptions>("CompositeOptions", &T::CompositeOptions,
+                                           &T::SetCompositeOptions);
+    Publish(b, "DataSource");
+    b.template ComponentBy<TRLCustomPrintFilter>("DefaultFilter", &T::DefaultFilter,
+                                                 &T::SetDefaultFilter);
+    Publish(b, "Degrade");
+    b.Integer("FirstPageNumber", As<T>(&TRLCustomReport::FirstPageNumber)).Default(1);
+    PublishAll(b, {"Font", "FooterMeasuring", "ForceMinBands"});
+    b.Boolean("ForcePrepare", As<T>(&TRLCustomReport::ForcePrepare)).Default(true);
+    PublishAll(b, {"FriendlyName", "InsideMargins", "Margins", "MaxBands", "MinBands"});
+    b.template ComponentBy<TRLCustomReport>("NextReport", &T::GetNextReport, &T::SetNextReport);
+    b.template Object<TRLPageSetup>("PageSetup", &T::PageSetup, &T::SetPageSetup);
+    b.Boolean("ParentColor", &T::ParentColor, &T::SetParentColor).Default(false);
+    b.Boolean("ParentFont", &T::ParentFont, &T::SetParentFont).Default(false);
+    b.template Object<TRLPreviewOptions>("PreviewOptions", &T::PreviewOptions,
+                                         &T::SetPreviewOptions);
+    b.Boolean("PrintDialog", As<T>(&TRLCustomReport::PrintDialog)).Default(true);
+    b.Boolean("PrintEmpty", As<T>(&TRLCustomReport::PrintEmpty)).Default(true);
+    b.Enum("PrintQuality", PrintQualityInfo(), As<T>(&TRLCustomReport::PrintQuality))
+        .Default(static_cast<int>(pqFullFeature));
+    PublishAll(b, {"RangeCount", "RealBounds", "RecordRange"});
+    b.Boolean("ShowDesigners", As<T>(&TRLCustomReport::ShowDesigners)).Default(true);
+    b.Boolean("ShowExplosion", As<T>(&TRLCustomReport::ShowExplosion)).Default(false);
+    b.Boolean("ShowProgress", As<T>(&TRLCustomReport::ShowProgress)).Default(true);
+    b.Boolean("ShowTracks", As<T>(&TRLCustomReport::ShowTracks)).Default(true);
+    b.String("Title", &T::Title, &T::SetTitle).Default(std::string());
+    b.String("JobTitle", &T::JobTitle, &T::SetJobTitle).StoredIf([](const T &c) {
+      return !c.JobTitle().empty() && c.JobTitle() != c.Title();
+    });
+    b.template ComponentBy<TRLExpressionParser>("ExpressionParser", &T::ExpressionParser,
+                                                &T::SetExpressionParser);
+    PublishAll(
+        b, {"Transparent", "Visible", "AfterPrint", "BeforePrint", "OnDataCount", "OnDataRecord"});
+    b.Event("OnFilterText", "TRLBeforeTextEvent", As<T>(&TRLCustomReport::OnFilterText));
+    Publish(b, "OnNeedData");
+    b.Event("OnPageEnding", "TNotifyEvent", As<T>(&TRLCustomReport::OnPageEnding));
+    b.Event("OnPageStarting", "TNotifyEvent", As<T>(&TRLCustomReport::OnPageStarting));
+    return b.Build();
+  }();
+  return info;
+}
+
+namespace {
+
+template <class T> void PublishLabelCommon(TClassBuilder<T> &b, bool caption) {
+  PublishAll(b, {"Align", "Alignment", "Anchors"});
+  b.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(true);
+  PublishAll(b, {"Behavior", "Borders"});
+  if (caption)
+    Publish(b, "Caption");
+}
+
+} // namespace
+
+const TClassInfo &TRLLabel::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TRLLabel> b("TRLLabel");
+    PublishLabelCommon(b, true);
+    PublishAll(b, {"Color", "Font", "FriendlyName", "Holder", "HoldStyle", "Layout", "ParentColor",
+                   "ParentFont", "RealBounds", "SecondHolder", "SecondHoldStyle", "Transparent",
+                   "Visible", "AfterPrint"});
+    PublishTextEvents(b);
+    return b.Build();
+  }();
+  return info;
+}
+
+const TClassInfo &TRLAngleLabel::StaticClass() {
+  static const TClassInfo info = [] {
+    using T = TRLAngleLabel;
+    TClassBuilder<T> b("TRLAngleLabel");
+    PublishAll(b, {"Align", "Alignment"});
+    b.Float("Angle", &T::Angle, &T::SetAngle).StoredIf([](const T &c) {
+      return std::fabs(c.Angle() - std::round(c.Angle())) < 0.1;
+    });
+    b.Boolean("AngleBorders", &T::AngleBorders, &T::SetAngleBorders).Default(false);
+    Publish(b, "Anchors");
+    b.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(true);
+    PublishAll(b, {"Behavior", "Borders", "Caption", "Color", "Font", "FriendlyName", "Holder",
+                   "HoldStyle", "Layout", "ParentColor", "ParentFont", "RealBounds", "SecondHolder",
+                   "SecondHoldStyle", "Transparent", "Visible", "AfterPrint"});
+    PublishTextEvents(b);
+    return b.Build();
+  }();
+  return info;
+}
+
+const TClassInfo &TRLDBText::StaticClass() {
+  static const TClassInfo info = [] {
+    using T = TRLDBText;
+    TClassBuilder<T> b("TRLDBText");
+    PublishLabelCommon(b, false);
+    Publish(b, "Color");
+    b.String("DataField", &T::DataField, &T::SetDataField).Default(std::string());
+    b.String("DataFormula", &T::DataFormula, &T::SetDataFormula).Default(std::string());
+    b.template ComponentBy<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource);
+    b.String("DisplayMask", &T::DisplayMask, &T::SetDisplayMask).Default(std::string());
+    PublishAll(b, {"Font", "FriendlyName", "Holder", "HoldStyle", "Layout", "ParentColor",
+                   "ParentFont", "RealBounds", "SecondHolder", "SecondHoldStyle"});
+    b.String("Text", &T::Text, &T::SetText).Default(std::string());
+    PublishAll(b, {"Transparent", "Visible", "AfterPrint"});
+    PublishTextEvents(b);
+    return b.Build();
+  }();
+  return info;
+}
+
+namespace {
+
+template <class T> void PublishImage(TClassBuilder<T> &b, bool picture) {
+  PublishAll(b, {"Align", "Anchors"});
+  b.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(false);
+  PublishAll(b, {"Behavior", "Borders"});
+  b.Boolean("Center", &T::Center, &T::SetCenter).Default(false);
+  if constexpr (std::is_base_of_v<TRLCustomDBImage, T>) {
+    b.String("DataField", &T::DataField, &T::SetDataField).Default(std::string());
+    b.template ComponentBy<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource);
+  }
+  PublishAll(b, {"Font", "FriendlyName", "Holder", "HoldStyle"});
+  if (picture)
+    b.template Object<TPicture>("Picture", &T::Picture, &T::SetPicture);
+  Publish(b, "RealBounds");
+  b.Boolean("Scaled", &T::Scaled, &T::SetScaled).Default(false);
+  PublishAll(b, {"SecondHolder", "SecondHoldStyle"});
+  b.Boolean("Stretch", &T::Stretch, &T::SetStretch).Default(false);
+  PublishAll(b, {"Transparent", "Visible", "AfterPrint"});
+  b.Event("BeforePrint", "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
+  Publish(b, "OnMeasureHeight");
+}
+
+} // namespace
+
+const TClassInfo &TRLImage::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TRLImage> b("TRLImage");
+    PublishImage(b, true);
+    return b.Build();
+  }();
+  return info;
+}
+
+const TClassInfo &TRLDBImage::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TRLDBImage> b("TRLDBImage");
+    PublishImage(b, false);
+    return b.Build();
+  }();
+  return info;
+}
+
+namespace RLReport {
+
+void RegisterPreparationClasses() {
+  Classes::RegisterClass(TRLReport::StaticClass());
+  Classes::RegisterClass(TRLGroup::StaticClass());
+  Classes::RegisterClass(TRLSubDetail::StaticClass());
+  Classes::RegisterClass(TRLLabel::StaticClass());
+  Classes::RegisterClass(TRLAngleLabel::StaticClass());
+  Classes::RegisterClass(TRLDBText::StaticClass());
+  Classes::RegisterClass(TRLImage::StaticClass());
+  Classes::RegisterClass(TRLDBImage::StaticClass());
+}
+
+} // namespace RLReport

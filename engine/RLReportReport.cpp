@@ -1,0 +1,584 @@
+// The report component: its page size and margins, the preparation that runs
+// the data loop into pages of its storage, the page and storage macros, chains
+// of composite reports, saving through a save filter or as a page file, and
+// the hooks that give an expression parser the report's data.
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+#include "engine/RLParser.h"
+#include "engine/RLReport.h"
+#include "pagemodel/RLConsts.h"
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLUtils.h"
+#include "platform/system/DateTime.h"
+#include "platform/system/Process.h"
+#include "platform/system/Strings.h"
+#include "writers/RLFilters.h"
+
+namespace {
+
+int RoundPixels(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+const std::string &Texts(std::string TRLLocaleStrings::*member) {
+  return RLConsts::ActiveLocaleStrings.*member;
+}
+
+} // namespace
+
+// ---- TRLCompositeOptions, TRLPreviewOptions
+
+void TRLCompositeOptions::Assign(const TPersistent &source) {
+  if (auto *o = dynamic_cast<const TRLCompositeOptions *>(&source)) {
+    ResetPageNumber = o->ResetPageNumber;
+    NumberPages = o->NumberPages;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+TRLPreviewOptions::TRLPreviewOptions() : Caption(RLConsts::ActiveLocaleStrings.TextPreview) {}
+
+void TRLPreviewOptions::Assign(const TPersistent &source) {
+  if (auto *o = dynamic_cast<const TRLPreviewOptions *>(&source)) {
+    WindowState = o->WindowState;
+    Position = o->Position;
+    FormStyle = o->FormStyle;
+    ShowModal = o->ShowModal;
+    BorderIcons = o->BorderIcons;
+    HelpFile = o->HelpFile;
+    HelpContext = o->HelpContext;
+    Caption = o->Caption;
+    Defaults = o->Defaults;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+// ---- TRLCustomReport
+
+TRLCustomReport::TRLCustomReport(TComponent *owner) : TRLCustomSkipper(owner) {
+  pages_ = new TRLGraphicStorage(this);
+  pageSetup_ = std::make_unique<TRLPageSetup>(this);
+  compositeOptions_ = std::make_unique<TRLCompositeOptions>();
+  previewOptions_ = std::make_unique<TRLPreviewOptions>();
+  ToPage = INT_MAX;
+  for (int side = 0; side < 4; ++side) {
+    TRLMargins &m = *Margins();
+    m.SetLeftMargin(10);
+    m.SetTopMargin(10);
+    m.SetRightMargin(10);
+    m.SetBottomMargin(10);
+  }
+  SetParentFont(false);
+  TFont font;
+  font.SetName("Arial");
+  font.SetSize(10);
+  font.SetStyle(0);
+  font.SetColor(clBlack);
+  SetFont(font);
+  SetParentColor(false);
+  SetColor(clWhite);
+  RLPrinters::RLPrinter().LoadMetrics(PrinterMetrics);
+  AdjustBounds();
+}
+
+TRLCustomReport::~TRLCustomReport() {
+  if (pages_) {
+    TRLGraphicStorage *pages = pages_;
+    pages_ = nullptr;
+    pages->Unlink(this);
+  }
+  pageSurface_.reset();
+}
+
+void TRLCustomReport::SettingsLoadMetrics() { RLPrinters::RLPrinter().LoadMetrics(PrinterMetrics); }
+
+void TRLCustomReport::Notification(TComponent *component, TOperation operation) {
+  TRLCustomSkipper::Notification(component, operation);
+  if (operation == opRemove && component == pages_)
+    pages_ = nullptr;
+}
+
+int TRLCustomReport::PageNumber() const {
+  const TRLCustomReport *master = MasterReport();
+  return master ? master->pageCounter_ : pageCounter_;
+}
+
+int TRLCustomReport::CompositeIndex() const {
+  int index = 0;
+  const TRLCustomReport *master = MasterReport();
+  for (const TRLCustomReport *r = this; r && r != master && r->PriorReport; r = r->PriorReport)
+    ++index;
+  return index;
+}
+
+void TRLCustomReport::SetAdjustableMargins(bool value) {
+  if (value == adjustableMargins_)
+    return;
+  adjustableMargins_ = value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TRLCustomReport::SetPageSetup(TRLPageSetup *value) {
+  if (value)
+    pageSetup_->Assign(*value);
+}
+
+void TRLCustomReport::SetCompositeOptions(TRLCompositeOptions *value) {
+  if (value)
+    compositeOptions_->Assign(*value);
+}
+
+void TRLCustomReport::SetPreviewOptions(TRLPreviewOptions *value) {
+  if (value)
+    previewOptions_->Assign(*value);
+}
+
+void TRLCustomReport::SetTitle(const std::string &value) {
+  if (value == title_)
+    return;
+  if (jobTitle_ == title_)
+    jobTitle_ = value;
+  title_ = value;
+}
+
+void TRLCustomReport::SetJobTitle(const std::string &value) {
+  if (value == jobTitle_)
+    return;
+  jobTitle_ = value.empty() ? title_ : value;
+}
+
+void TRLCustomReport::SetNextReport(TRLCustomReport *value) {
+  if (value == this || value == NextReport.Get())
+    return;
+  if (TRLCustomReport *old = NextReport.Get())
+    if (old->PriorReport.Get() == this)
+      old->PriorReport = nullptr;
+  NextReport = value;
+  if (value)
+    value->PriorReport = this;
+}
+
+void TRLCustomReport::SetPriorReport(TRLCustomReport *value) {
+  if (value == this || value == PriorReport.Get())
+    return;
+  if (TRLCustomReport *old = PriorReport.Get())
+    if (old->NextReport.Get() == this)
+      old->NextReport = nullptr;
+  PriorReport = value;
+  if (value)
+    value->NextReport = this;
+}
+
+void TRLCustomReport::SetDefaultFilter(TRLCustomPrintFilter *value) { defaultFilter_ = value; }
+
+// ---- page size and margins
+
+void TRLCustomReport::ComputeSize(int &width, int &height) {
+  width = RoundPixels(pageSetup_->OrientedWidth() * 96 / 25.4);
+  height = RoundPixels(pageSetup_->OrientedHeight() * 96 / 25.4);
+  FixedWidth = width;
+  FixedHeight = height;
+  UseFixedSize = true;
+}
+
+TRect TRLCustomReport::CalcSizeRect() const { return Rect(0, 0, Width(), Height()); }
+
+TRect TRLCustomReport::GetPrinterMarginsRect() const {
+  const TRLPrinterMetrics &m = PrinterMetrics;
+  if (m.PPIX * m.PPIY == 0)
+    return Rect(0, 0, 0, 0);
+  TRect r =
+      Rect(RoundPixels(m.MarginLeft * 96.0 / m.PPIX), RoundPixels(m.MarginTop * 96.0 / m.PPIY),
+           RoundPixels(m.MarginRight * 96.0 / m.PPIX), RoundPixels(m.MarginBottom * 96.0 / m.PPIY));
+  if (pageSetup_->Orientation() == poLandscape)
+    r = Rect(r.Top, r.Right, r.Bottom, r.Left);
+  return r;
+}
+
+TRect TRLCustomReport::GetPrintableRect() const {
+  TRect p = GetPrinterMarginsRect();
+  return Rect(p.Left, p.Top, Width() - p.Right, Height() - p.Bottom);
+}
+
+TRect TRLCustomReport::CalcMarginsRect() const {
+  TRect r = TRLCustomSkipper::CalcMarginsRect();
+  if (adjustableMargins_) {
+    TRect p = GetPrinterMarginsRect();
+    r.Left = std::max(r.Left, p.Left);
+    r.Top = std::max(r.Top, p.Top);
+    r.Right = std::max(r.Right, p.Right);
+    r.Bottom = std::max(r.Bottom, p.Bottom);
+  }
+  return r;
+}
+
+// ---- the page surface and its macros
+
+TRLGraphicSurface *TRLCustomReport::FindParentSurface() const {
+  if (!pageSurface_) {
+    pageSurface_ = std::make_unique<TRLGraphicSurface>();
+    pageSurface_->Width = Width();
+    pageSurface_->Height = Height();
+    pageSurface_->SetOrientation(pageSetup_->Orientation() == poLandscape ? 2 : 1);
+    pageSurface_->SetPaperWidth(pageSetup_->PaperWidth());
+    pageSurface_->SetPaperHeight(pageSetup_->PaperHeight());
+    pageSurface_->Open();
+  }
+  return pageSurface_.get();
+}
+
+void TRLCustomReport::SurfaceOpening() {
+  TRLCustomSkipper::SurfaceOpening();
+  TRLCustomReport *master = MasterReport();
+  if (!master)
+    master = this;
+  ++master->PageIndex;
+  if (compositeOptions_->NumberPages)
+    ++master->pageCounter_;
+}
+
+void TRLCustomReport::SurfaceOpened() {
+  TRLCustomSkipper::SurfaceOpened();
+  if (OnPageStarting)
+    OnPageStarting(this);
+}
+
+void TRLCustomReport::SurfaceClosing() {
+  if (!Enabled())
+    return;
+  if (OnPageEnding)
+    OnPageEnding(this);
+  TRLCustomSkipper::SurfaceClosing();
+}
+
+void TRLCustomReport::SurfaceClosed() {
+  TRLCustomSkipper::SurfaceClosed();
+  if (!pageSurface_)
+    return;
+  pageSurface_->Macros().SetValues("PageNo", std::to_string(PageNumber()));
+  pageSurface_->Macros().SetValues("CompositeIndex", std::to_string(CompositeIndex()));
+  TRLCustomReport *master = MasterReport();
+  if (!master)
+    master = this;
+  TRLGraphicSurface *page = pageSurface_.release();
+  pageSurface_.reset();
+  if (master->pages_)
+    master->pages_->Add(page);
+  else
+    delete page;
+}
+
+// ---- data loop hooks (progress is silent)
+
+void TRLCustomReport::DataFirst() {
+  SetProgressSize(DataCount());
+  TRLCustomSkipper::DataFirst();
+}
+
+void TRLCustomReport::DataNext() {
+  StepProgress();
+  TRLCustomSkipper::DataNext();
+}
+
+// ---- life cycle
+
+void TRLCustomReport::Clear() {
+  pageSurface_.reset();
+  if (pages_)
+    pages_->Clear();
+  ReportState = rsAbout;
+  Canceled = false;
+  PageIndex = -1;
+  pageCounter_ = FirstPageNumber - 1;
+}
+
+std::string TRLCustomReport::LastPageMacroName() const {
+  TRLCustomReport *master = MasterReport();
+  if (!master || master == this)
+    return "LastPageNumber";
+  return "LastPageNumber_" + std::to_string(CompositeIndex());
+}
+
+void TRLCustomReport::WriteStorageInfo() {
+  if (!pages_)
+    return;
+  pages_->SetFirstPageNumber(FirstPageNumber);
+  pages_->SetTitle(title_);
+  std::string job = jobTitle_;
+  if (job.empty()) {
+    std::string owner = Owner() ? Owner()->Name() : std::string();
+    std::string text = GetProgramFileName() + ": " + owner + "." + Name();
+    job = Texts(&TRLLocaleStrings::TextReportTitle);
+    size_t at = job.find("%s");
+    if (at != std::string::npos)
+      job.replace(at, 2, text);
+  }
+  pages_->SetJobTitle(job);
+  pages_->SetOrientation(pageSetup_->Orientation() == poLandscape ? 2 : 1);
+  pages_->SetPaperWidth(pageSetup_->PaperWidth());
+  pages_->SetPaperHeight(pageSetup_->PaperHeight());
+}
+
+bool TRLCustomReport::DoPrepare() {
+  TRLCustomReport *master = MasterReport();
+  if (!master)
+    master = this;
+  Clear();
+  ReportState = rsWriting;
+  ReportDateTime = Now();
+  auto resetNumbering = [&] {
+    if (compositeOptions_->ResetPageNumber || master == this)
+      master->pageCounter_ = FirstPageNumber - 1;
+  };
+  resetNumbering();
+  SetProgressPhase(Texts(&TRLLocaleStrings::TextPreparing));
+  bool printIt = true;
+  if (BeforePrint)
+    BeforePrint(this, printIt);
+  if (!printIt)
+    return false;
+  resetNumbering();
+  SortBands();
+  RLPrinters::RLPrinter().LoadMetrics(PrinterMetrics);
+  BeginDoc();
+  DataFirst();
+  while (!DataEof && !master->Canceled) {
+    RecordMoved = false;
+    PrintDetails();
+    if (!RecordMoved)
+      DataNext();
+  }
+  if (!NextReport)
+    ReportState = rsClosing;
+  if (PrintEmpty && DetailCount == 0)
+    OpenSurface();
+  EndDoc();
+  if (master->Canceled)
+    throw EAbort("");
+  if (AfterPrint)
+    AfterPrint(this);
+  std::string number = std::to_string(PageNumber());
+  if (master->pages_)
+    master->pages_->Macros().SetValues(LastPageMacroName(), number);
+  for (TRLCustomReport *r = this; !r->compositeOptions_->ResetPageNumber && r->PriorReport;
+       r = r->PriorReport) {
+    TRLCustomReport *prior = r->PriorReport;
+    if (master->pages_)
+      master->pages_->Macros().SetValues(prior->LastPageMacroName(), number);
+  }
+  if (TRLCustomReport *next = NextReport) {
+    if (!next->Prepare()) {
+      // The chain's failure is the master's.
+      failed_ = next->failed_;
+      if (failed_)
+        PrepareErrorText = next->PrepareErrorText;
+      return false;
+    }
+  }
+  WriteStorageInfo();
+  ReportState = rsReady;
+  return true;
+}
+
+std::string TRLCustomReport::ErrorText(const Exception &e) const {
+  // A silent abort tells only its class.
+  std::string message = dynamic_cast<const EAbort *>(&e) ? std::string() : e.Message;
+  return Name() + ": " + Texts(&TRLLocaleStrings::TextPrepareError) + "\r" + e.ClassName() + "(" +
+         message + ")";
+}
+
+bool TRLCustomReport::Prepare() {
+  PushBoundsRect();
+  failed_ = false;
+  PrepareErrorText.clear();
+  bool result = false;
+  try {
+    result = DoPrepare();
+  } catch (Exception &e) {
+    ReportState = rsAbout;
+    pageSurface_.reset();
+    if (PriorReport) {
+      PopBoundsRect();
+      throw;
+    }
+    failed_ = true;
+    // A silent abort carries no message of its own; saving still reports it.
+    PrepareErrorText = ErrorText(e);
+    if (!dynamic_cast<EAbort *>(&e) || !Canceled)
+      std::cerr << PrepareErrorText << std::endl;
+    if (dynamic_cast<EAbort *>(&e) && MasterReport() && MasterReport()->Canceled)
+      failed_ = false;
+    result = false;
+  } catch (...) {
+    ReportState = rsAbout;
+    PopBoundsRect();
+    throw;
+  }
+  PopBoundsRect();
+  return result;
+}
+
+void TRLCustomReport::RequirePrepared() {
+  TRLCustomReport *master = MasterReport();
+  if (!master)
+    master = this;
+  if (master != this) {
+    // A report of a chain saves the whole chain, prepared from its master.
+    if (master->ReportState == rsAbout) {
+      master->pages_->Clear();
+      master->Prepare();
+    }
+    if (master->failed_)
+      throw ERLPrepareError(master->PrepareErrorText);
+    return;
+  }
+  if (ReportState == rsAbout)
+    Prepare();
+  if (failed_)
+    throw ERLPrepareError(PrepareErrorText);
+}
+
+void TRLCustomReport::SaveToFile(const std::string &fileName) {
+  RequirePrepared();
+  TRLCustomReport *master = MasterReport();
+  TRLGraphicStorage *pages = (master ? master : this)->pages_;
+  if (TRLCustomSaveFilter *filter = RLFilters::SaveFilterByFileName(fileName)) {
+    filter->FileName = fileName;
+    RLFilters::FilterPages(pages, filter, 1, INT_MAX, "", 0);
+  } else {
+    pages->SaveToFile(fileName);
+  }
+}
+
+void TRLCustomReport::SaveToStream(TStream &stream) {
+  RequirePrepared();
+  TRLCustomReport *master = MasterReport();
+  (master ? master : this)->pages_->SaveToStream(stream);
+}
+
+void TRLCustomReport::LoadFromFile(const std::string &fileName) {
+  Clear();
+  pages_->LoadFromFile(fileName);
+  FirstPageNumber = pages_->FirstPageNumber();
+  SetTitle(pages_->Title());
+  SetJobTitle(pages_->JobTitle());
+  pageSetup_->SetPaperSize(RLTypes::PaperSizeBySize(pages_->PaperWidth(), pages_->PaperHeight()));
+  pageSetup_->SetOrientation(pages_->Orientation() == 2 ? poLandscape : poPortrait);
+  pageSetup_->SetPaperWidth(pages_->PaperWidth());
+  pageSetup_->SetPaperHeight(pages_->PaperHeight());
+  ReportState = rsReady;
+}
+
+void TRLCustomReport::LoadFromStream(TStream &stream) {
+  Clear();
+  pages_->LoadFromStream(stream);
+  FirstPageNumber = pages_->FirstPageNumber();
+  SetTitle(pages_->Title());
+  SetJobTitle(pages_->JobTitle());
+  pageSetup_->SetPaperSize(RLTypes::PaperSizeBySize(pages_->PaperWidth(), pages_->PaperHeight()));
+  pageSetup_->SetOrientation(pages_->Orientation() == 2 ? poLandscape : poPortrait);
+  pageSetup_->SetPaperWidth(pages_->PaperWidth());
+  pageSetup_->SetPaperHeight(pages_->PaperHeight());
+  ReportState = rsReady;
+}
+
+// ---- expressions
+
+Variant TRLCustomReport::Parse(TRLCustomControl *control, const std::string &expression) {
+  TRLExpressionParser *parser = expressionParser_.Get();
+  if (!parser)
+    return Variant();
+  TRLCustomControl *saved = parseControl_;
+  parseControl_ = control;
+  try {
+    Variant v = parser->Evaluate(expression);
+    parseControl_ = saved;
+    return v;
+  } catch (...) {
+    parseControl_ = saved;
+    throw;
+  }
+}
+
+void TRLCustomReport::ResolveIdentifier(const std::string &identifier, Variant &result) {
+  // Result controls come with their own built-in aggregates; none are here yet.
+  for (TComponent *c = parseControl_; c; c = RLReport::ParentOf(c)) {
+    TDataSource *source = nullptr;
+    if (auto *db = dynamic_cast<TRLCustomDBControl *>(c))
+      source = db->DataSource();
+    else if (auto *text = dynamic_cast<TRLCustomDBText *>(c))
+      source = text->DataSource();
+    else if (auto *image = dynamic_cast<TRLCustomDBImage *>(c))
+      source = image->DataSource();
+    else if (auto *skipper = dynamic_cast<TRLCustomSkipper *>(c))
+      source = skipper->DataSource();
+    TDataSet *set = source ? source->DataSet() : nullptr;
+    if (!set)
+      continue;
+    if (TField *f = set->FindField(identifier)) {
+      result = f->AsVariant();
+      return;
+    }
+  }
+}
+
+void TRLCustomReport::BindParser(TRLExpressionParser *parser, bool bind) {
+  if (!bind) {
+    parser->OnResolveIdentifier.Clear();
+    parser->OnTranslateToken.Clear();
+    parser->OnFindAgregate.Clear();
+    parser->OnSetAttribute.Clear();
+    parser->OnGetAttribute.Clear();
+    return;
+  }
+  parser->OnResolveIdentifier.Handler = [this](TObject *, const std::string &identifier,
+                                               const Variant &, Variant &result) {
+    ResolveIdentifier(identifier, result);
+  };
+  parser->OnTranslateToken.Handler = [](TObject *, std::string &, TRLParserTokenKind &) {};
+  parser->OnFindAgregate.Handler = [](TObject *, TPersistent *owner, const std::string &name,
+                                      TPersistent *&agregate) {
+    auto *component = dynamic_cast<TComponent *>(owner);
+    if (!component)
+      return;
+    for (int i = 0; i < component->ComponentCount(); ++i) {
+      TComponent *c = component->Components(i);
+      auto *rc = dynamic_cast<TRLCustomControl *>(c);
+      if (AnsiSameText(c->Name(), name) || (rc && AnsiSameText(rc->FriendlyName(), name))) {
+        agregate = c;
+        return;
+      }
+    }
+  };
+  parser->OnSetAttribute.Handler = [](TObject *, TPersistent *owner, const std::string &name,
+                                      const Variant &value, bool &handled) {
+    if (auto *rc = dynamic_cast<TRLCustomControl *>(owner))
+      handled = rc->SetAttribute(name, value);
+  };
+  parser->OnGetAttribute.Handler = [](TObject *, TPersistent *owner, const std::string &name,
+                                      Variant &value) {
+    if (auto *source = dynamic_cast<TDataSource *>(owner))
+      owner = source->DataSet();
+    if (auto *set = dynamic_cast<TDataSet *>(owner)) {
+      if (TField *f = set->FindField(name))
+        value = f->AsVariant();
+    } else if (auto *rc = dynamic_cast<TRLCustomControl *>(owner)) {
+      value = rc->GetAttribute(name);
+    } else if (auto *font = dynamic_cast<TRLControlFont *>(owner)) {
+      value = Variant(font->Name() + " " + std::to_string(font->Size()));
+    }
+  };
+}
+
+void TRLCustomReport::SetExpressionParser(TRLExpressionParser *value) {
+  if (value == expressionParser_.Get())
+    return;
+  if (TRLExpressionParser *old = expressionParser_.Get())
+    BindParser(old, false);
+  expressionParser_ = value;
+  if (value)
+    BindParser(value, true);
+}

@@ -1,0 +1,159 @@
+// Which bands land on which page: headers, titles, column headers and footers
+// around details, summaries, page completion, band and detail limits, groups
+// with forced new pages and a band taller than the page, on 200 x 300 pages.
+#include <functional>
+
+#include "tests/engine/PrepareTestTools.h"
+
+namespace {
+
+struct PagerCase {
+  const char *Name;
+  std::function<void(TPrepareHost &)> Build;
+  const char *Expected;
+};
+
+void Details(TPrepareHost &h, int rows, int height = 30, TRLCustomPager *pager = nullptr) {
+  TDataSource *src = h.Rows(rows);
+  h.report->SetDataSource(src);
+  h.Band(pager ? pager : h.report, btDetail, height, "D", src);
+}
+
+const PagerCase PagerCases[] = {
+    {"TitleOnFirstPageHeaderAndFooterOnEvery",
+     [](TPrepareHost &h) {
+       h.Band(h.report, btHeader, 20, "H");
+       h.Band(h.report, btTitle, 40, "T");
+       h.Band(h.report, btFooter, 20, "F");
+       Details(h, 12);
+     },
+     // 300 - 20 footer = 280: page 1 holds 7 details below 60, page 2 the rest.
+     "1: H T D1 D2 D3 D4 D5 D6 D7 F / 2: H D8 D9 D10 D11 D12 F"},
+    {"ColumnHeaderAndFooterOnEveryPageSummaryOnceAtTheEnd",
+     [](TPrepareHost &h) {
+       h.Band(h.report, btColumnHeader, 20, "CH");
+       h.Band(h.report, btColumnFooter, 20, "CF");
+       h.Band(h.report, btSummary, 40, "S");
+       Details(h, 10, 40);
+     },
+     // details stop at 280 (column footer): 6 a page; the summary fits below the 10th.
+     "1: CH D1 D2 D3 D4 D5 D6 CF / 2: CH D7 D8 D9 D10 CF S"},
+    {"SummaryThatDoesNotFitGoesToANewPage",
+     [](TPrepareHost &h) {
+       h.Band(h.report, btSummary, 60, "S");
+       Details(h, 9, 30);
+     },
+     // nine details end at 270; the summary needs 60 of the 30 left.
+     "1: D1 D2 D3 D4 D5 D6 D7 D8 D9 / 2: S"},
+    {"MaxBandsBreaksBeforeTheNextDetail",
+     [](TPrepareHost &h) {
+       h.report->MaxBands = 3;
+       Details(h, 7, 20);
+     },
+     "1: D1 D2 D3 / 2: D4 D5 D6 / 3: D7"},
+    {"MaxBandsCompletionFillsTheLastPage",
+     [](TPrepareHost &h) {
+       h.report->MaxBands = 4;
+       Details(h, 6, 20);
+       static_cast<TRLBand *>(h.form->FindComponent("D"))->Completion = ctMaxBands;
+     },
+     "1: D1 D2 D3 D4 / 2: D5 D6 _ _"},
+    {"FullPageCompletionStopsWhereTheNextBandWouldNotFit",
+     [](TPrepareHost &h) {
+       h.Band(h.report, btFooter, 5, "F");
+       Details(h, 9, 20);
+       static_cast<TRLBand *>(h.form->FindComponent("D"))->Completion = ctFullPage;
+     },
+     // 9 details end at 180; the limit is 295: 115 left, 5 blank bands (100 < 115).
+     "1: D1 D2 D3 D4 D5 D6 D7 D8 D9 _ _ _ _ _ F"},
+    {"MinBandsCompletionNeverBreaksThePage",
+     [](TPrepareHost &h) {
+       h.report->MinBands = 20;
+       Details(h, 2, 100);
+       static_cast<TRLBand *>(h.form->FindComponent("D"))->Completion = ctMinBands;
+     },
+     "1: D1 D2 _"},
+    {"CompletionWithABandOfNoHeightStops",
+     [](TPrepareHost &h) {
+       h.report->MaxBands = 5;
+       Details(h, 1, 0);
+       static_cast<TRLBand *>(h.form->FindComponent("D"))->Completion = ctMaxBands;
+     },
+     "1: D1"},
+    {"BandTallerThanThePageIsWrittenOnce",
+     [](TPrepareHost &h) {
+       h.Band(h.report, btHeader, 20, "H");
+       Details(h, 2, 400);
+     },
+     "1: H D1 / 2: H D2"},
+    {"PageBreakingAfterPrintMovesTheNextDetail",
+     [](TPrepareHost &h) {
+       Details(h, 3, 20);
+       static_cast<TRLBand *>(h.form->FindComponent("D"))->PageBreaking = pbAfterPrint;
+     },
+     "1: D1 / 2: D2 / 3: D3"},
+    {"GroupsWithNewPageBeforeEachGroup",
+     [](TPrepareHost &h) {
+       TDataSource *src = h.Rows(0, {"A", "A", "B", "B", "B", "C"});
+       h.report->SetDataSource(src);
+       h.Band(h.report, btHeader, 20, "H");
+       TRLGroup *g = h.Group(h.report, "G1");
+       g->SetDataFields("G");
+       g->PageBreaking = pbBeforePrint;
+       h.Band(g, btHeader, 20, "GH");
+       h.Band(g, btDetail, 20, "D", src);
+       h.Band(g, btSummary, 20, "GS");
+     },
+     "1: H GH D1 D2 GS / 2: H GH D3 D4 D5 GS / 3: H GH D6 GS"},
+    {"GroupHeadersRepeatAtTheTopOfTheNextPage",
+     [](TPrepareHost &h) {
+       TDataSource *src = h.Rows(0, {"A", "A", "A", "A", "A", "A", "A", "A"});
+       h.report->SetDataSource(src);
+       TRLGroup *g = h.Group(h.report, "G1");
+       g->SetDataFields("G");
+       h.Band(g, btHeader, 20, "GH");
+       h.Band(g, btDetail, 50, "D", src);
+     },
+     "1: GH D1 D2 D3 D4 D5 / 2: GH D6 D7 D8"},
+    {"IntegralGroupMovesWholeToTheNextPage",
+     [](TPrepareHost &h) {
+       TDataSource *src = h.Rows(0, {"A", "A", "A", "B", "B", "B"});
+       h.report->SetDataSource(src);
+       TRLGroup *g = h.Group(h.report, "G1");
+       g->SetDataFields("G");
+       g->SetIntegralHeight(true);
+       h.Band(g, btHeader, 20, "GH");
+       h.Band(g, btDetail, 50, "D", src);
+     },
+     // Group B's header and first two details move with its third detail.
+     "1: GH D1 D2 D3 GH D4 D5 / 2: D6"},
+};
+
+class PagerLayout : public ::testing::TestWithParam<PagerCase> {};
+
+TEST_P(PagerLayout, BandsLandOnTheirPages) {
+  TPrepareHost h;
+  GetParam().Build(h);
+  ASSERT_TRUE(h.report->Prepare()) << h.report->PrepareErrorText;
+  EXPECT_EQ(h.LogText(), GetParam().Expected);
+  EXPECT_EQ(h.report->Pages()->PageCount(), static_cast<int>(h.Log.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PagerLayout, ::testing::ValuesIn(PagerCases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The pages the writers read hold the same bands as the log says.
+TEST(PagerOutput, PagesHoldTheTextsOfTheirBands) {
+  TPrepareHost h;
+  h.Band(h.report, btHeader, 20, "H");
+  h.Band(h.report, btFooter, 20, "F");
+  Details(h, 10);
+  ASSERT_TRUE(h.report->Prepare());
+  auto pages = TPrepareHost::PageTexts(*h.report->Pages());
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0],
+            (std::vector<std::string>{"H", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "F"}));
+  EXPECT_EQ(pages[1], (std::vector<std::string>{"H", "D9", "D10", "F"}));
+}
+
+} // namespace

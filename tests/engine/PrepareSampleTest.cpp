@@ -1,0 +1,64 @@
+// The shipped sample: its text-form definition, turned into the binary stream
+// and read as the server reads definitions, prepares over the sample database
+// into pages with the title, column header, groups and page footers.
+#include <fstream>
+#include <iterator>
+
+#include "engine/RLParser.h"
+#include "platform/streaming/ComponentReader.h"
+#include "platform/streaming/FormText.h"
+#include "platform/system/Streams.h"
+#include "tests/engine/PrepareTestTools.h"
+
+namespace {
+
+std::string ReadFile(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(PrepareSample, TheSampleReportPreparesOverTheSampleDatabase) {
+  RLReport::RegisterControlClasses();
+  RLReport::RegisterPreparationClasses();
+  for (const TClassInfo *c : {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(),
+                              &TDataSource::StaticClass(), &TRLExpressionParser::StaticClass()})
+    Classes::RegisterClass(*c);
+  std::string source = std::string(VLX_SOURCE_DIR) + "/samples/";
+  // The definition names its database relative to where it runs.
+  std::string dir = testing::TempDir() + "vlx_sample_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  { std::ofstream(dir + "/sample.db", std::ios::binary) << ReadFile(source + "sample.db"); }
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::string bytes =
+      FormData::WriteResource(FormText::Parse(ReadFile(source + "sample_report.txt")));
+  TOwned<TComponent> root{new TComponent(nullptr)};
+  TBytesStream stream(bytes);
+  ComponentReader::ReadComponentRes(stream, root.get());
+  auto *report = dynamic_cast<TRLReport *>(root->FindComponent("Report"));
+  ASSERT_NE(report, nullptr);
+  bool prepared = report->Prepare();
+  EXPECT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(prepared) << report->PrepareErrorText;
+  auto pages = TPrepareHost::PageTexts(*report->Pages());
+  ASSERT_EQ(pages.size(), 2u);
+  int regions = 0, details = 0;
+  for (const auto &page : pages) {
+    EXPECT_EQ(page.back(), "Page " + std::to_string(&page - &pages[0] + 1) + " of 2");
+    for (const std::string &t : page) {
+      regions += t.rfind("Region: ", 0) == 0;
+      details += t.size() > 3 && t[t.size() - 3] == '.';
+    }
+  }
+  EXPECT_EQ(pages[0][0], "Orders by region");
+  EXPECT_EQ(pages[0][1], "Customer");
+  EXPECT_EQ(pages[0][4], "Region: North");
+  EXPECT_GE(regions, 3);
+  EXPECT_EQ(details, 60); // every order's amount, with two decimals
+  root.reset();
+  unlink((dir + "/sample.db").c_str());
+  rmdir(dir.c_str());
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Developer tool: reads a binary report definition, prepares its first
+// report and saves it once per output file; the extension chooses the writer
+// (".pdf" the PDF writer), any other is written as a native page file.
+// Usage: prepare_report DEFINITION OUTPUT...
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/RLParser.h"
+#include "engine/RLReport.h"
+#include "pagemodel/RLMetaFile.h"
+#include "platform/data/DBClient.h"
+#include "platform/data/ZConnection.h"
+#include "platform/data/ZDataset.h"
+#include "platform/streaming/ComponentReader.h"
+#include "platform/system/Streams.h"
+#include "writers/RLPDFFilter.h"
+
+namespace {
+
+void RegisterClasses() {
+  for (const TClassInfo *c :
+       {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(), &TZQuery::StaticClass(),
+        &TZTable::StaticClass(), &TDataSource::StaticClass(), &TClientDataSet::StaticClass(),
+        &TIntegerField::StaticClass(), &TStringField::StaticClass(), &TFloatField::StaticClass(),
+        &TBCDField::StaticClass(), &TDateField::StaticClass(), &TMemoField::StaticClass(),
+        &TRLExpressionParser::StaticClass()})
+    Classes::RegisterClass(*c);
+  RLReport::RegisterControlClasses();
+  RLReport::RegisterPreparationClasses();
+}
+
+TRLCustomReport *FirstReport(TComponent &root) {
+  for (int i = 0; i < root.ComponentCount(); ++i)
+    if (auto *r = dynamic_cast<TRLCustomReport *>(root.Components(i)))
+      return r;
+  return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: prepare_report DEFINITION OUTPUT...\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "prepare_report: cannot open %s\n", argv[1]);
+    return 1;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    RegisterClasses();
+    // The writers are live before the definition is read, as in the server.
+    TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
+    TOwned<TComponent> root{new TComponent(nullptr)};
+    TBytesStream stream(bytes);
+    ComponentReader::ReadComponentRes(stream, root.get());
+    TRLCustomReport *report = FirstReport(*root);
+    if (!report) {
+      std::fprintf(stderr, "prepare_report: %s holds no report\n", argv[1]);
+      return 1;
+    }
+    for (int i = 2; i < argc; ++i) {
+      report->SaveToFile(argv[i]);
+      std::printf("%s: %d pages\n", argv[i], report->Pages()->PageCount());
+    }
+  } catch (const Exception &e) {
+    std::fprintf(stderr, "prepare_report: %s\n", e.Message.c_str());
+    return 1;
+  }
+  return 0;
+}
