@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/TypInfo.h"
+#include "platform/core/VariantText.h"
 #include "platform/system/Text1252.h"
 
 namespace {
@@ -505,23 +506,6 @@ std::string FloatText(double d) {
   return s;
 }
 
-std::string CurrencyText(int64_t scaled) {
-  uint64_t magnitude =
-      scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  std::string s = scaled < 0 ? "-" : "";
-  s += std::to_string(magnitude / 10000);
-  unsigned frac = static_cast<unsigned>(magnitude % 10000);
-  if (frac) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04u", frac);
-    std::string f(buf);
-    while (f.back() == '0')
-      f.pop_back();
-    s += '.' + f;
-  }
-  return s;
-}
-
 std::u32string CodePoints(const TFormValue &v) {
   std::u32string out;
   switch (v.Kind) {
@@ -608,7 +592,7 @@ void PrintValue(std::string &out, const TFormValue &v, int level) {
     out += 's';
     break;
   }
-  case vaCurrency: out += CurrencyText(v.Int) + "c"; break;
+  case vaCurrency: out += VariantText::ScaledCurrencyToText(v.Int, '.') + "c"; break;
   case vaDate: {
     std::string s = FloatText(v.Float);
     if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
