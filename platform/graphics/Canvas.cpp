@@ -140,6 +140,23 @@ template <typename F> void StepLine(TPoint a, TPoint b, F &&plot) {
   }
 }
 
+// The smallest box holding every point, its right and bottom on the last
+// column and row (the points are at least one).
+TRect ExtentOf(const std::vector<TPoint> &points) {
+  TRect extent = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
+  for (const TPoint &p : points)
+    extent = Rect(std::min(extent.Left, p.X), std::min(extent.Top, p.Y),
+                  std::max(extent.Right, p.X), std::max(extent.Bottom, p.Y));
+  return extent;
+}
+
+// A path from point to point through the pixels' centres.
+void TracePoints(cairo_t *cr, const std::vector<TPoint> &points) {
+  cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
+  for (size_t i = 1; i < points.size(); ++i)
+    cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
+}
+
 } // namespace
 
 TCanvas::TCanvas(TBitmap &target) : target_(target) {}
@@ -272,40 +289,23 @@ void TCanvas::Polyline(const std::vector<TPoint> &points) {
   if (points.size() < 2)
     return;
   std::vector<std::pair<TPoint, TPoint>> segments;
-  TRect extent = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
-  for (size_t i = 0; i < points.size(); ++i) {
-    extent = Rect(std::min(extent.Left, points[i].X), std::min(extent.Top, points[i].Y),
-                  std::max(extent.Right, points[i].X), std::max(extent.Bottom, points[i].Y));
-    if (i)
-      segments.push_back({points[i - 1], points[i]});
-  }
+  for (size_t i = 1; i < points.size(); ++i)
+    segments.push_back({points[i - 1], points[i]});
   Shape(
-      extent, nullptr,
-      [&](cairo_t *cr) {
-        cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
-        for (size_t i = 1; i < points.size(); ++i)
-          cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
-      },
-      segments);
+      ExtentOf(points), nullptr, [&](cairo_t *cr) { TracePoints(cr, points); }, segments);
 }
 
 void TCanvas::Polygon(const std::vector<TPoint> &points) {
   if (points.size() < 2)
     return;
   std::vector<std::pair<TPoint, TPoint>> segments;
-  TRect extent = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
-  for (size_t i = 0; i < points.size(); ++i) {
-    extent = Rect(std::min(extent.Left, points[i].X), std::min(extent.Top, points[i].Y),
-                  std::max(extent.Right, points[i].X), std::max(extent.Bottom, points[i].Y));
+  for (size_t i = 0; i < points.size(); ++i)
     segments.push_back({points[i], points[(i + 1) % points.size()]});
-  }
   auto path = [&](cairo_t *cr) {
-    cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
-    for (size_t i = 1; i < points.size(); ++i)
-      cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
+    TracePoints(cr, points);
     cairo_close_path(cr);
   };
-  Shape(extent, path, path, segments);
+  Shape(ExtentOf(points), path, path, segments);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
