@@ -157,6 +157,15 @@ void TracePoints(cairo_t *cr, const std::vector<TPoint> &points) {
     cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
 }
 
+// Puts the corners of a box in order; false when the box holds no pixel.
+bool OrderCorners(int &x1, int &y1, int &x2, int &y2) {
+  if (x2 < x1)
+    std::swap(x1, x2);
+  if (y2 < y1)
+    std::swap(y1, y2);
+  return x2 != x1 && y2 != y1;
+}
+
 } // namespace
 
 TCanvas::TCanvas(TBitmap &target) : target_(target) {}
@@ -309,11 +318,7 @@ void TCanvas::Polygon(const std::vector<TPoint> &points) {
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
-  if (x2 < x1)
-    std::swap(x1, x2);
-  if (y2 < y1)
-    std::swap(y1, y2);
-  if (x2 == x1 || y2 == y1)
+  if (!OrderCorners(x1, y1, x2, y2))
     return;
   TPoint a = Point(x1, y1), b = Point(x2 - 1, y1), c = Point(x2 - 1, y2 - 1), d = Point(x1, y2 - 1);
   std::vector<std::pair<TPoint, TPoint>> segments{{a, b}, {b, c}, {c, d}, {d, a}};
@@ -327,11 +332,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-  if (x2 < x1)
-    std::swap(x1, x2);
-  if (y2 < y1)
-    std::swap(y1, y2);
-  if (x2 == x1 || y2 == y1)
+  if (!OrderCorners(x1, y1, x2, y2))
     return;
   auto ellipse = [](cairo_t *cr, double l, double t, double r, double b) {
     if (r <= l || b <= t)
