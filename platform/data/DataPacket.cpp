@@ -42,8 +42,6 @@ std::string DeclaredEncoding(const std::string &bytes) {
   return LowerCase(decl.substr(pos + 1, close - pos - 1));
 }
 
-std::string Utf8Of1252(const std::string &bytes) { return Text1252::ToUtf8(bytes); }
-
 int Base64Digit(char c) {
   if (c >= 'A' && c <= 'Z')
     return c - 'A';
@@ -228,12 +226,12 @@ TPacket Read(const std::string &bytes) {
     parseAs = pugi::encoding_auto;
     utf8 = bytes;
   } else if (encoding.empty()) {
-    utf8 = Text1252::IsValidUtf8(bytes) ? bytes : Utf8Of1252(bytes);
+    utf8 = Text1252::IsValidUtf8(bytes) ? bytes : Text1252::ToUtf8(bytes);
   } else if (encoding == "utf-8" || encoding == "utf8") {
     utf8 = bytes;
   } else if (encoding == "windows-1252" || encoding == "cp1252" || encoding == "iso-8859-1" ||
              encoding == "latin1" || encoding == "iso_8859-1" || encoding == "us-ascii") {
-    utf8 = Utf8Of1252(bytes);
+    utf8 = Text1252::ToUtf8(bytes);
   } else {
     Fail("the encoding \"" + encoding + "\" is not supported");
   }
