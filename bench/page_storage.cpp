@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLUtils.h"
 #include "platform/system/Process.h"
 
 using namespace RLMetaFile;
@@ -46,6 +47,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: page_storage PAGES\n");
     return 2;
   }
+  RLUtils::TempDir = RLUtils::QueryTempDir();
   auto *storage = new TRLGraphicStorage();
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < pages; ++i)

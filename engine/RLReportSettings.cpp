@@ -12,25 +12,46 @@
 
 namespace RLReportSettings {
 
-const TEnumInfo ControlAlignInfo("TRLControlAlign",
-                                 {"faNone",         "faLeft",       "faTop",        "faRight",
-                                  "faBottom",       "faLeftMost",   "faRightMost",  "faClient",
-                                  "faLeftTop",      "faRightTop",   "faLeftBottom", "faRightBottom",
-                                  "faCenter",       "faCenterLeft", "faCenterTop",  "faCenterRight",
-                                  "faCenterBottom", "faClientLeft", "faClientTop",  "faClientRight",
-                                  "faClientBottom", "faHeight",     "faWidth",      "faLeftOnly",
-                                  "faRightOnly",    "faTopOnly",    "faBottomOnly"});
-const TEnumInfo BorderSidesInfo("TRLBorderSides", {"sdCustom", "sdNone", "sdAll"});
-const TEnumInfo RealBoundsUnitInfo("TRLRealBoundsUnit", {"buNone", "buMilimeters", "buInches"});
-const TEnumInfo ImageArrangeInfo("TRLImageArrange",
-                                 {"baAligned", "baSidebySide", "baCenter", "baDistributed"});
-const TEnumInfo DegradeDirectionInfo("TRLDegradeDirection",
-                                     {"ddNone", "ddHorizontal", "ddVertical"});
-const TEnumInfo BrushStyleInfo("TBrushStyle",
-                               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
-                                "bsBDiagonal", "bsCross", "bsDiagCross"});
-const TEnumInfo PageOrientationInfo("TRLPageOrientation", {"poPortrait", "poLandscape"});
-const TEnumInfo PaperSizeInfo("TRLPaperSize", {"fpA0",
+const TEnumInfo &ControlAlignInfo() {
+  static const TEnumInfo info("TRLControlAlign",
+                              {"faNone",         "faLeft",       "faTop",        "faRight",
+                               "faBottom",       "faLeftMost",   "faRightMost",  "faClient",
+                               "faLeftTop",      "faRightTop",   "faLeftBottom", "faRightBottom",
+                               "faCenter",       "faCenterLeft", "faCenterTop",  "faCenterRight",
+                               "faCenterBottom", "faClientLeft", "faClientTop",  "faClientRight",
+                               "faClientBottom", "faHeight",     "faWidth",      "faLeftOnly",
+                               "faRightOnly",    "faTopOnly",    "faBottomOnly"});
+  return info;
+}
+const TEnumInfo &BorderSidesInfo() {
+  static const TEnumInfo info("TRLBorderSides", {"sdCustom", "sdNone", "sdAll"});
+  return info;
+}
+const TEnumInfo &RealBoundsUnitInfo() {
+  static const TEnumInfo info("TRLRealBoundsUnit", {"buNone", "buMilimeters", "buInches"});
+  return info;
+}
+const TEnumInfo &ImageArrangeInfo() {
+  static const TEnumInfo info("TRLImageArrange",
+                              {"baAligned", "baSidebySide", "baCenter", "baDistributed"});
+  return info;
+}
+const TEnumInfo &DegradeDirectionInfo() {
+  static const TEnumInfo info("TRLDegradeDirection", {"ddNone", "ddHorizontal", "ddVertical"});
+  return info;
+}
+const TEnumInfo &BrushStyleInfo() {
+  static const TEnumInfo info("TBrushStyle",
+                              {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                               "bsBDiagonal", "bsCross", "bsDiagCross"});
+  return info;
+}
+const TEnumInfo &PageOrientationInfo() {
+  static const TEnumInfo info("TRLPageOrientation", {"poPortrait", "poLandscape"});
+  return info;
+}
+const TEnumInfo &PaperSizeInfo() {
+  static const TEnumInfo info("TRLPaperSize", {"fpA0",
                                                "fpA1",
                                                "fpA2",
                                                "fpA3",
@@ -171,6 +192,8 @@ const TEnumInfo PaperSizeInfo("TRLPaperSize", {"fpA0",
                                                "fpEng_Elephant",
                                                "fpEng_Imperial",
                                                "fpCustom"});
+  return info;
+}
 
 } // namespace RLReportSettings
 
@@ -201,7 +224,7 @@ const TClassInfo &TRLBorders::StaticClass() {
   auto custom = [](const TRLBorders &b) { return b.Sides() == sdCustom; };
   static const TClassInfo info =
       TClassBuilder<TRLBorders>("TRLBorders")
-          .Enum("Sides", BorderSidesInfo, &TRLBorders::Sides, &TRLBorders::SetSides)
+          .Enum("Sides", BorderSidesInfo(), &TRLBorders::Sides, &TRLBorders::SetSides)
           .Default(static_cast<int>(sdNone))
           .Boolean("DrawLeft", &TRLBorders::DrawLeft, &TRLBorders::SetDrawLeft)
           .Default(false)
@@ -219,8 +242,8 @@ const TClassInfo &TRLBorders::StaticClass() {
           .Default(static_cast<int>(1))
           .Integer("Color", &TRLBorders::Color, &TRLBorders::SetColor)
           .Default(static_cast<int>(clBlack))
-          .Idents(ColorIdents)
-          .Enum("Style", BrushStyleInfo, &TRLBorders::Style, &TRLBorders::SetStyle)
+          .Idents(ColorIdents())
+          .Enum("Style", BrushStyleInfo(), &TRLBorders::Style, &TRLBorders::SetStyle)
           .Default(static_cast<int>(bsSolid))
           .Boolean("FixedLeft", &TRLBorders::FixedLeft, &TRLBorders::SetFixedLeft)
           .Default(false)
@@ -355,11 +378,7 @@ void TRLBorders::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
   int count = SideRects(r, sides);
   if (count == 0)
     return;
-  TPen pen;
-  TBrush brush;
-  SetPenAndBrush(pen, brush);
-  RLMetaVCL::PenToMetaPen(pen, surface.Pen);
-  RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
+  SetPenAndBrush(surface.Pen, surface.Brush);
   for (int i = 0; i < count; ++i)
     surface.Rectangle(sides[i].Left, sides[i].Top, sides[i].Right, sides[i].Bottom);
 }
@@ -432,9 +451,9 @@ const TClassInfo &TRLPageSetup::StaticClass() {
   auto custom = [](const TRLPageSetup &p) { return p.PaperSize() == fpCustom; };
   static const TClassInfo info =
       TClassBuilder<TRLPageSetup>("TRLPageSetup")
-          .Enum("PaperSize", PaperSizeInfo, &TRLPageSetup::PaperSize, &TRLPageSetup::SetPaperSize)
+          .Enum("PaperSize", PaperSizeInfo(), &TRLPageSetup::PaperSize, &TRLPageSetup::SetPaperSize)
           .Default(static_cast<int>(fpA4))
-          .Enum("Orientation", PageOrientationInfo, &TRLPageSetup::Orientation,
+          .Enum("Orientation", PageOrientationInfo(), &TRLPageSetup::Orientation,
                 &TRLPageSetup::SetOrientation)
           .Default(static_cast<int>(poPortrait))
           .Float("PaperWidth", &TRLPageSetup::PaperWidth, &TRLPageSetup::SetPaperWidth)
@@ -525,18 +544,19 @@ void TRLPageSetup::Assign(const TRLPageSetup &source) {
 // ---- TRLRealBounds
 
 const TClassInfo &TRLRealBounds::StaticClass() {
-  static const TClassInfo info = TClassBuilder<TRLRealBounds>("TRLRealBounds")
-                                     .Enum("UsedUnit", RealBoundsUnitInfo, &TRLRealBounds::UsedUnit)
-                                     .Default(static_cast<int>(buNone))
-                                     .Float("Left", &TRLRealBounds::Left)
-                                     .Default(0.0)
-                                     .Float("Top", &TRLRealBounds::Top)
-                                     .Default(0.0)
-                                     .Float("Width", &TRLRealBounds::Width)
-                                     .Default(0.0)
-                                     .Float("Height", &TRLRealBounds::Height)
-                                     .Default(0.0)
-                                     .Build();
+  static const TClassInfo info =
+      TClassBuilder<TRLRealBounds>("TRLRealBounds")
+          .Enum("UsedUnit", RealBoundsUnitInfo(), &TRLRealBounds::UsedUnit)
+          .Default(static_cast<int>(buNone))
+          .Float("Left", &TRLRealBounds::Left)
+          .Default(0.0)
+          .Float("Top", &TRLRealBounds::Top)
+          .Default(0.0)
+          .Float("Width", &TRLRealBounds::Width)
+          .Default(0.0)
+          .Float("Height", &TRLRealBounds::Height)
+          .Default(0.0)
+          .Build();
   return info;
 }
 
@@ -545,9 +565,9 @@ const TClassInfo &TRLRealBounds::StaticClass() {
 const TClassInfo &TRLBackground::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TRLBackground>("TRLBackground")
-          .Enum("Align", ControlAlignInfo, &TRLBackground::Align, &TRLBackground::SetAlign)
+          .Enum("Align", ControlAlignInfo(), &TRLBackground::Align, &TRLBackground::SetAlign)
           .Default(static_cast<int>(faClient))
-          .Enum("Arrange", ImageArrangeInfo, &TRLBackground::Arrange, &TRLBackground::SetArrange)
+          .Enum("Arrange", ImageArrangeInfo(), &TRLBackground::Arrange, &TRLBackground::SetArrange)
           .Default(static_cast<int>(baAligned))
           .Boolean("AutoSize", &TRLBackground::AutoSize, &TRLBackground::SetAutoSize)
           .Default(true)
@@ -729,13 +749,13 @@ void TRLBackground::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
 const TClassInfo &TRLDegradeEffect::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TRLDegradeEffect>("TRLDegradeEffect")
-          .Enum("Direction", DegradeDirectionInfo, &TRLDegradeEffect::Direction,
+          .Enum("Direction", DegradeDirectionInfo(), &TRLDegradeEffect::Direction,
                 &TRLDegradeEffect::SetDirection)
           .Default(static_cast<int>(ddNone))
           .Integer("OppositeColor", &TRLDegradeEffect::OppositeColor,
                    &TRLDegradeEffect::SetOppositeColor)
           .Default(static_cast<int>(clBlack))
-          .Idents(ColorIdents)
+          .Idents(ColorIdents())
           .Integer("Granularity", &TRLDegradeEffect::Granularity, &TRLDegradeEffect::SetGranularity)
           .Default(static_cast<int>(1))
           .Build();
@@ -802,10 +822,9 @@ void TRLDegradeEffect::PaintTo(TCanvas &canvas, const TRect &r) const {
 }
 
 void TRLDegradeEffect::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
-  TBrush brush;
   for (const TStrip &s : Strips(r)) {
-    brush.Color = s.Color;
-    RLMetaVCL::BrushToMetaBrush(brush, surface.Brush);
-    surface.FillRect(RLMetaVCL::RectToMetaRect(s.Rect));
+    surface.Brush = TBrush{};
+    surface.Brush.Color = s.Color;
+    surface.FillRect(s.Rect);
   }
 }

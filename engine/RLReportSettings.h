@@ -85,14 +85,16 @@ protected:
 
 namespace RLReportSettings {
 
-extern const TEnumInfo ControlAlignInfo;
-extern const TEnumInfo BorderSidesInfo;
-extern const TEnumInfo RealBoundsUnitInfo;
-extern const TEnumInfo ImageArrangeInfo;
-extern const TEnumInfo DegradeDirectionInfo;
-extern const TEnumInfo BrushStyleInfo;
-extern const TEnumInfo PaperSizeInfo;
-extern const TEnumInfo PageOrientationInfo;
+// The value names of the enumerations, built on first use so that classes
+// registered at start-up find them.
+const TEnumInfo &ControlAlignInfo();
+const TEnumInfo &BorderSidesInfo();
+const TEnumInfo &RealBoundsUnitInfo();
+const TEnumInfo &ImageArrangeInfo();
+const TEnumInfo &DegradeDirectionInfo();
+const TEnumInfo &BrushStyleInfo();
+const TEnumInfo &PaperSizeInfo();
+const TEnumInfo &PageOrientationInfo();
 
 } // namespace RLReportSettings
 

@@ -5,9 +5,13 @@
 #include <cstdint>
 
 #include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLUtils.h"
 #include "platform/system/Streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // Page files go to the system's temporary folder, not the current one.
+  static const bool tempDirSet = (RLUtils::TempDir = RLUtils::QueryTempDir(), true);
+  (void)tempDirSet;
   TBytesStream in(data, static_cast<int64_t>(size));
   auto *storage = new TRLGraphicStorage();
   try {

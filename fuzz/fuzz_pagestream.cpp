@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (auto *text = dynamic_cast<TRLTextObject *>(copy.Objects(i)))
       text->DisplayText();
   }
-  int32_t row;
+  int row;
   page.FindFreeRow(page.Height, row);
   return 0;
 }

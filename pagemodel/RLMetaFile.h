@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pagemodel/RLUtils.h"
 #include "platform/core/Classes.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/system/StringList.h"
 
 class TStream;
@@ -239,6 +241,8 @@ public:
   virtual void Assign(const TRLGraphicObject &source);
   virtual void Offset(int32_t dx, int32_t dy);
   virtual void Inflate(double scaleX, double scaleY);
+  // Draws the object with every x at offsetX + round(x * scaleX), every y likewise.
+  virtual void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) = 0;
 
   // An object of the same class on surface, with this one's properties.
   TRLGraphicObject *Clone(TRLGraphicSurface *surface) const;
@@ -261,6 +265,7 @@ class TRLPixelObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -272,6 +277,7 @@ class TRLLineObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -288,6 +294,7 @@ class TRLRectangleObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -301,6 +308,7 @@ class TRLTextObject : public TRLGraphicObject {
 public:
   explicit TRLTextObject(TRLGraphicSurface *surface);
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -325,6 +333,7 @@ class TRLFillRectObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -336,6 +345,7 @@ class TRLEllipseObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -349,6 +359,7 @@ class TRLPolygonObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -364,6 +375,7 @@ class TRLPolylineObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -378,6 +390,7 @@ class TRLImageObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
   void SaveToStream(TStream &stream) const override;
   void LoadFromStream(TStream &stream) override;
   void Assign(const TRLGraphicObject &source) override;
@@ -391,12 +404,14 @@ class TRLSetClipRectObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
 };
 
 class TRLResetClipRectObject : public TRLGraphicObject {
 public:
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
+  void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
 };
 
 namespace RLMetaFile {
@@ -424,24 +439,26 @@ public:
   int ObjectCount() const { return static_cast<int>(objects_.size()); }
   TRLGraphicObject *Objects(int index) const { return objects_.at(index); }
   bool Opened() const { return opened_; }
-  const TRLMetaRect &ClipRect() const { return clipRect_; }
+  const TRect &ClipRect() const { return clipRect_; }
   TStringList &Fonts() { return fonts_; }
   const TStringList &Fonts() const { return fonts_; }
   TStringList &Macros() { return macros_; }
   const TStringList &Macros() const { return macros_; }
 
-  TRLMetaPoint PenPos;
+  TPoint PenPos;
   int32_t Width = 0;
   int32_t Height = 0;
-  TRLMetaRect Margins;
+  // Left and Top are where the pen starts after Open; WriteLn returns to Left.
+  TRect Margins;
   bool Modified = false;
   int32_t Tag = 0;
   // The engine keeps here the control that is drawing.
   intptr_t GeneratorId = 0;
 
-  // Current attributes, copied into each new object.
-  TRLMetaPen Pen;
-  TRLMetaBrush Brush;
+  // Current attributes, converted into each new object.
+  TBrush Brush;
+  TFont Font;
+  TPen Pen;
 
   // Paper properties, held as the macros "Orientation", "PaperWidth" and
   // "PaperHeight" so that they travel with the page.
@@ -462,30 +479,51 @@ public:
   void Clear();
 
   // Drawing: each call opens the surface, marks it modified and appends one object.
-  void MoveTo(int32_t x, int32_t y);
-  void LineTo(int32_t x, int32_t y);
-  void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  void FillRect(const TRLMetaRect &rect);
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  void Rectangle(int left, int top, int right, int bottom);
+  void FillRect(const TRect &rect);
   // No points draw nothing and append nothing.
-  void Polygon(const TRLMetaPointArray &points);
-  void SetPixel(int32_t x, int32_t y, const TRLMetaColor &color);
+  void Polygon(const std::vector<TPoint> &points);
+  void SetPixel(int x, int y, TColor color);
   // A surface keeps no raster: a pixel reads as the brush colour.
-  TRLMetaColor GetPixel(int32_t x, int32_t y) const;
-  void SetClipRect(const TRLMetaRect &rect);
+  TColor GetPixel(int x, int y) const;
+  void TextOut(int x, int y, const std::string &text);
+  void TextOutEx(int x, int y, const std::string &text, TRLMetaTextFlags textFlags);
+  void TextRectEx(const TRect &rect, int x, int y, const std::string &text,
+                  TRLMetaTextAlignment alignment, TRLMetaTextLayout layout,
+                  TRLMetaTextFlags textFlags);
+  // TextOut at the pen position, which then moves right past the text.
+  void Write(const std::string &text);
+  // TextOut at the pen position, which then goes to the left margin of the next line.
+  void WriteLn(const std::string &text);
+  void Draw(int x, int y, const TGraphic *graphic, bool parity = false);
+  void StretchDraw(const TRect &rect, const TGraphic *graphic, bool parity = false);
+  void DrawProportional(const TRect &rect, const TGraphic *graphic, bool center);
+  // The part of the graphic inside rect, as a bitmap; nothing when none is.
+  void DrawCropped(const TRect &rect, const TGraphic *graphic, bool center);
+  void SetClipRect(const TRect &rect);
   // Raises, appending nothing, when no clip rectangle was set.
   void ResetClipRect();
-  void PushClipRect(const TRLMetaRect &rect);
-  void PopClipRect(TRLMetaRect &rect);
+  void PushClipRect(const TRect &rect);
+  void PopClipRect(TRect &rect);
+
+  // The size of text in Font, measured on the shared scratch bitmap.
+  int TextWidth(const std::string &text) const;
+  int TextHeight(const std::string &text) const;
 
   // Clones every object of surface moved by (x, y) and appends its macro lines.
-  void DrawSurface(int32_t x, int32_t y, const TRLGraphicSurface &surface);
+  void DrawSurface(int x, int y, const TRLGraphicSurface &surface);
   // Copies the objects of surface that meet sourceRect, scaled into destRect
-  // and clipped to it.
-  void CopyRect(const TRLMetaRect &destRect, const TRLGraphicSurface &surface,
-                const TRLMetaRect &sourceRect);
+  // and clipped to it. An empty source raises before anything is added.
+  void CopyRect(const TRect &destRect, const TRLGraphicSurface &surface, const TRect &sourceRect);
   // The row nearest above nearRow that cuts no text kept whole; false when
   // none is left above the top.
-  bool FindFreeRow(int32_t nearRow, int32_t &row) const;
+  bool FindFreeRow(int nearRow, int &row) const;
+
+  // Paints every object scaled into rect; the clip state is restored after,
+  // also when an object fails.
+  void PaintTo(TCanvas &canvas, const TRect &rect);
 
   void SaveToStream(TStream &stream) const;
   // Reads a page stream; a damaged one raises and leaves the surface cleared.
@@ -504,7 +542,10 @@ public:
 private:
   friend class TRLGraphicObject;
   friend class TRLGraphicStorage;
+  friend class TRLSetClipRectObject;
+  friend class TRLResetClipRectObject;
   void Modify();
+  TRLTextObject *NewText(const TRect &bounds, int x, int y, const std::string &text);
 
   TRLGraphicStorage *storage_ = nullptr;
   int32_t pageIndex_ = -1;
@@ -512,13 +553,17 @@ private:
   bool opened_ = false;
   TStringList fonts_;
   TStringList macros_;
-  std::vector<TRLMetaRect> clipStack_;
-  TRLMetaRect clipRect_;
+  std::vector<TRect> clipStack_;
+  TRect clipRect_;
 };
 
-// A surface of rect's final size holding every object of surface placed as a
-// picture of surface's size would be cropped to rect (centred when center).
-std::unique_ptr<TRLGraphicSurface> ClipSurface(const TRLGraphicSurface &surface, TRLMetaRect &rect,
+// The part of graphic that falls inside rect when it is placed at rect's
+// top-left corner (centred when center): a new bitmap of that part, with rect
+// narrowed to it; none, and rect emptied, when nothing falls inside.
+std::unique_ptr<TRLBitmap> ClipGraphic(const TGraphic &graphic, TRect &rect, bool center);
+// The same for a page: a new surface of rect's final size holding every
+// object of surface, moved as the cropping places it, and its macros.
+std::unique_ptr<TRLGraphicSurface> ClipSurface(const TRLGraphicSurface &surface, TRect &rect,
                                                bool center);
 
 // ---------------------------------------------------------------- page storage

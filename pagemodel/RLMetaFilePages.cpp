@@ -7,6 +7,8 @@
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
+#include "pagemodel/RLMetaVCL.h"
+#include "platform/system/Files.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Strings.h"
 
@@ -170,8 +172,16 @@ void TRLGraphicStorage::SaveToStream(TStream &stream) {
 }
 
 void TRLGraphicStorage::SaveToFile(const std::string &fileName) {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  // Created (or replaced) under an exclusive lock; a file that could not be
+  // written whole is not left behind as if it were a document.
+  auto file = std::make_unique<TFileStream>(fileName, fmCreate);
+  try {
+    SaveToStream(*file);
+  } catch (...) {
+    file.reset();
+    DeleteFile(fileName);
+    throw;
+  }
 }
 
 // ---- loading
@@ -320,13 +330,16 @@ void TRLGraphicStorage::ReadLegacyPage(TStream &source, TStream &target) {
       auto *o = new TRLImageObject(&page);
       o->BoundsRect = bounds;
       o->Parity = false;
-      const std::string &picture = OldString(strings, stringIndex);
+      std::unique_ptr<TGraphic> picture;
       if (r[24] == 0)
-        o->Data = "BMP" + picture;
+        picture = std::make_unique<TRLBitmap>();
       else if (r[24] == 2)
-        o->Data = "ICO" + picture;
-      else
-        o->Data = "NIL";
+        picture = std::make_unique<TIcon>();
+      if (picture) {
+        TBytesStream bytes(OldString(strings, stringIndex));
+        picture->LoadFromStream(bytes);
+      }
+      o->Data = RLMetaVCL::GraphicToImageData(picture.get());
       break;
     }
     case 8: {

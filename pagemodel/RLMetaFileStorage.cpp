@@ -2,41 +2,18 @@
 // of their positions, a first-in-first-out cache of five pages in memory, the
 // report-wide macros, and shared ownership by links.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
+#include "pagemodel/RLUtils.h"
 #include "platform/system/Files.h"
-#include "platform/system/Process.h"
-#include "platform/system/Random.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Strings.h"
 
 using namespace RLMetaFile;
 using namespace RLMetaFileIO;
-
-namespace {
-
-// Creates the temporary page file under a fresh "~fr" + number + ".tmp" name,
-// exclusively and readable by the owner only.
-std::unique_ptr<TFileStream> CreateTempPageFile(std::string &fileName) {
-  for (;;) {
-    std::string name = GetTempDir() + "~fr" + IntToStr(Random(2147483647)) + ".tmp";
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      fileName = name;
-      return std::make_unique<TFileStream>(fd, name);
-    }
-    if (errno != EEXIST)
-      throw EFCreateError("Cannot create file \"" + name + "\"");
-  }
-}
-
-} // namespace
 
 const TClassInfo &TRLGraphicStorage::StaticClass() {
   static const TClassInfo info = TClassBuilder<TRLGraphicStorage>("TRLGraphicStorage").Build();
@@ -60,6 +37,7 @@ TRLGraphicStorage::~TRLGraphicStorage() {
   if (tempStream_) {
     tempStream_.reset();
     DeleteFile(tempFileName_);
+    RLUtils::UnregisterTempFile(tempFileName_);
   }
 }
 
@@ -132,8 +110,13 @@ void TRLGraphicStorage::FlushPages() {
 }
 
 void TRLGraphicStorage::NeedTempStream() {
-  if (!tempStream_)
-    tempStream_ = CreateTempPageFile(tempFileName_);
+  if (tempStream_)
+    return;
+  // The name is reserved by creating the file, exclusively and private.
+  std::string name = RLUtils::GetTempFileName();
+  RLUtils::RegisterTempFile(name);
+  tempFileName_ = name;
+  tempStream_ = std::make_unique<TFileStream>(name, fmOpenReadWrite);
 }
 
 void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {

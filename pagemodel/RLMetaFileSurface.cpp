@@ -6,25 +6,33 @@
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
+#include "pagemodel/RLMetaVCL.h"
+#include "pagemodel/RLUtils.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Strings.h"
 
 using namespace RLMetaFile;
 using namespace RLMetaFileIO;
+using namespace RLMetaVCL;
 
 namespace {
 
 const char SurfaceSignature[] = "RLGraphicSurface3\x1A";
 constexpr int SurfaceSignatureSize = 18;
 
-bool Intersects(const TRLMetaRect &a, const TRLMetaRect &b) {
+template <class R> bool Intersects(const R &a, const R &b) {
   return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
          std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
 }
 
 } // namespace
 
-TRLGraphicSurface::TRLGraphicSurface() { Brush.Color = MetaColor(255, 255, 255); }
+TRLGraphicSurface::TRLGraphicSurface() {
+  Brush.Color = clWhite;
+  Brush.Style = bsSolid;
+  Font.SetColor(clBlack);
+  Pen.Color = clBlack;
+}
 
 TRLGraphicSurface::~TRLGraphicSurface() {
   if (storage_ != nullptr)
@@ -89,9 +97,9 @@ void TRLGraphicSurface::Open() {
   if (opened_)
     return;
   opened_ = true;
-  PenPos = MetaPoint(Margins.Left, Margins.Top);
+  PenPos = Point(Margins.Left, Margins.Top);
   GeneratorId = 0;
-  clipRect_ = MetaRect(0, 0, Width, Height);
+  clipRect_ = Rect(0, 0, Width, Height);
   clipStack_.clear();
 }
 
@@ -102,7 +110,7 @@ void TRLGraphicSurface::Clear() {
     delete o;
   fonts_.Clear();
   macros_.Clear();
-  PenPos = MetaPoint(0, 0);
+  PenPos = Point(0, 0);
   GeneratorId = 0;
   Modified = true;
 }
@@ -122,90 +130,177 @@ int TRLGraphicSurface::FaceNameIndex(const std::string &name) {
 
 // ---- drawing
 
-void TRLGraphicSurface::MoveTo(int32_t x, int32_t y) {
+void TRLGraphicSurface::MoveTo(int x, int y) {
   Open();
-  PenPos = MetaPoint(x, y);
+  PenPos = Point(x, y);
 }
 
-void TRLGraphicSurface::LineTo(int32_t x, int32_t y) {
+void TRLGraphicSurface::LineTo(int x, int y) {
   Modify();
   auto *line = new TRLLineObject(this);
-  line->FromPoint = PenPos;
+  line->FromPoint = PointToMetaPoint(PenPos);
   line->ToPoint = MetaPoint(x, y);
   line->BoundsRect = MetaRect(std::min(PenPos.X, x) - 1, std::min(PenPos.Y, y) - 1,
                               std::max(PenPos.X, x) + 1, std::max(PenPos.Y, y) + 1);
-  line->Pen.Assign(Pen);
-  line->Brush.Assign(Brush);
-  PenPos = MetaPoint(x, y);
+  PenToMetaPen(Pen, line->Pen);
+  BrushToMetaBrush(Brush, line->Brush);
+  PenPos = Point(x, y);
 }
 
-void TRLGraphicSurface::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+void TRLGraphicSurface::Rectangle(int left, int top, int right, int bottom) {
   Modify();
   auto *rect = new TRLRectangleObject(this);
   rect->BoundsRect = MetaRect(left, top, right, bottom);
-  rect->Pen.Assign(Pen);
-  rect->Brush.Assign(Brush);
+  PenToMetaPen(Pen, rect->Pen);
+  BrushToMetaBrush(Brush, rect->Brush);
 }
 
-void TRLGraphicSurface::FillRect(const TRLMetaRect &rect) {
+void TRLGraphicSurface::FillRect(const TRect &rect) {
   Modify();
   auto *fill = new TRLFillRectObject(this);
-  fill->BoundsRect = rect;
-  fill->Brush.Assign(Brush);
+  fill->BoundsRect = RectToMetaRect(rect);
+  BrushToMetaBrush(Brush, fill->Brush);
 }
 
-void TRLGraphicSurface::Polygon(const TRLMetaPointArray &points) {
+void TRLGraphicSurface::Polygon(const std::vector<TPoint> &points) {
   // Without vertices there is no shape and no bounds to give it.
   if (points.empty())
     return;
   Modify();
   auto *polygon = new TRLPolygonObject(this);
-  polygon->Points = points;
-  TRLMetaRect bounds{points[0].X, points[0].Y, points[0].X, points[0].Y};
-  for (const TRLMetaPoint &p : points) {
-    bounds.Left = std::min(bounds.Left, p.X);
-    bounds.Top = std::min(bounds.Top, p.Y);
-    bounds.Right = std::max(bounds.Right, p.X);
-    bounds.Bottom = std::max(bounds.Bottom, p.Y);
+  polygon->Points = PointsToMetaPoints(points);
+  TRect b = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
+  for (const TPoint &p : points) {
+    b.Left = std::min(b.Left, p.X);
+    b.Top = std::min(b.Top, p.Y);
+    b.Right = std::max(b.Right, p.X);
+    b.Bottom = std::max(b.Bottom, p.Y);
   }
-  polygon->BoundsRect =
-      MetaRect(bounds.Left - 1, bounds.Top - 1, bounds.Right + 1, bounds.Bottom + 1);
-  polygon->Pen.Assign(Pen);
-  polygon->Brush.Assign(Brush);
+  polygon->BoundsRect = MetaRect(b.Left - 1, b.Top - 1, b.Right + 1, b.Bottom + 1);
+  PenToMetaPen(Pen, polygon->Pen);
+  BrushToMetaBrush(Brush, polygon->Brush);
 }
 
-void TRLGraphicSurface::SetPixel(int32_t x, int32_t y, const TRLMetaColor &color) {
+void TRLGraphicSurface::SetPixel(int x, int y, TColor color) {
   Modify();
   auto *pixel = new TRLPixelObject(this);
   pixel->BoundsRect = MetaRect(x, y, x + 1, y + 1);
-  pixel->Color = color;
+  pixel->Color = ColorToMetaColor(color);
 }
 
-TRLMetaColor TRLGraphicSurface::GetPixel(int32_t, int32_t) const { return Brush.Color; }
+TColor TRLGraphicSurface::GetPixel(int, int) const { return Brush.Color; }
 
-void TRLGraphicSurface::SetClipRect(const TRLMetaRect &rect) {
+TRLTextObject *TRLGraphicSurface::NewText(const TRect &bounds, int x, int y,
+                                          const std::string &text) {
+  Modify();
+  auto *object = new TRLTextObject(this);
+  object->BoundsRect = RectToMetaRect(bounds);
+  object->Origin = MetaPoint(x, y);
+  object->Text = text;
+  BrushToMetaBrush(Brush, object->Brush);
+  FontToMetaFont(Font, object->Font);
+  return object;
+}
+
+void TRLGraphicSurface::TextOut(int x, int y, const std::string &text) {
+  TextOutEx(x, y, text, MetaTextFlagAutoSize | MetaTextFlagIntegralHeight);
+}
+
+void TRLGraphicSurface::TextOutEx(int x, int y, const std::string &text,
+                                  TRLMetaTextFlags textFlags) {
+  TRect bounds = Rect(x, y, x + TextWidth(text), y + TextHeight(text));
+  TRLTextObject *object = NewText(bounds, x, y, text);
+  object->Alignment = MetaTextAlignmentLeft;
+  object->Layout = MetaTextLayoutTop;
+  object->TextFlags = textFlags;
+}
+
+void TRLGraphicSurface::TextRectEx(const TRect &rect, int x, int y, const std::string &text,
+                                   TRLMetaTextAlignment alignment, TRLMetaTextLayout layout,
+                                   TRLMetaTextFlags textFlags) {
+  TRLTextObject *object = NewText(rect, x, y, text);
+  object->Alignment = alignment;
+  object->Layout = layout;
+  object->TextFlags = textFlags;
+}
+
+void TRLGraphicSurface::Write(const std::string &text) {
+  Open();
+  TextOut(PenPos.X, PenPos.Y, text);
+  PenPos.X += TextWidth(text);
+}
+
+void TRLGraphicSurface::WriteLn(const std::string &text) {
+  Open();
+  TextOut(PenPos.X, PenPos.Y, text);
+  PenPos.X = Margins.Left;
+  PenPos.Y += TextHeight(text);
+}
+
+int TRLGraphicSurface::TextWidth(const std::string &text) const {
+  TCanvas &canvas = RLUtils::ScratchBitmap().Canvas();
+  canvas.Font.Assign(Font);
+  return canvas.TextWidth(text);
+}
+
+int TRLGraphicSurface::TextHeight(const std::string &text) const {
+  TCanvas &canvas = RLUtils::ScratchBitmap().Canvas();
+  canvas.Font.Assign(Font);
+  return canvas.TextHeight(text);
+}
+
+void TRLGraphicSurface::Draw(int x, int y, const TGraphic *graphic, bool parity) {
+  int width = graphic != nullptr ? graphic->Width() : 0;
+  int height = graphic != nullptr ? graphic->Height() : 0;
+  StretchDraw(Rect(x, y, x + width, y + height), graphic, parity);
+}
+
+void TRLGraphicSurface::StretchDraw(const TRect &rect, const TGraphic *graphic, bool parity) {
+  Modify();
+  auto *image = new TRLImageObject(this);
+  image->BoundsRect = RectToMetaRect(rect);
+  image->Data = GraphicToImageData(graphic);
+  image->Parity = parity;
+}
+
+void TRLGraphicSurface::DrawProportional(const TRect &rect, const TGraphic *graphic, bool center) {
+  int width = graphic != nullptr ? graphic->Width() : 0;
+  int height = graphic != nullptr ? graphic->Height() : 0;
+  StretchDraw(RLUtils::ScaleRect(Rect(0, 0, width, height), rect, center), graphic, false);
+}
+
+void TRLGraphicSurface::DrawCropped(const TRect &rect, const TGraphic *graphic, bool center) {
+  if (graphic == nullptr)
+    return;
+  TRect cut = rect;
+  std::unique_ptr<TRLBitmap> bitmap = ClipGraphic(*graphic, cut, center);
+  if (bitmap)
+    StretchDraw(cut, bitmap.get(), false);
+}
+
+void TRLGraphicSurface::SetClipRect(const TRect &rect) {
   Modify();
   auto *clip = new TRLSetClipRectObject(this);
-  clip->BoundsRect = rect;
+  clip->BoundsRect = RectToMetaRect(rect);
   PushClipRect(clipRect_);
   clipRect_ = rect;
 }
 
 void TRLGraphicSurface::ResetClipRect() {
+  Open();
   // Checked first: a reset object without its set object would make the page
   // unpaintable.
-  Open();
   if (clipStack_.empty())
     throw EInvalidOperation("No clipping rectangle to reset");
   Modified = true;
   auto *reset = new TRLResetClipRectObject(this);
-  reset->BoundsRect = clipRect_;
+  reset->BoundsRect = RectToMetaRect(clipRect_);
   PopClipRect(clipRect_);
 }
 
-void TRLGraphicSurface::PushClipRect(const TRLMetaRect &rect) { clipStack_.push_back(rect); }
+void TRLGraphicSurface::PushClipRect(const TRect &rect) { clipStack_.push_back(rect); }
 
-void TRLGraphicSurface::PopClipRect(TRLMetaRect &rect) {
+void TRLGraphicSurface::PopClipRect(TRect &rect) {
   if (clipStack_.empty())
     throw EInvalidOperation("No clipping rectangle to reset");
   rect = clipStack_.back();
@@ -214,7 +309,7 @@ void TRLGraphicSurface::PopClipRect(TRLMetaRect &rect) {
 
 // ---- composition
 
-void TRLGraphicSurface::DrawSurface(int32_t x, int32_t y, const TRLGraphicSurface &surface) {
+void TRLGraphicSurface::DrawSurface(int x, int y, const TRLGraphicSurface &surface) {
   Modify();
   // The count is taken first, so that drawing a surface onto itself ends.
   int count = surface.ObjectCount();
@@ -225,8 +320,8 @@ void TRLGraphicSurface::DrawSurface(int32_t x, int32_t y, const TRLGraphicSurfac
     macros_.Add(surface.Macros()[i]);
 }
 
-void TRLGraphicSurface::CopyRect(const TRLMetaRect &destRect, const TRLGraphicSurface &surface,
-                                 const TRLMetaRect &sourceRect) {
+void TRLGraphicSurface::CopyRect(const TRect &destRect, const TRLGraphicSurface &surface,
+                                 const TRect &sourceRect) {
   Modify();
   int64_t sourceWidth = int64_t(sourceRect.Right) - sourceRect.Left;
   int64_t sourceHeight = int64_t(sourceRect.Bottom) - sourceRect.Top;
@@ -241,7 +336,7 @@ void TRLGraphicSurface::CopyRect(const TRLMetaRect &destRect, const TRLGraphicSu
     int count = surface.ObjectCount();
     for (int i = 0; i < count; ++i) {
       TRLGraphicObject *source = surface.Objects(i);
-      if (!Intersects(source->BoundsRect, sourceRect))
+      if (!Intersects(source->BoundsRect, RectToMetaRect(sourceRect)))
         continue;
       TRLGraphicObject *copy = source->Clone(this);
       copy->Inflate(scaleX, scaleY);
@@ -254,7 +349,7 @@ void TRLGraphicSurface::CopyRect(const TRLMetaRect &destRect, const TRLGraphicSu
   ResetClipRect();
 }
 
-bool TRLGraphicSurface::FindFreeRow(int32_t nearRow, int32_t &row) const {
+bool TRLGraphicSurface::FindFreeRow(int nearRow, int &row) const {
   row = nearRow;
   bool changed = true;
   while (changed && row > 0) {
@@ -272,27 +367,68 @@ bool TRLGraphicSurface::FindFreeRow(int32_t nearRow, int32_t &row) const {
   return row > 0;
 }
 
-std::unique_ptr<TRLGraphicSurface> ClipSurface(const TRLGraphicSurface &surface, TRLMetaRect &rect,
-                                               bool center) {
-  TRLMetaRect p{rect.Left, rect.Top, AddWrapped(rect.Left, surface.Width),
-                AddWrapped(rect.Top, surface.Height)};
+// Where a picture of the given size lands when cropped into rect; rect is
+// narrowed to the part inside, or emptied when nothing is.
+static TRect CropPlacement(int width, int height, TRect &rect, bool center) {
+  TRect p = Rect(rect.Left, rect.Top, AddWrapped(rect.Left, width), AddWrapped(rect.Top, height));
   if (center) {
-    auto mx = static_cast<int32_t>(((int64_t(rect.Right) - rect.Left) - surface.Width) / 2);
-    auto my = static_cast<int32_t>(((int64_t(rect.Bottom) - rect.Top) - surface.Height) / 2);
-    p = MetaRect(AddWrapped(p.Left, mx), AddWrapped(p.Top, my), AddWrapped(p.Right, mx),
-                 AddWrapped(p.Bottom, my));
+    auto mx = static_cast<int32_t>(((int64_t(rect.Right) - rect.Left) - width) / 2);
+    auto my = static_cast<int32_t>(((int64_t(rect.Bottom) - rect.Top) - height) / 2);
+    p = Rect(AddWrapped(p.Left, mx), AddWrapped(p.Top, my), AddWrapped(p.Right, mx),
+             AddWrapped(p.Bottom, my));
   }
-  if (!Intersects(rect, p)) {
-    rect = MetaRect(0, 0, 0, 0);
+  if (!Intersects(rect, p))
+    rect = Rect(0, 0, 0, 0);
+  else
+    rect = Rect(std::max(rect.Left, p.Left), std::max(rect.Top, p.Top),
+                std::min(rect.Right, p.Right), std::min(rect.Bottom, p.Bottom));
+  return p;
+}
+
+std::unique_ptr<TRLBitmap> ClipGraphic(const TGraphic &graphic, TRect &rect, bool center) {
+  TRect p = CropPlacement(graphic.Width(), graphic.Height(), rect, center);
+  if (rect.IsEmpty())
     return nullptr;
-  }
-  rect = MetaRect(std::max(rect.Left, p.Left), std::max(rect.Top, p.Top),
-                  std::min(rect.Right, p.Right), std::min(rect.Bottom, p.Bottom));
+  auto bitmap = std::make_unique<TRLBitmap>(rect.Width(), rect.Height());
+  bitmap->Canvas().Draw(p.Left - rect.Left, p.Top - rect.Top, graphic);
+  return bitmap;
+}
+
+std::unique_ptr<TRLGraphicSurface> ClipSurface(const TRLGraphicSurface &surface, TRect &rect,
+                                               bool center) {
+  TRect p = CropPlacement(surface.Width, surface.Height, rect, center);
+  if (rect.IsEmpty())
+    return nullptr;
   auto result = std::make_unique<TRLGraphicSurface>();
-  result->Width = rect.Right - rect.Left;
-  result->Height = rect.Bottom - rect.Top;
+  result->Width = rect.Width();
+  result->Height = rect.Height();
   result->DrawSurface(p.Left - rect.Left, p.Top - rect.Top, surface);
   return result;
+}
+
+// ---- painting
+
+void TRLGraphicSurface::PaintTo(TCanvas &canvas, const TRect &rect) {
+  double scaleX = Width == 0 ? 1.0 : double(int64_t(rect.Right) - rect.Left) / Width;
+  double scaleY = Height == 0 ? 1.0 : double(int64_t(rect.Bottom) - rect.Top) / Height;
+  clipStack_.clear();
+  clipRect_ = rect;
+  try {
+    BeginCanvasPaint(canvas);
+    SetCanvasClipRect(canvas, clipRect_);
+    for (size_t i = 0; i < objects_.size(); ++i)
+      objects_[i]->PaintTo(canvas, scaleX, scaleY, rect.Left, rect.Top);
+  } catch (...) {
+    ResetCanvasClipRect(canvas);
+    EndCanvasPaint(canvas);
+    while (!clipStack_.empty())
+      PopClipRect(clipRect_);
+    throw;
+  }
+  ResetCanvasClipRect(canvas);
+  EndCanvasPaint(canvas);
+  while (!clipStack_.empty())
+    PopClipRect(clipRect_);
 }
 
 // ---- page stream

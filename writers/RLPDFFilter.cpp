@@ -2,6 +2,7 @@
 // document's fixed objects, font objects and image objects.
 #include "writers/RLPDFFilter.h"
 
+#include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaVCL.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Jpeg.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace RLPDFFilter {
 
@@ -907,7 +909,9 @@ TPreparedImage PrepareImage(const TGraphic &graphic, TRLPDFFilterImageFormat for
   image.Height = bitmap.Height();
   if (format == ifJPeg) {
     image.Jpeg = true;
-    image.Bytes = Jpeg::Encode(bitmap, TJPEGImage().CompressionQuality);
+    // The JPEG picture's default settings, as a picture assigned from a bitmap has them.
+    static const int quality = TJPEGImage().CompressionQuality;
+    image.Bytes = Jpeg::Encode(bitmap, quality);
     return image;
   }
   image.Bytes.resize(static_cast<size_t>(image.Width) * image.Height * 3);
@@ -1014,3 +1018,100 @@ void WriteFonts(TRLPDFWriter &w) {
 }
 
 } // namespace RLPDFFilter
+
+// ---------------------------------------------------------------- the filter
+
+const TEnumInfo RLPDFFilterImageFormatInfo("TRLPDFFilterImageFormat",
+                                           {"ifBitmap", "ifJPeg", "ifOriginal"});
+
+TRLPDFFilterDocumentInfo &TRLPDFFilter::DefaultDocumentInfo() {
+  static TRLPDFFilterDocumentInfo defaults = [] {
+    TRLPDFFilterDocumentInfo info;
+    info.Creator = "Vellix Report Server";
+    info.Producer = "Vellix Report Server PDF writer";
+    return info;
+  }();
+  return defaults;
+}
+
+const TClassInfo &TRLPDFFilter::StaticClass() {
+  using T = TRLPDFFilter;
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLPDFFilter")
+          .Object<TRLPDFFilterDocumentInfo>(
+              "DocumentInfo", [](const T &f) { return f.DocumentInfo(); },
+              [](T &f, TRLPDFFilterDocumentInfo *value) { f.SetDocumentInfo(value); })
+          .String("FileName", &T::FileName)
+          .String("DisplayName", &T::GetDisplayName, &T::SetDisplayName)
+          .StoredIf([](const T &f) { return f.DisplayNameStored(); })
+          .Enum("ImageFormat", RLPDFFilterImageFormatInfo, &T::ImageFormat)
+          .Default(static_cast<int>(ifJPeg))
+          .Build();
+  return info;
+}
+
+TRLPDFFilter::TRLPDFFilter(TComponent *owner)
+    : TRLCustomSaveFilter(owner), info_(std::make_unique<TRLPDFFilterDocumentInfo>()) {
+  DefaultExt = ".pdf";
+  SetDisplayName(RLConsts::ActiveLocaleStrings.TextPDFDocument);
+  info_->AssignInfo(&DefaultDocumentInfo());
+}
+
+TRLPDFFilter::~TRLPDFFilter() { Abandon(); }
+
+void TRLPDFFilter::Abandon() {
+  writer_.reset();
+  if (!file_)
+    return;
+  // Removed while the lock is still held, so nobody opens the broken file.
+  ::unlink(file_->FileName().c_str());
+  file_.reset();
+}
+
+void TRLPDFFilter::InternalBeginDoc() {
+  TRLGraphicStorage *pages = Pages();
+  int width = pages ? pages->OrientedWidth() : 0;
+  int height = pages ? pages->OrientedHeight() : 0;
+  Abandon();
+  failed_ = false;
+  file_ = std::make_unique<TFileStream>(FileName, fmCreate);
+  try {
+    writer_ = std::make_unique<TRLPDFWriter>(*file_);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    writer_->BeginDocument(width, height, *info_, RLPDFFilter::CreationTime(local));
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}
+
+void TRLPDFFilter::InternalDrawPage(TRLGraphicSurface *page) {
+  if (!writer_ || failed_ || !page)
+    return;
+  try {
+    RLPDFFilter::DrawPage(*writer_, *page, ImageFormat);
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void TRLPDFFilter::InternalEndDoc() {
+  if (!writer_)
+    return;
+  if (failed_) {
+    Abandon();
+    return;
+  }
+  try {
+    RLPDFFilter::WriteFonts(*writer_);
+    writer_->EndDocument();
+    writer_.reset();
+    file_.reset();
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}

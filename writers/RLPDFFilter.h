@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "pagemodel/RLMetaFile.h"
 #include "platform/core/Classes.h"
 #include "platform/system/Streams.h"
+#include "writers/RLFilters.h"
 
 namespace RLPDFFilter {
 
@@ -54,8 +56,10 @@ std::string TrueTypeBaseFont(std::string_view name, uint8_t style);
 
 } // namespace RLPDFFilter
 
-// How pictures are embedded.
+// How pictures are embedded: hexadecimal RGB, JPEG, or JPEG only for pictures
+// that already are JPEG.
 enum TRLPDFFilterImageFormat { ifBitmap = 0, ifJPeg = 1, ifOriginal = 2 };
+extern const TEnumInfo RLPDFFilterImageFormatInfo;
 
 // Meta colour as it reaches the PDF operators.
 struct TRLPDFColor {
@@ -351,3 +355,35 @@ void DrawPage(TRLPDFWriter &writer, TRLGraphicSurface &page, TRLPDFFilterImageFo
 void WriteFonts(TRLPDFWriter &writer);
 
 } // namespace RLPDFFilter
+
+// The PDF writer behind the extension ".pdf". It replaces the file of its
+// name, holds an exclusive lock on it while it writes, and removes it again
+// when the run fails, so that no broken document is handed out.
+class TRLPDFFilter : public TRLCustomSaveFilter {
+  VLX_CLASS(TRLPDFFilter, TRLCustomSaveFilter)
+public:
+  explicit TRLPDFFilter(TComponent *owner);
+  ~TRLPDFFilter() override;
+
+  TRLPDFFilterDocumentInfo *DocumentInfo() const { return info_.get(); }
+  // Copies the six strings; none clears them.
+  void SetDocumentInfo(const TRLPDFFilterDocumentInfo *value) { info_->AssignInfo(value); }
+  TRLPDFFilterImageFormat ImageFormat = ifJPeg;
+
+  // The class-wide defaults that every new PDF writer copies.
+  static TRLPDFFilterDocumentInfo &DefaultDocumentInfo();
+
+  void InternalBeginDoc() override;
+  void InternalEndDoc() override;
+  void InternalNewPage() override {}
+  void InternalDrawPage(TRLGraphicSurface *page) override;
+
+private:
+  // Closes and removes the file of a run that failed.
+  void Abandon();
+
+  std::unique_ptr<TRLPDFFilterDocumentInfo> info_;
+  std::unique_ptr<TFileStream> file_;
+  std::unique_ptr<TRLPDFWriter> writer_;
+  bool failed_ = false;
+};

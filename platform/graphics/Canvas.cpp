@@ -166,6 +166,83 @@ bool OrderCorners(int &x1, int &y1, int &x2, int &y2) {
   return x2 != x1 && y2 != y1;
 }
 
+// Where a cosmetic pen is in its dash pattern; it moves on one pixel a step.
+struct TDashState {
+  explicit TDashState(const std::vector<int> &pattern)
+      : dashes(pattern), left(pattern.empty() ? 0 : pattern[0]) {
+    for (int d : dashes)
+      period += d;
+  }
+  bool On() const { return dashes.empty() || index % 2 == 0; }
+  void Step() {
+    if (!dashes.empty() && --left == 0) {
+      index = (index + 1) % dashes.size();
+      left = dashes[index];
+    }
+  }
+  void Skip(int64_t steps) {
+    if (period == 0)
+      return;
+    for (int64_t i = steps % period; i > 0; --i)
+      Step();
+  }
+
+  const std::vector<int> &dashes;
+  size_t index = 0;
+  int left;
+  int period = 0;
+};
+
+// Steps only the part of the line from a to b that can reach box, so that a
+// line with far-away ends costs what its visible part costs; the dash state
+// still moves on by every step of the whole line.
+template <typename F>
+void StepVisibleLine(TPoint a, TPoint b, const TRect &box, TDashState &dash, F &&plot) {
+  int64_t dx = int64_t(b.X) - a.X, dy = int64_t(b.Y) - a.Y;
+  int64_t steps = std::max(std::abs(dx), std::abs(dy));
+  auto inside = [&](TPoint p) {
+    return p.X >= box.Left - 1 && p.X <= box.Right && p.Y >= box.Top - 1 && p.Y <= box.Bottom;
+  };
+  if (inside(a) && inside(b)) {
+    StepLine(a, b, [&](int x, int y) {
+      plot(x, y);
+      dash.Step();
+    });
+    return;
+  }
+  // The parameter range in which the line lies within box grown by two pixels.
+  double t0 = 0, t1 = 1;
+  auto clip = [&](double p, double q) {
+    if (p == 0)
+      return q >= 0;
+    double r = q / p;
+    if (p < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    return t0 <= t1;
+  };
+  double left = box.Left - 2.0, right = box.Right + 2.0, top = box.Top - 2.0,
+         bottom = box.Bottom + 2.0;
+  if (!clip(-double(dx), a.X - left) || !clip(double(dx), right - a.X) ||
+      !clip(-double(dy), a.Y - top) || !clip(double(dy), bottom - a.Y)) {
+    dash.Skip(steps);
+    return;
+  }
+  int64_t k0 = std::max<int64_t>(0, int64_t(std::floor(t0 * steps)) - 1);
+  int64_t k1 = std::min<int64_t>(steps, int64_t(std::ceil(t1 * steps)) + 1);
+  auto at = [&](int64_t k) {
+    return Point(int(a.X + std::llround(double(dx) * k / steps)),
+                 int(a.Y + std::llround(double(dy) * k / steps)));
+  };
+  dash.Skip(k0);
+  StepLine(at(k0), at(k1), [&](int x, int y) {
+    plot(x, y);
+    dash.Step();
+  });
+  dash.Skip(steps - k1);
+}
+
 } // namespace
 
 TCanvas::TCanvas(TBitmap &target) : target_(target) {}
@@ -213,8 +290,12 @@ void TCanvas::Shape(const TRect &extent, const std::function<void(cairo_t *)> &f
   if (!fill && !stroke)
     return;
   int grow = Pen.Width > 1 ? Pen.Width : 1;
-  TRect box = IntersectRect(Rect(extent.Left - grow, extent.Top - grow, extent.Right + grow + 1,
-                                 extent.Bottom + grow + 1),
+  // Far-away coordinates must not overflow when the pen's width is added.
+  auto widen = [](int v, int by) {
+    return int(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+  };
+  TRect box = IntersectRect(Rect(widen(extent.Left, -grow), widen(extent.Top, -grow),
+                                 widen(extent.Right, grow + 1), widen(extent.Bottom, grow + 1)),
                             VisibleRect());
   if (box.IsEmpty())
     return;
@@ -254,17 +335,11 @@ void TCanvas::Shape(const TRect &extent, const std::function<void(cairo_t *)> &f
       cairo_destroy(cr);
       strokeMask->Finish();
     } else {
-      const std::vector<int> &dashes = CosmeticDashes(Pen.Style);
-      size_t index = 0;
-      int left = dashes.empty() ? 0 : dashes[0];
+      TDashState dash(CosmeticDashes(Pen.Style));
       for (auto &[a, b] : thinSegments)
-        StepLine(a, b, [&](int x, int y) {
-          if (dashes.empty() || index % 2 == 0)
+        StepVisibleLine(a, b, box, dash, [&](int x, int y) {
+          if (dash.On())
             strokeMask->Mark(x, y);
-          if (!dashes.empty() && --left == 0) {
-            index = (index + 1) % dashes.size();
-            left = dashes[index];
-          }
         });
     }
   }

@@ -66,8 +66,8 @@ constexpr TColor clInfoText = clSystemColor | 23;
 constexpr TColor clInfoBk = clSystemColor | 24;
 
 // The colour names that colour properties accept and store in place of
-// numbers ("clRed", "clBtnFace").
-extern const TIntIdentMap ColorIdents;
+// numbers ("clRed", "clBtnFace"); built on first use.
+const TIntIdentMap &ColorIdents();
 
 // The plain RGB value of a colour: system colours come from a fixed table
 // (there is no desktop theme here), other values keep their low three bytes.

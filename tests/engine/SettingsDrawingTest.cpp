@@ -124,9 +124,9 @@ TEST(SettingsDrawingTest, AlignedBackgroundPlacesThePictureInItsRectangle) {
       {faHeight, Rect(45, 20, 75, 80)},
       {faWidth, Rect(10, 40, 110, 60)},
   };
-  ASSERT_EQ(std::size(cases), size_t(RLReportSettings::ControlAlignInfo.Count()));
+  ASSERT_EQ(std::size(cases), size_t(RLReportSettings::ControlAlignInfo().Count()));
   for (const auto &c : cases) {
-    SCOPED_TRACE(RLReportSettings::ControlAlignInfo.Name(c.Align));
+    SCOPED_TRACE(RLReportSettings::ControlAlignInfo().Name(c.Align));
     TRLBackground background(nullptr);
     background.SetPicture(*MarkedPicture(4, 4));
     background.SetAutoSize(false);
@@ -186,7 +186,7 @@ TEST(SettingsDrawingTest, TiledBackgroundRepeatsThePictureOverAClearedScratchBit
       {baDistributed, true, 4, 6},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(RLReportSettings::ImageArrangeInfo.Name(c.Arrange)) +
+    SCOPED_TRACE(std::string(RLReportSettings::ImageArrangeInfo().Name(c.Arrange)) +
                  (c.Stretch ? " stretched" : ""));
     TRLBackground background(nullptr);
     // A 2 x 2 picture: stretched it fills the tile; otherwise it sits in the

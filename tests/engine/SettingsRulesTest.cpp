@@ -21,7 +21,7 @@ std::string Flags(const TRLBorders &b) {
   for (bool f : {b.FixedLeft(), b.FixedTop(), b.FixedRight(), b.FixedBottom()})
     s += f ? 'F' : '-';
   s += ' ';
-  s += RLReportSettings::BorderSidesInfo.Name(b.Sides());
+  s += RLReportSettings::BorderSidesInfo().Name(b.Sides());
   return s;
 }
 

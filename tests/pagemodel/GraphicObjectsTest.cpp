@@ -22,6 +22,7 @@ public:
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override {
     return new TForeignObject(surface);
   }
+  void PaintTo(TCanvas &, double, double, int, int) override {}
 };
 
 } // namespace

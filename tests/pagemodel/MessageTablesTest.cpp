@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
 
 #include "pagemodel/RLConsts.h"
 
@@ -94,4 +97,43 @@ TEST(MessageTables, ActiveTableFollowsStartUpLocale) {
   // The test binary was started with whatever locale the caller had; the
   // active table is the one of that language, fixed since start-up.
   EXPECT_EQ(&ActiveLocaleStrings, &LocaleStringsOfLanguage(UserPrimaryLanguage()));
+}
+
+// Run in a child process by StartUpChoice: the table chosen when the program
+// started holds the expected word for "Page".
+TEST(MessageTables, ActiveTableInChild) {
+  const char *expected = std::getenv("VLX_EXPECTED_TEXT_PAGE");
+  if (expected == nullptr)
+    GTEST_SKIP() << "only run by StartUpChoice";
+  EXPECT_EQ(ActiveLocaleStrings.TextPage, expected);
+}
+
+TEST(MessageTables, StartUpChoice) {
+  struct Case {
+    std::vector<std::string> env;
+    const char *page;
+  } cases[] = {
+      {{"LANG=pt_BR.UTF-8"}, "P\xe1gina"},
+      {{"LANG=en_US.UTF-8", "LC_MESSAGES=es_ES"}, "P\xe1gina"},
+      {{"LANG=fr_FR", "LC_ALL=sv_SE"}, "Seite"},
+      {{"LANG=de_DE.UTF-8"}, "Page"},
+      {{"LC_ALL=C"}, "Page"},
+      {{}, "Page"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> env = c.env;
+    env.push_back(std::string("VLX_EXPECTED_TEXT_PAGE=") + c.page);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=MessageTables.ActiveTableInChild";
+    char *argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.page;
+  }
 }

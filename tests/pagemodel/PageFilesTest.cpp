@@ -63,7 +63,7 @@ TRLGraphicSurface *LegacyPage() {
   world->Font.SetName("ARIAL");
   auto *image = new TRLImageObject(page);
   image->BoundsRect = MetaRect(10, 10, 20, 20);
-  image->Data = "BMPxyz";
+  image->Data = "BMP" + PageTest::BitmapFile();
   auto *polygon = new TRLPolygonObject(page);
   polygon->BoundsRect = MetaRect(-1, -1, 11, 6);
   polygon->Points = {MetaPoint(0, 0), MetaPoint(10, 0), MetaPoint(5, 5)};
@@ -81,7 +81,7 @@ std::string LegacyPageBytes() {
   points.i32(0).i32(0).i32(10).i32(0).i32(5).i32(5);
   Bytes out;
   out.i32(300).i32(200);
-  out.i32(5).str("Hello").str("Arial").str("World").str("xyz").str(points.s);
+  out.i32(5).str("Hello").str("Arial").str("World").str(PageTest::BitmapFile()).str(points.s);
   out.i32(8);
   out.raw(OldRecord().rect(1, 2, 3, 4).put8(28, 0).put8(32, 10).put8(33, 20).put8(34, 30).str());
   out.raw(OldRecord()
@@ -160,7 +160,7 @@ void ExpectLegacyPageRead(TRLGraphicSurface *page) {
   EXPECT_EQ(world->TextFlags, MetaTextFlagIntegralHeight); // no auto-size in a kind 4 record
   auto *image = dynamic_cast<TRLImageObject *>(page->Objects(4));
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->Data, "BMPxyz");
+  EXPECT_EQ(image->Data, "BMP" + PageTest::BitmapFile());
   auto *polygon = dynamic_cast<TRLPolygonObject *>(page->Objects(5));
   ASSERT_NE(polygon, nullptr);
   EXPECT_EQ(polygon->Points,
@@ -328,14 +328,19 @@ TEST(PageFiles, OldRecordsRead) {
   ASSERT_EQ(storage->Pages(0)->ObjectCount(), 1);
   EXPECT_EQ(ObjectKind(*storage->Pages(0)->Objects(0)), 5);
 
-  // Pictures: 0 bitmap, 2 icon, anything else no picture.
-  Load(*storage, file({"abc"}, {OldRecord().put8(28, 6).put32(112, 0).put8(24, 0),
-                                OldRecord().put8(28, 7).put32(112, 0).put8(24, 2),
-                                OldRecord().put8(28, 6).put32(112, 0).put8(24, 1)}));
+  // Pictures: 0 bitmap, 2 icon, anything else no picture (whatever its string).
+  std::string bitmap = PageTest::BitmapFile(), icon = PageTest::IconFile();
+  Load(*storage, file({bitmap, icon}, {OldRecord().put8(28, 6).put32(112, 0).put8(24, 0),
+                                       OldRecord().put8(28, 7).put32(112, 1).put8(24, 2),
+                                       OldRecord().put8(28, 6).put32(112, -1).put8(24, 1)}));
   TRLGraphicSurface *page = storage->Pages(0);
-  EXPECT_EQ(dynamic_cast<TRLImageObject *>(page->Objects(0))->Data, "BMPabc");
-  EXPECT_EQ(dynamic_cast<TRLImageObject *>(page->Objects(1))->Data, "ICOabc");
+  EXPECT_EQ(dynamic_cast<TRLImageObject *>(page->Objects(0))->Data, "BMP" + bitmap);
+  EXPECT_EQ(dynamic_cast<TRLImageObject *>(page->Objects(1))->Data, "ICO" + icon);
   EXPECT_EQ(dynamic_cast<TRLImageObject *>(page->Objects(2))->Data, "NIL");
+  // A picture that is no bitmap raises the picture loader's error.
+  EXPECT_THROW(Load(*storage, file({"abc"}, {OldRecord().put8(28, 6).put32(112, 0)})),
+               EInvalidGraphic);
+  EXPECT_EQ(storage->PageCount(), 0);
 
   // A vertex list keeps whole vertices only.
   Load(*storage, file({std::string(20, '\1')}, {OldRecord().put8(28, 10).put32(112, 0)}));
@@ -348,13 +353,14 @@ TEST(PageFiles, PicturesThatAreNoBitmapOrIconLoadBackAsNone) {
   auto *image = new TRLImageObject(page);
   image->Data = "NIL";
   auto *icon = new TRLImageObject(page);
-  icon->Data = "ICOdata";
+  icon->Data = "ICO" + PageTest::IconFile();
   storage->Add(page);
   storage->SetFileVersion(2);
   std::string bytes = Save(*storage);
   Load(*storage, bytes);
   EXPECT_EQ(dynamic_cast<TRLImageObject *>(storage->Pages(0)->Objects(0))->Data, "NIL");
-  EXPECT_EQ(dynamic_cast<TRLImageObject *>(storage->Pages(0)->Objects(1))->Data, "ICOdata");
+  EXPECT_EQ(dynamic_cast<TRLImageObject *>(storage->Pages(0)->Objects(1))->Data,
+            "ICO" + PageTest::IconFile());
 }
 
 TEST(PageFiles, FileVersions) {
@@ -386,7 +392,14 @@ TEST(PageFiles, FileRoundTripOnDisk) {
   ASSERT_EQ(back->PageCount(), 12);
   for (int i = 11; i >= 0; --i)
     EXPECT_EQ(back->Pages(i)->Width, i);
-  unlink(name.c_str());
+
+  // A save that fails part way leaves no file behind.
+  {
+    TFileStream temp(back->TempFileName(), fmOpenReadWrite);
+    temp.SetSize(temp.Size() - 10); // the last page's record is cut short
+  }
+  EXPECT_THROW(back->SaveToFile(name), ERLPageFileError);
+  EXPECT_NE(access(name.c_str(), F_OK), 0);
 }
 
 namespace {

@@ -89,7 +89,7 @@ TEST(PageStorage, OnlyChangedPagesAreWrittenAgain) {
 
   // A changed page is written when it leaves the cache, and reads back changed.
   TRLGraphicSurface *page = storage->Pages(0);
-  page->FillRect(MetaRect(1, 1, 2, 2));
+  page->FillRect(Rect(1, 1, 2, 2));
   for (int i = 1; i < 6; ++i)
     storage->Pages(i);
   EXPECT_EQ(storage->Pages(0)->ObjectCount(), 2);

@@ -48,6 +48,7 @@ TEST(PageSurface, ForeignObjectsAreWrittenAsKindZeroAndSkipped) {
   public:
     using TRLGraphicObject::TRLGraphicObject;
     TRLGraphicObject *CreateOn(TRLGraphicSurface *s) const override { return new TStranger(s); }
+    void PaintTo(TCanvas &, double, double, int, int) override {}
   };
   TRLGraphicSurface page;
   new TForeign(&page); // a class derived from a kind counts as that kind
@@ -139,9 +140,9 @@ TEST(PageSurface, DrawingRecordsObjects) {
   TRLGraphicSurface page;
   page.Width = 300;
   page.Height = 200;
-  page.Margins = MetaRect(7, 8, 0, 0);
+  page.Margins = Rect(7, 8, 0, 0);
   page.Pen.Width = 3;
-  page.Brush.Color = MetaColor(1, 1, 1);
+  page.Brush.Color = 0x010101;
   EXPECT_FALSE(page.Opened());
   page.MoveTo(10, 10);
   EXPECT_TRUE(page.Opened());
@@ -152,29 +153,30 @@ TEST(PageSurface, DrawingRecordsObjects) {
   EXPECT_EQ(line->FromPoint, MetaPoint(10, 10));
   EXPECT_EQ(line->ToPoint, MetaPoint(5, 20));
   EXPECT_EQ(line->Pen.Width, 3);
-  EXPECT_EQ(page.PenPos, MetaPoint(5, 20));
+  EXPECT_EQ(page.PenPos, Point(5, 20));
   EXPECT_TRUE(page.Modified);
 
   page.Rectangle(1, 2, 3, 4);
-  page.FillRect(MetaRect(5, 6, 7, 8));
-  page.SetPixel(9, 9, MetaColor(4, 5, 6));
-  page.Polygon({MetaPoint(10, 20), MetaPoint(30, 5), MetaPoint(20, 40)});
+  page.FillRect(Rect(5, 6, 7, 8));
+  page.SetPixel(9, 9, 0x060504);
+  page.Polygon({Point(10, 20), Point(30, 5), Point(20, 40)});
   page.Polygon({}); // nothing to draw, nothing recorded
   ASSERT_EQ(page.ObjectCount(), 5);
   EXPECT_EQ(page.Objects(1)->BoundsRect, MetaRect(1, 2, 3, 4));
   EXPECT_EQ(dynamic_cast<TRLFillRectObject *>(page.Objects(2))->Brush.Color, MetaColor(1, 1, 1));
   EXPECT_EQ(page.Objects(3)->BoundsRect, MetaRect(9, 9, 10, 10));
   EXPECT_EQ(page.Objects(4)->BoundsRect, MetaRect(9, 4, 31, 41));
-  EXPECT_EQ(page.GetPixel(9, 9), MetaColor(1, 1, 1)); // a surface keeps no raster
+  EXPECT_EQ(dynamic_cast<TRLPixelObject *>(page.Objects(3))->Color, MetaColor(4, 5, 6));
+  EXPECT_EQ(page.GetPixel(9, 9), 0x010101); // a surface keeps no raster
 
   page.Close();
   page.Open();
-  EXPECT_EQ(page.PenPos, MetaPoint(7, 8)); // reopening starts at the margins
-  EXPECT_EQ(page.ClipRect(), MetaRect(0, 0, 300, 200));
+  EXPECT_EQ(page.PenPos, Point(7, 8)); // reopening starts at the margins
+  EXPECT_EQ(page.ClipRect(), Rect(0, 0, 300, 200));
   page.Open(); // opening an open surface changes nothing
   page.MoveTo(50, 50);
   page.Open();
-  EXPECT_EQ(page.PenPos, MetaPoint(50, 50));
+  EXPECT_EQ(page.PenPos, Point(50, 50));
 
   page.Modified = false;
   page.Fonts().Add("Arial");
@@ -194,21 +196,21 @@ TEST(PageSurface, ClipStack) {
   page.Height = 80;
   EXPECT_THROW(page.ResetClipRect(), EInvalidOperation);
   EXPECT_EQ(page.ObjectCount(), 0); // nothing recorded that would spoil painting
-  page.SetClipRect(MetaRect(1, 1, 50, 50));
-  page.SetClipRect(MetaRect(2, 2, 10, 10));
-  EXPECT_EQ(page.ClipRect(), MetaRect(2, 2, 10, 10));
+  page.SetClipRect(Rect(1, 1, 50, 50));
+  page.SetClipRect(Rect(2, 2, 10, 10));
+  EXPECT_EQ(page.ClipRect(), Rect(2, 2, 10, 10));
   page.ResetClipRect();
-  EXPECT_EQ(page.ClipRect(), MetaRect(1, 1, 50, 50));
+  EXPECT_EQ(page.ClipRect(), Rect(1, 1, 50, 50));
   EXPECT_EQ(page.Objects(2)->BoundsRect, MetaRect(2, 2, 10, 10)); // the reset's bounds
   page.ResetClipRect();
-  EXPECT_EQ(page.ClipRect(), MetaRect(0, 0, 100, 80));
+  EXPECT_EQ(page.ClipRect(), Rect(0, 0, 100, 80));
   EXPECT_EQ(page.ObjectCount(), 4);
   EXPECT_THROW(page.ResetClipRect(), EInvalidOperation);
   EXPECT_EQ(page.ObjectCount(), 4);
-  TRLMetaRect r;
-  page.PushClipRect(MetaRect(3, 3, 4, 4));
+  TRect r;
+  page.PushClipRect(Rect(3, 3, 4, 4));
   page.PopClipRect(r);
-  EXPECT_EQ(r, MetaRect(3, 3, 4, 4));
+  EXPECT_EQ(r, Rect(3, 3, 4, 4));
 }
 
 TEST(PageSurface, PaperMacros) {
@@ -289,7 +291,7 @@ TEST(PageSurface, CopyRect) {
   outside->BoundsRect = MetaRect(200, 0, 210, 10);
   auto *edge = new TRLRectangleObject(&source); // touches the region only at its edge
   edge->BoundsRect = MetaRect(100, 0, 110, 10);
-  target.CopyRect(MetaRect(10, 20, 60, 45), source, MetaRect(0, 0, 100, 50));
+  target.CopyRect(Rect(10, 20, 60, 45), source, Rect(0, 0, 100, 50));
   ASSERT_EQ(target.ObjectCount(), 3); // set clip, the copy, reset clip
   EXPECT_EQ(ObjectKind(*target.Objects(0)), 10);
   EXPECT_EQ(target.Objects(0)->BoundsRect, MetaRect(10, 20, 60, 45));
@@ -299,7 +301,7 @@ TEST(PageSurface, CopyRect) {
   EXPECT_TRUE(target.Modified);
 
   TRLGraphicSurface empty;
-  EXPECT_THROW(empty.CopyRect(MetaRect(0, 0, 10, 10), source, MetaRect(5, 5, 5, 50)), EZeroDivide);
+  EXPECT_THROW(empty.CopyRect(Rect(0, 0, 10, 10), source, Rect(5, 5, 5, 50)), EZeroDivide);
   EXPECT_EQ(empty.ObjectCount(), 0);
 }
 
@@ -311,22 +313,22 @@ TEST(PageSurface, ClipSurface) {
   pixel->BoundsRect = MetaRect(0, 0, 1, 1);
   source.Macros().Add("A=1");
 
-  TRLMetaRect rect = MetaRect(10, 10, 100, 100);
+  TRect rect = Rect(10, 10, 100, 100);
   auto clipped = ClipSurface(source, rect, false);
   ASSERT_TRUE(clipped);
-  EXPECT_EQ(rect, MetaRect(10, 10, 50, 30));
+  EXPECT_EQ(rect, Rect(10, 10, 50, 30));
   EXPECT_EQ(clipped->Width, 40);
   EXPECT_EQ(clipped->Height, 20);
   EXPECT_EQ(clipped->Objects(0)->BoundsRect, MetaRect(0, 0, 1, 1));
   EXPECT_EQ(clipped->Macros().Values("A"), "1");
 
-  rect = MetaRect(0, 0, 20, 10); // smaller than the page, centred
+  rect = Rect(0, 0, 20, 10); // smaller than the page, centred
   clipped = ClipSurface(source, rect, true);
   ASSERT_TRUE(clipped);
-  EXPECT_EQ(rect, MetaRect(0, 0, 20, 10));
+  EXPECT_EQ(rect, Rect(0, 0, 20, 10));
   EXPECT_EQ(clipped->Objects(0)->BoundsRect, MetaRect(-10, -5, -9, -4));
 
-  rect = MetaRect(0, 0, 0, 0);
+  rect = Rect(0, 0, 0, 0);
   EXPECT_FALSE(ClipSurface(source, rect, false));
-  EXPECT_EQ(rect, MetaRect(0, 0, 0, 0));
+  EXPECT_EQ(rect, Rect(0, 0, 0, 0));
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLUtils.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/system/Streams.h"
 
 namespace PageTest {
@@ -60,6 +62,28 @@ struct OldRecord {
   }
   std::string str() const { return std::string(reinterpret_cast<const char *>(b), 120); }
 };
+
+// The file of a small picture, as the picture's own stream holds it.
+inline std::string PictureFile(const TGraphic &picture) {
+  TMemoryStream out;
+  picture.SaveToStream(out);
+  return out.AsString();
+}
+
+// A 2 x 2 bitmap, red but for a blue top-left pixel.
+inline std::string BitmapFile() {
+  TRLBitmap bitmap(2, 2);
+  bitmap.Canvas().Brush.Color = clRed;
+  bitmap.Canvas().FillRect(Rect(0, 0, 2, 2));
+  bitmap.Canvas().SetPixel(0, 0, clBlue);
+  return PictureFile(bitmap);
+}
+
+inline std::string IconFile() {
+  TIcon icon;
+  icon.SetImage(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {false, false, false, true});
+  return PictureFile(icon);
+}
 
 inline std::string Saved(const TRLGraphicSurface &page) {
   TMemoryStream out;

@@ -211,6 +211,29 @@ TEST(SystemProcess, TempProgramAndUser) {
   EXPECT_EQ(NetworkUserName(), name);
 }
 
+TEST(SystemProcess, CommandLineAndProgramDirOverride) {
+  // As started by ctest: the program's own name first, then gtest's arguments.
+  EXPECT_EQ(ExtractFileName(ParamStr(0)), "test_platform");
+  EXPECT_GE(ParamCount(), 0);
+  EXPECT_EQ(ParamStr(ParamCount() + 1), "");
+  EXPECT_EQ(ParamStr(-1), "");
+  std::string name = ParamStr(0);
+  SetCommandLine({".XLS", ""});
+  EXPECT_EQ(ParamCount(), 2);
+  EXPECT_EQ(ParamStr(0), name);
+  EXPECT_EQ(ParamStr(1), ".XLS");
+  EXPECT_EQ(ParamStr(2), "");
+  SetCommandLine({});
+  EXPECT_EQ(ParamCount(), 0);
+  EXPECT_EQ(ParamStr(1), "");
+
+  std::string real = GetProgramDir();
+  SetProgramDir("/srv/settings");
+  EXPECT_EQ(GetProgramDir(), "/srv/settings/");
+  SetProgramDir("");
+  EXPECT_EQ(GetProgramDir(), real);
+}
+
 TEST(SystemRandom, RangesAndSeeding) {
   std::set<int32_t> seen;
   for (int i = 0; i < 2000; ++i) {

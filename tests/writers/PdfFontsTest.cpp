@@ -55,6 +55,7 @@ TEST(PdfFonts, TrueTypeFontsListTheirWidthsEighteenToALine) {
                      "/MaxWidth 700\r\n/AvgWidth 600\r\n>> endobj\r\n"),
             std::string::npos)
       << pdf;
+  ExpectQpdfCleanBytes(pdf);
 }
 
 TEST(PdfFonts, TwoTrueTypeFontsGetTwoDescriptorsReadersList) {

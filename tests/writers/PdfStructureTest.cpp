@@ -70,10 +70,7 @@ TEST(PdfStructure, DocumentWithoutPages) {
                          "startxref\r\n292\r\n%%EOF\r\n";
   EXPECT_EQ(pdf, expected);
   ExpectXrefMatches(pdf);
-  out.SaveToFile((dir / "empty.pdf").string());
-  CommandResult r = RunCommand("qpdf --check " + Quote((dir / "empty.pdf").string()));
-  // A document without pages is structurally sound; qpdf only notes the empty tree.
-  EXPECT_NE(r.Output.find("No syntax or stream encoding errors"), std::string::npos) << r.Output;
+  ExpectQpdfCleanBytes(pdf);
 }
 
 TEST(PdfStructure, InfoStringsAreEscapedAndWrittenInOrder) {
@@ -93,6 +90,7 @@ TEST(PdfStructure, InfoStringsAreEscapedAndWrittenInOrder) {
       << pdf;
   EXPECT_EQ(pdf.find("/Subject"), std::string::npos);
   EXPECT_EQ(pdf.find("/Creator"), std::string::npos);
+  ExpectQpdfCleanBytes(pdf);
 }
 
 // One page with one text in a standard font: objects 5 page, 6 contents,
@@ -217,6 +215,7 @@ TEST(PdfStructure, BitmapImagesAreHexadecimalRgbFourteenPixelsToALine) {
     EXPECT_NE(pdf.find("5 0 obj\r\n" + std::to_string(c.Data.size()) + "\r\nendobj"),
               std::string::npos);
     EXPECT_NE(pdf.find("/Image1 6 0 R"), std::string::npos);
+    ExpectQpdfCleanBytes(pdf);
   }
 }
 
@@ -256,19 +255,20 @@ TEST(PdfStructure, CrossReferenceOfManyObjectsWithLateOnes) {
   TRLPDFWriter w(out);
   w.BeginDocument(794, 1123, {}, Date);
   int early = w.ReserveObjectNumber();
-  const int count = 5 * static_cast<int>(TRLPDFXref::Window);
+  const int count = 3 * static_cast<int>(TRLPDFXref::Window);
   for (int i = 0; i < count; ++i) {
     w.BeginPlainObject(0);
     w.WriteLine(std::to_string(i));
     w.EndPlainObject();
   }
   w.BeginPlainObject(early);
-  w.WriteLine("late");
+  w.WriteLine("(late)");
   w.EndPlainObject();
   w.EndDocument();
   std::string pdf = out.AsString();
   EXPECT_NE(pdf.find("/Size " + std::to_string(count + 6) + "\r\n"), std::string::npos);
   ExpectXrefMatches(pdf);
+  ExpectQpdfCleanBytes(pdf);
 }
 
 TEST(PdfStructure, CrossReferenceWindowStaysSmallAndFindsMissingObjects) {

@@ -75,6 +75,14 @@ inline void ExpectQpdfClean(const fs::path &pdf) {
   EXPECT_NE(r.Output.find("No syntax or stream encoding errors"), std::string::npos) << r.Output;
 }
 
+// The same for a document held in memory.
+inline void ExpectQpdfCleanBytes(const std::string &pdf) {
+  TempFolder dir;
+  fs::path file = dir / "check.pdf";
+  std::ofstream(file, std::ios::binary) << pdf;
+  ExpectQpdfClean(file);
+}
+
 // The text a reader sees on page Page (all pages when 0), in reading order.
 inline std::string PdfText(const fs::path &pdf, int page = 0) {
   std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";

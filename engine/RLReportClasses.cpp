@@ -1,0 +1,330 @@
+// The run-time information of the control tree: the enumerations by name and
+// every published property of the panel, the band and the detail grid with
+// the default its constructor gives, in the order definitions store them.
+#include <cmath>
+
+#include "engine/RLReport.h"
+
+namespace {
+
+// Events and fields of a base class, seen as members of the class registered.
+template <class T, class M, class B> M T::*As(M B::*member) { return member; }
+
+const TEnumInfo &TextAlignmentInfo() {
+  static const TEnumInfo info("TRLTextAlignment",
+                              {"taLeftJustify", "taRightJustify", "taCenter", "taJustify"});
+  return info;
+}
+const TEnumInfo &TextLayoutInfo() {
+  static const TEnumInfo info("TRLTextLayout", {"tlTop", "tlCenter", "tlBottom", "tlJustify"});
+  return info;
+}
+const TEnumInfo &HoldStyleInfo() {
+  static const TEnumInfo info("TRLHoldStyle",
+                              {"hsAsColumn", "hsHorizontally", "hsVertically", "hsRelatively",
+                               "hsCopyWidth", "hsCopyHeight", "hsCopySize"});
+  return info;
+}
+const TEnumInfo &AnchorsInfo() {
+  static const TEnumInfo info("TRLControlAnchorsType", {"fkLeft", "fkTop", "fkRight", "fkBottom"});
+  return info;
+}
+const TEnumInfo &BehaviorInfo() {
+  static const TEnumInfo info("TRLControlBehaviorType", {"beSiteExpander"});
+  return info;
+}
+const TEnumInfo &CompletionInfo() {
+  static const TEnumInfo info("TRLCompletionType",
+                              {"ctNone", "ctFullPage", "ctMaxBands", "ctMinBands"});
+  return info;
+}
+const TEnumInfo &PageBreakingInfo() {
+  static const TEnumInfo info("TRLPageBreaking", {"pbNone", "pbBeforePrint", "pbAfterPrint"});
+  return info;
+}
+const TEnumInfo &BandOptionInfo() {
+  static const TEnumInfo info("TRLBandOption", {"boOptimisticPageBreak"});
+  return info;
+}
+const TEnumInfo &OrganizationInfo() {
+  static const TEnumInfo info("TRLDetailGridOrganization", {"goInRows", "goInColumns"});
+  return info;
+}
+const TEnumInfo &FontPitchInfo() {
+  static const TEnumInfo info("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
+  return info;
+}
+const TEnumInfo &FontStyleInfo() {
+  static const TEnumInfo info("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+  return info;
+}
+
+// One published property of a report control class, by its streamed name.
+template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
+  if (name == "Align")
+    b.Enum(name, RLReport::ControlAlignInfo(), &T::Align, [](T &c, int v) {
+       c.SetAlign(static_cast<TRLControlAlign>(v));
+     }).Default(static_cast<int>(faNone));
+  else if (name == "Alignment")
+    b.Enum(name, TextAlignmentInfo(), &T::Alignment, [](T &c, int v) {
+       c.SetAlignment(static_cast<TRLTextAlignment>(v));
+     }).Default(static_cast<int>(taLeftJustify));
+  else if (name == "AlignToBottom") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Boolean(name, As<T>(&TRLCustomBand::AlignToBottom)).Default(false);
+  } else if (name == "Anchors")
+    b.Set(name, AnchorsInfo(), &T::Anchors, &T::SetAnchors).Default(int64_t(0));
+  else if (name == "AutoExpand")
+    b.Boolean(name, &T::AutoExpand, &T::SetAutoExpand).Default(false);
+  else if (name == "AutoSize")
+    b.Boolean(name, &T::AutoSize, &T::SetAutoSize).Default(false);
+  else if (name == "Background")
+    b.template Object<TRLBackground>(name, &T::Background, &T::SetBackground);
+  else if (name == "BandType") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Enum(name, RLReport::BandTypeInfo(), &T::BandType,
+             [](T &c, int v) { c.SetBandType(static_cast<TRLBandType>(v)); });
+  } else if (name == "Behavior")
+    b.Set(name, BehaviorInfo(), As<T>(&TRLCustomControl::Behavior)).Default(int64_t(0));
+  else if (name == "Borders")
+    b.template Object<TRLBorders>(name, &T::Borders, &T::SetBorders);
+  else if (name == "CarbonCopies") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Integer(name, &T::CarbonCopies, &T::SetCarbonCopies).Default(1);
+  } else if (name == "ColCount") {
+    if constexpr (std::is_base_of_v<TRLCustomDetailGrid, T>)
+      b.Integer(name, &T::ColCount, &T::SetColCount).Default(1);
+  } else if (name == "Color")
+    b.Integer(name, &T::Color, [](T &c, int v) { c.SetColor(v); })
+        .Idents(::ColorIdents())
+        .StoredIf([](const T &c) { return !c.ParentColor(); });
+  else if (name == "ColSpacing") {
+    if constexpr (std::is_base_of_v<TRLCustomDetailGrid, T>)
+      b.Float(name, &T::ColSpacing, &T::SetColSpacing).StoredIf([](const T &c) {
+        return c.ColCount() > 1;
+      });
+  } else if (name == "ColWidth") {
+    if constexpr (std::is_base_of_v<TRLCustomDetailGrid, T>)
+      b.Float(name, &T::ColWidth, &T::SetColWidth).StoredIf([](const T &c) {
+        return c.ColCount() > 1;
+      });
+  } else if (name == "Completion") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Enum(name, CompletionInfo(), As<T>(&TRLCustomBand::Completion))
+          .Default(static_cast<int>(ctNone));
+  } else if (name == "Computable") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Boolean(name, As<T>(&TRLCustomBand::Computable)).Default(true);
+  } else if (name == "Degrade")
+    b.template Object<TRLDegradeEffect>(name, &T::Degrade, &T::SetDegrade);
+  else if (name == "Font")
+    b.template Object<TRLControlFont>(name, [](const T &c) -> const TRLControlFont * {
+       return &const_cast<T &>(c).FontObject();
+     }).StoredIf([](const T &c) { return !c.ParentFont(); });
+  else if (name == "FriendlyName")
+    b.String(name, &T::FriendlyName, &T::SetFriendlyName).StoredIf([](const T &c) {
+      return !c.FriendlyName().empty() && c.FriendlyName() != c.Name();
+    });
+  else if (name == "GroupIndex") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Integer(name, &T::GroupIndex, &T::SetGroupIndex).Default(0);
+  } else if (name == "Holder")
+    b.template ComponentBy<TRLCustomControl>(name, &T::Holder, &T::SetHolder);
+  else if (name == "HoldStyle")
+    b.Enum(name, HoldStyleInfo(), &T::HoldStyle, [](T &c, int v) {
+       c.SetHoldStyle(static_cast<TRLHoldStyle>(v));
+     }).Default(static_cast<int>(hsAsColumn));
+  else if (name == "InsideMargins")
+    b.template Object<TRLMargins>(name, &T::InsideMargins, &T::SetInsideMargins);
+  else if (name == "IntegralHeight") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Boolean(name, As<T>(&TRLCustomBand::IntegralHeight)).Default(true);
+  } else if (name == "Layout")
+    b.Enum(name, TextLayoutInfo(), &T::Layout, [](T &c, int v) {
+       c.SetLayout(static_cast<TRLTextLayout>(v));
+     }).Default(static_cast<int>(tlTop));
+  else if (name == "Margins")
+    b.template Object<TRLMargins>(name, &T::Margins, &T::SetMargins);
+  else if (name == "Options") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Set(name, BandOptionInfo(), As<T>(&TRLCustomBand::Options)).Default(int64_t(0));
+  } else if (name == "Organization") {
+    if constexpr (std::is_base_of_v<TRLCustomDetailGrid, T>)
+      b.Enum(name, OrganizationInfo(), As<T>(&TRLCustomDetailGrid::Organization))
+          .Default(static_cast<int>(goInRows));
+  } else if (name == "PageBreaking") {
+    if constexpr (std::is_base_of_v<TRLCustomBand, T>)
+      b.Enum(name, PageBreakingInfo(), As<T>(&TRLCustomBand::PageBreaking))
+          .Default(static_cast<int>(pbNone));
+  } else if (name == "ParentColor")
+    b.Boolean(name, &T::ParentColor, &T::SetParentColor).Default(true);
+  else if (name == "ParentFont")
+    b.Boolean(name, &T::ParentFont, &T::SetParentFont).Default(true);
+  else if (name == "RealBounds")
+    b.template Object<TRLRealBounds>(name, &T::RealBounds, &T::SetRealBounds);
+  else if (name == "SecondHolder")
+    b.template ComponentBy<TRLCustomControl>(name, &T::SecondHolder, &T::SetSecondHolder);
+  else if (name == "SecondHoldStyle")
+    b.Enum(name, HoldStyleInfo(), &T::SecondHoldStyle, [](T &c, int v) {
+       c.SetSecondHoldStyle(static_cast<TRLHoldStyle>(v));
+     }).Default(static_cast<int>(hsAsColumn));
+  else if (name == "Transparent")
+    b.Boolean(name, &T::Transparent, &T::SetTransparent).Default(true);
+  else if (name == "Visible")
+    b.Boolean(name, &T::Visible, &T::SetVisible).Default(true);
+  else if (name == "AfterPrint")
+    b.Event(name, "TRLAfterPrintEvent", As<T>(&TRLCustomControl::AfterPrint));
+  else if (name == "BeforePrint")
+    b.Event(name, "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
+  else if (name == "OnDraw")
+    b.Event(name, "TRLOnDrawEvent", As<T>(&TRLCustomSite::OnDraw));
+  else if (name == "OnMeasureHeight")
+    b.Event(name, "TNotifyEvent", As<T>(&TRLCustomControl::OnMeasureHeight));
+  else
+    throw EPropertyError("Property " + name + " is not known to the control classes");
+}
+
+template <class T>
+TClassInfo BuildPublished(const std::string &className, const std::vector<std::string> &names) {
+  TClassBuilder<T> b(className);
+  for (const std::string &n : names)
+    Publish(b, n);
+  return b.Build();
+}
+
+} // namespace
+
+const TClassInfo &TRLControlFont::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TRLControlFont>("TFont")
+          .Integer("Charset", &TRLControlFont::Charset, &TRLControlFont::SetCharset)
+          .Integer("Color", &TRLControlFont::Color, &TRLControlFont::SetColor)
+          .Idents(::ColorIdents())
+          .Integer("Height", &TRLControlFont::Height, &TRLControlFont::SetHeight)
+          .String("Name", &TRLControlFont::Name, &TRLControlFont::SetName)
+          .Enum("Pitch", FontPitchInfo(), &TRLControlFont::Pitch, &TRLControlFont::SetPitch)
+          .Integer("Size", &TRLControlFont::Size, &TRLControlFont::SetSize)
+          .Stored(false)
+          .Set("Style", FontStyleInfo(), &TRLControlFont::Style, &TRLControlFont::SetStyle)
+          .Build();
+  return info;
+}
+
+const TClassInfo &TCustomControl::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TCustomControl>("TCustomControl")
+          .Boolean("AlignWithMargins", &TCustomControl::AlignWithMargins)
+          .Default(false)
+          .Integer("Left", &TCustomControl::Left, &TCustomControl::SetLeft)
+          .Integer("Top", &TCustomControl::Top, &TCustomControl::SetTop)
+          .Integer("Width", &TCustomControl::Width, &TCustomControl::SetWidth)
+          .Integer("Height", &TCustomControl::Height, &TCustomControl::SetHeight)
+          .Integer("Cursor", &TCustomControl::Cursor)
+          .Default(0)
+          .String("Hint", &TCustomControl::Hint)
+          .Default(std::string())
+          .Integer("HelpType", &TCustomControl::HelpType)
+          .Default(0)
+          .String("HelpKeyword", &TCustomControl::HelpKeyword)
+          .Default(std::string())
+          .Integer("HelpContext", &TCustomControl::HelpContext)
+          .Default(0)
+          .Build();
+  return info;
+}
+
+#define VLX_PLAIN_CLASS(Name)                                                                      \
+  const TClassInfo &Name::StaticClass() {                                                          \
+    static const TClassInfo info = TClassBuilder<Name>(#Name).Build();                             \
+    return info;                                                                                   \
+  }
+
+VLX_PLAIN_CLASS(TRLCustomControl)
+VLX_PLAIN_CLASS(TRLCustomDBControl)
+VLX_PLAIN_CLASS(TRLCustomSite)
+VLX_PLAIN_CLASS(TRLCustomPanel)
+VLX_PLAIN_CLASS(TRLCustomBandSet)
+VLX_PLAIN_CLASS(TRLCustomBand)
+VLX_PLAIN_CLASS(TRLCustomDetailGrid)
+VLX_PLAIN_CLASS(TRLCustomPager)
+VLX_PLAIN_CLASS(TRLCustomSkipper)
+VLX_PLAIN_CLASS(TRLCustomGroup)
+VLX_PLAIN_CLASS(TRLCustomSubDetail)
+VLX_PLAIN_CLASS(TRLCustomReport)
+
+const TClassInfo &TRLPanel::StaticClass() {
+  static const TClassInfo info = BuildPublished<TRLPanel>(
+      "TRLPanel",
+      {"Align",        "Alignment",       "Anchors",        "AutoExpand", "AutoSize",
+       "Background",   "Behavior",        "Borders",        "Color",      "Degrade",
+       "Font",         "FriendlyName",    "Holder",         "HoldStyle",  "InsideMargins",
+       "Layout",       "Margins",         "ParentColor",    "ParentFont", "RealBounds",
+       "SecondHolder", "SecondHoldStyle", "Transparent",    "Visible",    "AfterPrint",
+       "BeforePrint",  "OnDraw",          "OnMeasureHeight"});
+  return info;
+}
+
+const TClassInfo &TRLBand::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TRLBand> b("TRLBand");
+    for (const char *n :
+         {"AlignToBottom",  "AutoExpand",     "AutoSize",     "Background",   "BandType",
+          "Borders",        "CarbonCopies",   "Color",        "Completion",   "Computable",
+          "Degrade",        "Font",           "FriendlyName", "GroupIndex",   "InsideMargins",
+          "IntegralHeight", "Margins",        "Options",      "PageBreaking", "ParentColor",
+          "ParentFont",     "RealBounds",     "Transparent",  "Visible",      "AfterPrint",
+          "BeforePrint",    "OnMeasureHeight"}) {
+      Publish(b, n);
+      std::string name = n;
+      if (name == "AutoExpand")
+        b.Default(true);
+      else if (name == "BandType")
+        b.Default(static_cast<int>(btDetail));
+    }
+    return b.Build();
+  }();
+  return info;
+}
+
+const TClassInfo &TRLDetailGrid::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TRLDetailGrid> b("TRLDetailGrid");
+    for (const char *n :
+         {"AutoExpand",     "AutoSize",   "Background",   "Borders",      "ColCount",
+          "Color",          "ColSpacing", "ColWidth",     "Completion",   "Computable",
+          "Degrade",        "Font",       "FriendlyName", "GroupIndex",   "InsideMargins",
+          "IntegralHeight", "Margins",    "Organization", "PageBreaking", "ParentColor",
+          "ParentFont",     "RealBounds", "Transparent",  "Visible",      "AfterPrint",
+          "BeforePrint"}) {
+      Publish(b, n);
+      std::string name = n;
+      if (name == "AutoExpand")
+        b.Default(true);
+    }
+    return b.Build();
+  }();
+  return info;
+}
+
+namespace RLReport {
+
+const TEnumInfo &ControlAlignInfo() { return RLReportSettings::ControlAlignInfo(); }
+
+const TEnumInfo &BandTypeInfo() {
+  static const TEnumInfo info("TRLBandType", {"btHeader", "btTitle", "btColumnHeader", "btDetail",
+                                              "btColumnFooter", "btSummary", "btFooter"});
+  return info;
+}
+
+void RegisterControlClasses() {
+  Classes::RegisterClass(TRLPanel::StaticClass());
+  Classes::RegisterClass(TRLBand::StaticClass());
+  Classes::RegisterClass(TRLDetailGrid::StaticClass());
+}
+
+TRect MarginsPixels(const TRLMargins &m) {
+  return Rect(MMToPixels(m.LeftMargin()), MMToPixels(m.TopMargin()), MMToPixels(m.RightMargin()),
+              MMToPixels(m.BottomMargin()));
+}
+
+} // namespace RLReport

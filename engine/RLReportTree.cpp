@@ -1,0 +1,254 @@
+// The shared control routines (frames, alignments and anchors of any control,
+// screen and parent coordinates), the one view over report controls and inert
+// ones, the sorted band lists, and the registration of the published classes.
+#include <cmath>
+
+#include "engine/RLReport.h"
+#include "pagemodel/RLMetaFile.h"
+#include "platform/streaming/ComponentReader.h"
+
+namespace {
+
+const TFormValue *InertValue(const TComponent *c, std::string_view name) {
+  auto *inert = dynamic_cast<const TInertComponent *>(c);
+  return inert ? inert->Property(name) : nullptr;
+}
+
+int InertInt(const TComponent *c, std::string_view name) {
+  const TFormValue *v = InertValue(c, name);
+  if (!v || !v->IsInteger())
+    return 0;
+  int64_t i = v->AsInteger();
+  return static_cast<int>(std::clamp<int64_t>(i, INT32_MIN, INT32_MAX));
+}
+
+void SetInertInt(TComponent *c, const std::string &name, int value) {
+  auto *inert = dynamic_cast<TInertComponent *>(c);
+  if (!inert)
+    return;
+  for (auto it = inert->Properties.rbegin(); it != inert->Properties.rend(); ++it)
+    if (SameName(it->Name, name)) {
+      it->Value = TFormValue::Integer(value);
+      return;
+    }
+  inert->Properties.push_back({name, TFormValue::Integer(value)});
+}
+
+} // namespace
+
+namespace RLReport {
+
+TComponent *ParentOf(const TComponent *control) {
+  if (!control)
+    return nullptr;
+  if (auto *c = dynamic_cast<const TCustomControl *>(control))
+    return c->Parent();
+  return control->GetParentComponent();
+}
+
+std::vector<TComponent *> ChildrenOf(const TComponent *control) {
+  if (auto *c = dynamic_cast<const TCustomControl *>(control))
+    return c->Controls();
+  if (auto *inert = dynamic_cast<const TInertComponent *>(control))
+    return inert->Children();
+  return {};
+}
+
+TRect ControlBounds(const TComponent *control) {
+  if (auto *c = dynamic_cast<const TCustomControl *>(control))
+    return c->BoundsRect();
+  return Bounds(InertInt(control, "Left"), InertInt(control, "Top"), InertInt(control, "Width"),
+                InertInt(control, "Height"));
+}
+
+void SetControlBounds(TComponent *control, const TRect &r) {
+  if (auto *c = dynamic_cast<TCustomControl *>(control)) {
+    c->SetBoundsRect(r);
+    return;
+  }
+  SetInertInt(control, "Left", r.Left);
+  SetInertInt(control, "Top", r.Top);
+  SetInertInt(control, "Width", r.Width());
+  SetInertInt(control, "Height", r.Height());
+}
+
+bool ControlVisible(const TComponent *control) {
+  if (auto *c = dynamic_cast<const TCustomControl *>(control))
+    return c->Visible();
+  const TFormValue *v = InertValue(control, "Visible");
+  return !v || v->Kind != vaFalse;
+}
+
+bool IsFrame(const TComponent *control) {
+  return control && dynamic_cast<const TInertComponent *>(control) &&
+         control->ComponentState.Contains(csInline);
+}
+
+TComponent *GetFrameControl(TComponent *control) {
+  while (IsFrame(control)) {
+    std::vector<TComponent *> children = ChildrenOf(control);
+    if (children.empty())
+      break;
+    control = children.front();
+  }
+  return control;
+}
+
+bool IsStaticControl(const TComponent *control) {
+  if (dynamic_cast<const TRLCustomPanel *>(control))
+    return true;
+  return dynamic_cast<const TRLCustomControl *>(control) &&
+         !dynamic_cast<const TRLCustomSite *>(control);
+}
+
+bool IsTransparentControl(const TRLCustomControl *control) { return control->Transparent(); }
+
+TRLControlAlign GetControlAlign(TComponent *control) {
+  control = GetFrameControl(control);
+  if (!control)
+    return faNone;
+  if (auto *c = dynamic_cast<TRLCustomControl *>(control))
+    return c->Align();
+  const TFormValue *v = InertValue(control, "Align");
+  if (!v || v->Kind != vaIdent)
+    return faNone;
+  const std::string &name = v->Bytes;
+  static const std::pair<const char *, TRLControlAlign> map[] = {{"alTop", faTop},
+                                                                 {"alBottom", faBottom},
+                                                                 {"alLeft", faLeft},
+                                                                 {"alRight", faRight},
+                                                                 {"alClient", faClient}};
+  for (auto &[n, a] : map)
+    if (SameName(name, n))
+      return a;
+  return faNone;
+}
+
+TRLControlAnchors GetControlAnchors(TComponent *control) {
+  if (!control)
+    return {};
+  if (auto *c = dynamic_cast<TRLCustomControl *>(control))
+    return c->Anchors();
+  const TFormValue *v = InertValue(control, "Anchors");
+  if (!v) // the platform's default anchors
+    return dynamic_cast<TInertComponent *>(control) ? TRLControlAnchors{fkLeft, fkTop}
+                                                    : TRLControlAnchors{};
+  TRLControlAnchors set;
+  static const std::pair<const char *, TRLControlAnchorsType> map[] = {
+      {"akLeft", fkLeft}, {"akTop", fkTop}, {"akRight", fkRight}, {"akBottom", fkBottom}};
+  for (const std::string &n : v->Names)
+    for (auto &[name, a] : map)
+      if (SameName(n, name))
+        set.Include(a);
+  return set;
+}
+
+int GetScreenLeft(const TComponent *control) {
+  int x = 0;
+  for (const TComponent *c = control; c; c = ParentOf(c))
+    x += ControlBounds(c).Left;
+  return x;
+}
+
+int GetScreenTop(const TComponent *control) {
+  int y = 0;
+  for (const TComponent *c = control; c; c = ParentOf(c))
+    y += ControlBounds(c).Top;
+  return y;
+}
+
+TPoint GetScreenPos(const TComponent *control) {
+  return Point(GetScreenLeft(control), GetScreenTop(control));
+}
+
+int ScreenToParentX(const TComponent *control, int x) {
+  return x + ControlBounds(control).Left - GetScreenLeft(control);
+}
+
+int ScreenToParentY(const TComponent *control, int y) {
+  return y + ControlBounds(control).Top - GetScreenTop(control);
+}
+
+TPoint ScreenToParentPos(const TComponent *control, TPoint p) {
+  return Point(ScreenToParentX(control, p.X), ScreenToParentY(control, p.Y));
+}
+
+TRLCustomReport *AsReport(TObject *object) { return dynamic_cast<TRLCustomReport *>(object); }
+
+void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color) {
+  surface.Brush.Color = color;
+  surface.Brush.Style = bsSolid;
+  surface.FillRect(r);
+}
+
+int MMToPixels(double mm) { return static_cast<int>(std::nearbyint(mm * 96.0 / 25.4)); }
+
+void CopyPublishedProperties(TPersistent &dest, const TPersistent &source) {
+  for (const TPropInfo *p : dest.ClassType().Properties()) {
+    const TPropInfo *sp = source.ClassType().FindProperty(p->Name);
+    if (!sp || sp->Kind != p->Kind)
+      continue;
+    switch (p->Kind) {
+    case pkInteger:
+    case pkInt64:
+    case pkBoolean:
+    case pkEnumeration:
+    case pkSet:
+      if (p->SetOrd && sp->GetOrd)
+        p->SetOrd(dest, sp->GetOrd(source));
+      break;
+    case pkFloat:
+      if (p->SetFloat && sp->GetFloat)
+        p->SetFloat(dest, sp->GetFloat(source));
+      break;
+    case pkString:
+      if (p->SetStr && sp->GetStr)
+        p->SetStr(dest, sp->GetStr(source));
+      break;
+    case pkClass:
+      if (p->SetObject && sp->GetObject)
+        p->SetObject(dest, sp->GetObject(source));
+      else if (p->GetObject && sp->GetObject) {
+        TPersistent *d = p->GetObject(dest), *s = sp->GetObject(source);
+        if (d && s && d != s)
+          CopyPublishedProperties(*d, *s);
+      }
+      break;
+    default: break;
+    }
+  }
+}
+
+} // namespace RLReport
+
+// ---- TRLSortedBands
+
+void TRLSortedBands::Add(TRLCustomControl *control) {
+  TRLBandType type;
+  if (auto *band = dynamic_cast<TRLCustomBand *>(control))
+    type = band->BandType();
+  else if (auto *sub = dynamic_cast<TRLCustomSubDetail *>(control))
+    type = sub->Positioning;
+  else
+    return;
+  auto &list = lists_[type];
+  auto it = std::find_if(list.begin(), list.end(),
+                         [control](TRLCustomControl *c) { return c->Top() > control->Top(); });
+  list.insert(it, control);
+}
+
+void TRLSortedBands::Clear() {
+  for (auto &list : lists_)
+    list.clear();
+}
+
+void TRLSortedBands::ResetAll() {
+  for (bool &p : printed_)
+    p = false;
+}
+
+void TRLSortedBands::ResetPage() {
+  for (int i = 0; i < RLBandTypeCount; ++i)
+    if (i != btTitle)
+      printed_[i] = false;
+}

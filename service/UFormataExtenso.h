@@ -1,0 +1,38 @@
+// The credential cipher of the authentication file: an additive and
+// exclusive-or cipher over the installation's key, with a random start value,
+// written as pairs of hexadecimal digits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Exceptions.h"
+
+VLX_DECLARE_EXCEPTION(ECryptKeyError, Exception)
+
+namespace UFormataExtenso {
+
+// Where the key is set: section and key of "vlx.ini" beside the program.
+inline constexpr std::string_view CryptKeySection = "Crypt";
+inline constexpr std::string_view CryptKeyName = "Key";
+// The key that every installation had built in, and still has by default.
+inline constexpr std::string_view DefaultCryptKey =
+    "Pq7RTbW2XmNv8HcDs0GkYfZ4LwEa9JtUo3VbQe6MxCr1NdSg5KyHu7PzTj2AmWq8FvXc4Lb0 "
+    "Rn6GsYe3DkUw9Ht1MaZp5Q";
+
+// The installation's key; raises ECryptKeyError when the setting is empty.
+std::string CryptKey();
+
+// Acao "C" enciphers Texto with a start value drawn from the system's random
+// source, "D" deciphers it; any other mode, and an empty Texto, give "".
+// Deciphering raises EConvertError for a text that is not cipher text.
+std::string Crypt(const std::string &Acao, const std::string &Texto);
+
+// The two directions over a given key (not empty) and start value, which
+// Crypt supplies. A text of codes 1 to 255 deciphers to itself. Of a cipher
+// text of odd length the last character is ignored.
+std::string Encipher(std::string_view plain, std::string_view key, uint8_t start);
+std::string Decipher(std::string_view cipher, std::string_view key);
+
+} // namespace UFormataExtenso

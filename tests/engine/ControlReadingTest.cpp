@@ -1,0 +1,103 @@
+// Control trees read from definitions: what relies on the reader's order
+// (parents before properties, references after the stream, Loaded in creation
+// order): carbon copies of a band block, holder offsets, friendly-name checks,
+// fonts taken from the parent, and controls of other kinds laid out in a band.
+#include <gtest/gtest.h>
+
+#include "pagemodel/RLConsts.h"
+#include "platform/streaming/ComponentReader.h"
+#include "platform/streaming/FormText.h"
+#include "platform/system/Streams.h"
+#include "tests/engine/ControlTestTools.h"
+
+namespace {
+
+class ControlReading : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RLReport::RegisterControlClasses();
+    Classes::RegisterClass(TControlTestForm::StaticClass());
+    Classes::RegisterClass(TTestPager::StaticClass());
+    ComponentReader::RegisterInertClass("TChartStandIn");
+  }
+  void Read(const std::string &body) {
+    std::string text = "object Form1: TControlTestForm\n"
+                       "  object Report1: TTestPager\n"
+                       "    Left = 0\n    Top = 0\n    Width = 200\n    Height = 300\n" +
+                       body + "  end\nend\n";
+    std::string bytes = FormData::WriteResource(FormText::Parse(text));
+    TBytesStream stream(bytes);
+    ComponentReader::ReadComponentRes(stream, form.get());
+  }
+  template <class T> T *Find(const char *name) {
+    return dynamic_cast<T *>(form->FindComponent(name));
+  }
+  TOwned<TControlTestForm> form{new TControlTestForm(nullptr)};
+};
+
+TEST_F(ControlReading, ABandBlockTakesItsCarbonCopiesFromTheBandsReadBefore) {
+  Read("    object Band1: TRLBand\n      Height = 20\n      CarbonCopies = 3\n"
+       "      GroupIndex = 2\n    end\n"
+       "    object Band2: TRLBand\n      Height = 20\n      GroupIndex = 2\n    end\n"
+       "    object Band3: TRLBand\n      Height = 20\n      GroupIndex = 1\n    end\n");
+  EXPECT_EQ(Find<TRLBand>("Band2")->CarbonCopies(), 3);
+  EXPECT_EQ(Find<TRLBand>("Band3")->CarbonCopies(), 1);
+  // The bands stack from the top of the report once it is loaded, the lower
+  // group first.
+  EXPECT_EQ(Find<TRLBand>("Band3")->BoundsRect(), Rect(0, 0, 200, 20));
+  EXPECT_EQ(Find<TRLBand>("Band1")->Top(), 20);
+  EXPECT_EQ(Find<TRLBand>("Band2")->Top(), 40);
+}
+
+TEST_F(ControlReading, HolderOffsetsAreTakenFromTheBoundsAsRead) {
+  Read("    object Band1: TRLBand\n      Height = 60\n"
+       "      object Held: TRLPanel\n        Left = 70\n        Top = 30\n"
+       "        Width = 10\n        Height = 10\n        Holder = Holder1\n"
+       "        HoldStyle = hsRelatively\n      end\n"
+       "      object Holder1: TRLPanel\n        Left = 20\n        Top = 5\n"
+       "        Width = 40\n        Height = 10\n      end\n    end\n");
+  auto *held = Find<TRLPanel>("Held");
+  auto *holder = Find<TRLPanel>("Holder1");
+  ASSERT_EQ(held->Holder(), holder);
+  EXPECT_EQ(held->HolderOffset, Point(50, 25));
+  holder->SetBounds(30, 10, 40, 10);
+  EXPECT_EQ(held->BoundsRect(), Rect(80, 35, 90, 45));
+}
+
+TEST_F(ControlReading, FriendlyNamesAreCheckedAsTheyAreRead) {
+  Read("    object Band1: TRLBand\n      FriendlyName = 'bad name'\n    end\n"
+       "    object Band2: TRLBand\n      FriendlyName = 'Detail'\n    end\n");
+  EXPECT_EQ(Find<TRLBand>("Band1")->FriendlyName(), "");
+  EXPECT_EQ(Find<TRLBand>("Band2")->FriendlyName(), "Detail");
+  form.reset(new TControlTestForm(nullptr));
+  try {
+    Read("    object Band2: TRLBand\n      FriendlyName = 'Detail'\n    end\n"
+         "    object Band3: TRLBand\n      FriendlyName = 'DETAIL'\n    end\n");
+    FAIL() << "no error";
+  } catch (const Exception &e) {
+    EXPECT_EQ(e.Message, RLConsts::ActiveLocaleStrings.TextNameInUse + " \"DETAIL\"");
+  }
+}
+
+TEST_F(ControlReading, ChildrenTakeTheFontOfTheirParentWhenLoaded) {
+  Read("    object Band1: TRLBand\n      Font.Name = 'Arial'\n      Font.Height = -16\n"
+       "      ParentFont = False\n"
+       "      object Panel1: TRLPanel\n      end\n"
+       "      object Panel2: TRLPanel\n        Font.Name = 'Courier New'\n"
+       "        ParentFont = False\n      end\n    end\n");
+  EXPECT_EQ(Find<TRLPanel>("Panel1")->Font().Name(), "Arial");
+  EXPECT_EQ(Find<TRLPanel>("Panel1")->Font().Height(), -16);
+  EXPECT_EQ(Find<TRLPanel>("Panel2")->Font().Name(), "Courier New");
+}
+
+TEST_F(ControlReading, ControlsOfOtherKindsKeepTheirPlaceInTheLayout) {
+  Read("    object Band1: TRLBand\n      Height = 80\n"
+       "      object Chart1: TChartStandIn\n        Left = 4\n        Top = 4\n"
+       "        Width = 50\n        Height = 30\n        Align = alBottom\n      end\n"
+       "      object Panel1: TRLPanel\n        Align = faClient\n      end\n    end\n");
+  auto *chart = form->FindComponent("Chart1");
+  EXPECT_EQ(RLReport::ControlBounds(chart), Rect(0, 50, 200, 80));
+  EXPECT_EQ(Find<TRLPanel>("Panel1")->BoundsRect(), Rect(0, 0, 200, 50));
+}
+
+} // namespace
