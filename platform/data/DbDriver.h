@@ -163,6 +163,13 @@ void DecodeTime(double date, int &hour, int &minute, int &second, int &msec);
 // Parsing raises EConvertError naming the text.
 double ParseIsoDateTime(const std::string &text, TFieldType type);
 std::string FormatIsoDateTime(double value, TFieldType type);
+// The readers under the date texts of drivers and data packets. ReadDigits
+// reads exactly n digits at s[pos]. ReadTimeOfDay reads "hh:mm", then
+// optionally ":ss" and a fraction of a second after "." or "," (or, with
+// bareFraction, right after the seconds, as data packets write it). Both
+// advance pos and answer false on text that does not fit.
+bool ReadDigits(const std::string &s, size_t &pos, int n, int &out);
+bool ReadTimeOfDay(const std::string &s, size_t &pos, double &out, bool bareFraction);
 
 // Field kind of a declared SQL type name such as "VARCHAR(30)" or
 // "NUMERIC(15,2)"; size and scale come from the parentheses.
