@@ -80,34 +80,7 @@ std::string DecodeBase64(const std::string &text, const std::string &field) {
 double ReadDateTime(const std::string &s, TFieldType type, const std::string &field) {
   size_t pos = 0;
   double result = 0;
-  bool ok = true;
-  if (type != ftTime) {
-    int y, m, d;
-    ok = ReadDigits(s, pos, 4, y);
-    bool dashes = ok && pos < s.size() && s[pos] == '-';
-    if (dashes)
-      ++pos;
-    ok = ok && ReadDigits(s, pos, 2, m);
-    if (ok && dashes)
-      ok = pos < s.size() && s[pos++] == '-';
-    ok = ok && ReadDigits(s, pos, 2, d);
-    if (ok) {
-      try {
-        result = EncodeDate(y, m, d);
-      } catch (const EConvertError &) {
-        ok = false;
-      }
-    }
-    if (ok && pos < s.size() && (s[pos] == 'T' || s[pos] == ' ')) {
-      ++pos;
-      double t = 0;
-      ok = ReadTimeOfDay(s, pos, t, true);
-      result += t;
-    }
-  } else {
-    ok = ReadTimeOfDay(s, pos, result, true);
-  }
-  if (!ok || pos != s.size())
+  if (!ReadIsoDateTime(s, pos, type, true, result) || pos != s.size())
     Fail("field " + field + " holds '" + s + "', which is not a date or time");
   return result;
 }

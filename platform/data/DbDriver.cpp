@@ -114,6 +114,9 @@ void DecodeTime(double date, int &hour, int &minute, int &second, int &msec) {
   msec = static_cast<int>(ms % 1000);
 }
 
+namespace {
+
+// Reads exactly n digits at s[pos]; advances pos.
 bool ReadDigits(const std::string &s, size_t &pos, int n, int &out) {
   out = 0;
   for (int i = 0; i < n; ++i, ++pos) {
@@ -124,6 +127,8 @@ bool ReadDigits(const std::string &s, size_t &pos, int n, int &out) {
   return true;
 }
 
+// "hh:mm", then optionally ":ss" and a fraction of a second after "." or ","
+// (with bareFraction, also right after the seconds).
 bool ReadTimeOfDay(const std::string &s, size_t &pos, double &out, bool bareFraction) {
   int h, mi, se = 0, ms = 0;
   if (!ReadDigits(s, pos, 2, h) || pos >= s.size() || s[pos++] != ':' || !ReadDigits(s, pos, 2, mi))
@@ -152,31 +157,42 @@ bool ReadTimeOfDay(const std::string &s, size_t &pos, double &out, bool bareFrac
   return true;
 }
 
+} // namespace
+
+bool ReadIsoDateTime(const std::string &s, size_t &pos, TFieldType type, bool packetForm,
+                     double &out) {
+  if (type == ftTime)
+    return ReadTimeOfDay(s, pos, out, packetForm);
+  int y, m, d;
+  if (!ReadDigits(s, pos, 4, y))
+    return false;
+  bool dashes = pos < s.size() && s[pos] == '-';
+  if (dashes)
+    ++pos;
+  else if (!packetForm)
+    return false;
+  if (!ReadDigits(s, pos, 2, m) || (dashes && (pos >= s.size() || s[pos++] != '-')) ||
+      !ReadDigits(s, pos, 2, d))
+    return false;
+  try {
+    out = EncodeDate(y, m, d);
+  } catch (const EConvertError &) {
+    return false;
+  }
+  if (pos < s.size() && (s[pos] == ' ' || s[pos] == 'T')) {
+    ++pos;
+    double t = 0;
+    if (!ReadTimeOfDay(s, pos, t, packetForm))
+      return false;
+    out += t;
+  }
+  return true;
+}
+
 double ParseIsoDateTime(const std::string &text, TFieldType type) {
   size_t pos = 0;
   double result = 0;
-  bool ok = true;
-  if (type == ftTime) {
-    ok = ReadTimeOfDay(text, pos, result, false);
-  } else {
-    int y, m, d;
-    ok = ReadDigits(text, pos, 4, y) && pos < text.size() && text[pos++] == '-' &&
-         ReadDigits(text, pos, 2, m) && pos < text.size() && text[pos++] == '-' &&
-         ReadDigits(text, pos, 2, d);
-    if (ok) {
-      try {
-        result = EncodeDate(y, m, d);
-      } catch (const EConvertError &) {
-        ok = false;
-      }
-    }
-    if (ok && pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
-      ++pos;
-      double t = 0;
-      ok = ReadTimeOfDay(text, pos, t, false);
-      result += t;
-    }
-  }
+  bool ok = ReadIsoDateTime(text, pos, type, false, result);
   // A zone or offset that a server appends is left aside.
   if (ok && pos < text.size() && text[pos] != '+' && text[pos] != '-' && text[pos] != 'Z')
     ok = false;

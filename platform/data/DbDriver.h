@@ -163,13 +163,13 @@ void DecodeTime(double date, int &hour, int &minute, int &second, int &msec);
 // Parsing raises EConvertError naming the text.
 double ParseIsoDateTime(const std::string &text, TFieldType type);
 std::string FormatIsoDateTime(double value, TFieldType type);
-// The readers under the date texts of drivers and data packets. ReadDigits
-// reads exactly n digits at s[pos]. ReadTimeOfDay reads "hh:mm", then
-// optionally ":ss" and a fraction of a second after "." or "," (or, with
-// bareFraction, right after the seconds, as data packets write it). Both
-// advance pos and answer false on text that does not fit.
-bool ReadDigits(const std::string &s, size_t &pos, int n, int &out);
-bool ReadTimeOfDay(const std::string &s, size_t &pos, double &out, bool bareFraction);
+// The reader under both: a date (or, for ftTime, a time of day) at s[pos],
+// then for dates an optional time after " " or "T"; pos moves past it. The
+// packet form also takes "YYYYMMDD" and milliseconds right after the seconds
+// ("20080201T10:11:12500"), as data packets write them. False on text that
+// does not fit.
+bool ReadIsoDateTime(const std::string &s, size_t &pos, TFieldType type, bool packetForm,
+                     double &out);
 
 // Field kind of a declared SQL type name such as "VARCHAR(30)" or
 // "NUMERIC(15,2)"; size and scale come from the parentheses.
