@@ -73,7 +73,8 @@ double EncodeTime(int hour, int minute, int second, int msec) {
 }
 
 void DecodeDate(double date, int &year, int &month, int &day) {
-  int64_t days = static_cast<int64_t>(std::floor(date)) + DateDelta - 1;
+  // The whole days; before 30 December 1899 the time is a fraction below them.
+  int64_t days = static_cast<int64_t>(std::trunc(date)) + DateDelta - 1;
   if (days < 0) {
     year = month = day = 0;
     return;
@@ -184,7 +185,8 @@ bool ReadIsoDateTime(const std::string &s, size_t &pos, TFieldType type, bool pa
     double t = 0;
     if (!ReadTimeOfDay(s, pos, t, packetForm))
       return false;
-    out += t;
+    // Before 30 December 1899 the value is negative and the time counts away from zero.
+    out = out >= 0 ? out + t : out - t;
   }
   return true;
 }
