@@ -38,12 +38,9 @@ void SetInertInt(TComponent *c, const std::string &name, int value) {
 
 namespace RLReport {
 
+// Controls answer with their parent, inert components with theirs.
 TComponent *ParentOf(const TComponent *control) {
-  if (!control)
-    return nullptr;
-  if (auto *c = dynamic_cast<const TCustomControl *>(control))
-    return c->Parent();
-  return control->GetParentComponent();
+  return control ? control->GetParentComponent() : nullptr;
 }
 
 std::vector<TComponent *> ChildrenOf(const TComponent *control) {
@@ -80,8 +77,9 @@ bool ControlVisible(const TComponent *control) {
 }
 
 bool IsFrame(const TComponent *control) {
-  return control && dynamic_cast<const TInertComponent *>(control) &&
-         control->ComponentState.Contains(csInline);
+  // The state test is cheap and rules out almost every control first.
+  return control && control->ComponentState.Contains(csInline) &&
+         dynamic_cast<const TInertComponent *>(control);
 }
 
 TComponent *GetFrameControl(TComponent *control) {
@@ -95,10 +93,10 @@ TComponent *GetFrameControl(TComponent *control) {
 }
 
 bool IsStaticControl(const TComponent *control) {
-  if (dynamic_cast<const TRLCustomPanel *>(control))
-    return true;
-  return dynamic_cast<const TRLCustomControl *>(control) &&
-         !dynamic_cast<const TRLCustomSite *>(control);
+  if (!dynamic_cast<const TRLCustomControl *>(control))
+    return false;
+  return !dynamic_cast<const TRLCustomSite *>(control) ||
+         dynamic_cast<const TRLCustomPanel *>(control);
 }
 
 bool IsTransparentControl(const TRLCustomControl *control) { return control->Transparent(); }

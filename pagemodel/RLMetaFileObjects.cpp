@@ -1,11 +1,16 @@
 // The eleven graphic objects of a page: their object data in the page stream,
 // copying, moving, scaling and painting, and the macro expansion of texts.
 #include <algorithm>
+#include <iterator>
+#include <typeinfo>
 
 #include "pagemodel/RLMetaFile.h"
+
 #include "pagemodel/RLMetaFileIO.h"
 #include "pagemodel/RLMetaVCL.h"
 #include "platform/system/Streams.h"
+#include <iterator>
+#include <typeinfo>
 
 using namespace RLMetaFile;
 using namespace RLMetaFileIO;
@@ -581,6 +586,17 @@ void TRLResetClipRectObject::PaintTo(TCanvas &canvas, double, double, int, int) 
 // ---- kinds
 
 uint8_t RLMetaFile::ObjectKind(const TRLGraphicObject &o) {
+  // Writers ask this for every object; the exact class answers at once, and
+  // only classes derived from a kind take the long way below.
+  static const std::type_info *const kinds[] = {
+      &typeid(TRLPixelObject),       &typeid(TRLLineObject),         &typeid(TRLRectangleObject),
+      &typeid(TRLTextObject),        &typeid(TRLFillRectObject),     &typeid(TRLEllipseObject),
+      &typeid(TRLPolygonObject),     &typeid(TRLPolylineObject),     &typeid(TRLImageObject),
+      &typeid(TRLSetClipRectObject), &typeid(TRLResetClipRectObject)};
+  const std::type_info &type = typeid(o);
+  for (uint8_t i = 0; i < std::size(kinds); ++i)
+    if (type == *kinds[i])
+      return i + 1;
   if (dynamic_cast<const TRLPixelObject *>(&o))
     return 1;
   if (dynamic_cast<const TRLLineObject *>(&o))
