@@ -403,13 +403,16 @@ bool TRLCustomReport::Prepare() {
       PopBoundsRect();
       throw;
     }
-    failed_ = true;
-    // A silent abort carries no message of its own; saving still reports it.
-    PrepareErrorText = ErrorText(e);
-    if (!dynamic_cast<EAbort *>(&e) || !Canceled)
-      std::cerr << PrepareErrorText << std::endl;
-    if (dynamic_cast<EAbort *>(&e) && MasterReport() && MasterReport()->Canceled)
+    TRLCustomReport *master = MasterReport();
+    if (dynamic_cast<EAbort *>(&e) && master && master->Canceled) {
+      // A cancel is the caller's choice: no error, no text.
       failed_ = false;
+    } else {
+      failed_ = true;
+      // A silent abort carries no message of its own; saving still reports it.
+      PrepareErrorText = ErrorText(e);
+      std::cerr << PrepareErrorText << std::endl;
+    }
     result = false;
   } catch (...) {
     ReportState = rsAbout;
