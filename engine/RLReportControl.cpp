@@ -1098,10 +1098,7 @@ std::string TRLCustomDBControl::BuildCaption() {
     TField *f = Field();
     if (!f)
       return std::string();
-    // A blob without a text handler prints its contents.
-    if (dynamic_cast<TBlobField *>(f) && !f->OnGetText)
-      return f->AsString();
-    return f->DisplayText();
+    return RLUtils::FieldDisplayText(*f);
   }
   if (!FriendlyName().empty())
     return FriendlyName();

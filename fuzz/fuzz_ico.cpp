@@ -3,23 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/graphics/Graphics.h"
-#include "platform/graphics/Jpeg.h"
-#include "platform/system/Streams.h"
+#include "fuzz/FuzzPicture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  TBytesStream in(data, static_cast<int64_t>(size));
-  TIcon picture;
-  try {
-    picture.LoadFromStream(in);
-  } catch (const EInvalidGraphic &) {
-    return 0;
-  } catch (const EStreamError &) {
-    return 0;
-  }
-  TBitmap target(8, 8);
-  target.Canvas().StretchDraw(Rect(0, 0, 8, 8), picture);
-  TMemoryStream out;
-  picture.SaveToStream(out);
-  return 0;
+  return FuzzPicture::LoadDrawSave<TIcon>(data, size);
 }

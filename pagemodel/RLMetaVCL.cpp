@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "pagemodel/RLUtils.h"
 #include "platform/graphics/Graphics.h"
@@ -69,17 +68,6 @@ namespace RLMetaVCL {
 namespace {
 
 using namespace RLMetaFile;
-
-int RoundHalfEven(double v) {
-  if (std::isnan(v))
-    return 0;
-  double r = std::nearbyint(v);
-  if (r >= double(std::numeric_limits<int>::max()))
-    return std::numeric_limits<int>::max();
-  if (r <= double(std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
-  return static_cast<int>(r);
-}
 
 struct TDashEntry {
   int Count;
@@ -220,7 +208,7 @@ void MetaFontToFont(const TRLMetaFont &metaFont, TFont &font, double scale) {
   font.SetPitch(MetaPitchToPitch(metaFont.Pitch));
   double p = metaFont.PixelsPerInch != 0 ? metaFont.PixelsPerInch : 96;
   double q = font.PixelsPerInch() != 0 ? font.PixelsPerInch() : 96;
-  font.SetSize(RoundHalfEven(metaFont.Size * scale * p / q));
+  font.SetSize(Round(metaFont.Size * scale * p / q));
   font.SetStyle(MetaFontStyleToFontStyles(metaFont.Style));
 }
 
@@ -270,7 +258,7 @@ void StretchDrawImageData(TCanvas &canvas, TRect rect, const std::string &data, 
 void ScalePenWidth(TPen &pen, double factor) {
   if (pen.Width <= 1)
     return;
-  pen.Width = std::max(1, RoundHalfEven(pen.Width * factor));
+  pen.Width = std::max(1, Round(pen.Width * factor));
 }
 
 void SetCanvasClipRect(TCanvas &canvas, const TRect &rect) {
@@ -335,7 +323,7 @@ void PatternLineTo(TCanvas &canvas, int x, int y) {
   TPoint start = canvas.PenPos();
   double dx = x - start.X, dy = y - start.Y;
   double length = std::sqrt(dx * dx + dy * dy);
-  int total = RoundHalfEven(length);
+  int total = Round(length);
   double ux = length > 0 ? dx / length : 0, uy = length > 0 ? dy / length : 0;
   int unit = 4 * penWidth;
   canvas.Pen.Style = psSolid;
@@ -351,7 +339,7 @@ void PatternLineTo(TCanvas &canvas, int x, int y) {
   bool draw = true;
   while (d < total) {
     d = std::min<double>(d + double(dash.Lengths[i]) * unit, total);
-    int px = RoundHalfEven(d * ux) + start.X, py = RoundHalfEven(d * uy) + start.Y;
+    int px = Round(d * ux) + start.X, py = Round(d * uy) + start.Y;
     if (draw)
       canvas.LineTo(px, py);
     else

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/core/Classes.h"
+#include "platform/data/DB.h"
 #include "platform/system/DateTime.h"
 #include "platform/system/Files.h"
 #include "platform/system/Format.h"
@@ -441,6 +442,12 @@ void RotateBitmap(const TBitmap &source, TBitmap &dest, TPoint center, TPoint of
       row[i] = x < 0 || y < 0 || x >= sw || y >= sh ? background : source.ScanLine(int(y))[x];
     }
   }
+}
+
+std::string FieldDisplayText(TField &field) {
+  if (dynamic_cast<TBlobField *>(&field) && !field.OnGetText)
+    return field.AsString();
+  return field.DisplayText();
 }
 
 } // namespace RLUtils

@@ -22,6 +22,8 @@ public:
   using TBitmap::TBitmap;
 };
 
+class TField;
+
 namespace RLUtils {
 
 using TCharSet = std::bitset<256>;
@@ -114,5 +116,9 @@ std::unique_ptr<TRLBitmap> RotatedBitmap(const TBitmap &bitmap, double angle);
 // Fills every pixel of dest from source rotated about center; an empty
 // source leaves dest empty.
 void RotateBitmap(const TBitmap &source, TBitmap &dest, TPoint center, TPoint offset, double angle);
+
+// The printable text of a field: a blob without a text handler gives its
+// contents, any other field its display text.
+std::string FieldDisplayText(TField &field);
 
 } // namespace RLUtils

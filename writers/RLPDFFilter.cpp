@@ -12,13 +12,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RLPDFFilter {
 
 void AppendNum(std::string &out, double x) {
-  char buf[64];
+  // Room for the largest double in fixed notation with its four decimals.
+  char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
+  if (r.ec != std::errc())
+    throw EConvertError("Number out of range for PDF");
   char *end = r.ptr;
   char *dot = static_cast<char *>(std::memchr(buf, '.', end - buf));
   if (dot) {
@@ -414,14 +418,15 @@ void TRLPDFWriter::AppendPoint(std::string &out, double x, double y) const {
   AppendPt(out, pageHeight_ - y);
 }
 
+// Differences are taken in double, so no bounds of a damaged page overflow.
 void TRLPDFWriter::AppendRect(std::string &out, int left, int top, int right, int bottom) const {
   AppendPt(out, left);
   out += ' ';
-  AppendPt(out, pageHeight_ - bottom);
+  AppendPt(out, double(pageHeight_) - bottom);
   out += ' ';
-  AppendPt(out, right - left);
+  AppendPt(out, double(right) - left);
   out += ' ';
-  AppendPt(out, bottom - top);
+  AppendPt(out, double(bottom) - top);
 }
 
 void TRLPDFWriter::AppendColor(std::string &out, const TRLPDFColor &c) {
@@ -536,8 +541,8 @@ void TRLPDFWriter::WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, 
   const double pi = 3.14159265358979323846;
   for (int i = 0; i < 36; ++i) {
     double t = i * 2 * pi / 36;
-    double x = std::cos(t) * (right - left) / 2 + (left + right) / 2.0;
-    double y = std::sin(t) * (bottom - top) / 2 + (top + bottom) / 2.0;
+    double x = std::cos(t) * (double(right) - left) / 2 + (double(left) + right) / 2;
+    double y = std::sin(t) * (double(bottom) - top) / 2 + (double(top) + bottom) / 2;
     AppendPoint(buffer_, x, y);
     buffer_ += i == 0 ? " m " : " l ";
   }
@@ -556,49 +561,58 @@ void TRLPDFWriter::WriteSetClip(int left, int top, int right, int bottom) {
 void TRLPDFWriter::WriteResetClip() { WriteLine("Q"); }
 
 void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
-  const int w1 = t.OneWidth;
+  // Pixel arithmetic in 64 bits: integer divisions as the page does them,
+  // without overflow for the bounds of a damaged page.
+  const int64_t w1 = t.OneWidth, left = t.Left, top = t.Top, right = t.Right, bottom = t.Bottom;
+  const int64_t tw = t.TextWidth, th = t.TextHeight;
   std::string &out = buffer_;
   out += "q\r\n";
   WriteFillColor(t.Color);
   if (!(t.Flags & 1)) {
     // The clip gives the text room of one "1" on the side it may run over.
-    int l = t.Left, r = t.Right;
+    int64_t l = left, r = right;
     switch (t.Alignment) {
-    case 1: r = t.Right + w1; break;
-    case 2: l = t.Left - w1; break;
+    case 1: r = right + w1; break;
+    case 2: l = left - w1; break;
     case 3:
     case 4:
-      l = t.Left - w1 / 2;
-      r = t.Right + w1 / 2;
+      l = left - w1 / 2;
+      r = right + w1 / 2;
       break;
     default: break;
     }
-    WriteRectPath(l, t.Top, r, t.Bottom);
-    out += "W n\r\n";
+    AppendPt(out, double(l));
+    out += ' ';
+    AppendPt(out, double(pageHeight_) - bottom);
+    out += ' ';
+    AppendPt(out, double(r - l));
+    out += ' ';
+    AppendPt(out, double(bottom - top));
+    out += " re\r\nW n\r\n";
   }
-  int x;
+  int64_t x;
   switch (t.Alignment) {
-  case 2: x = t.Right - t.TextWidth - w1; break;
-  case 3: x = (t.Left + t.Right - t.TextWidth) / 2; break;
+  case 2: x = right - tw - w1; break;
+  case 3: x = (left + right - tw) / 2; break;
   default: x = t.OriginX; break;
   }
-  const int h = pageHeight_;
-  int b;
+  const int64_t h = pageHeight_;
+  int64_t b;
   switch (t.Layout) {
-  case 1: b = h - (t.Top + t.TextHeight); break;
-  case 3: b = h - ((t.Top + t.Bottom - t.TextHeight) / 2 + t.TextHeight); break;
-  default: b = h - t.Bottom; break;
+  case 1: b = h - (top + th); break;
+  case 3: b = h - ((top + bottom - th) / 2 + th); break;
+  default: b = h - bottom; break;
   }
-  b += t.TextHeight / 4;
+  b += th / 4;
   int font = RegisterFont(t.FontName, t.FontStyle);
   out += "BT\r\n/F";
   AppendInt(out, font);
   out += ' ';
   AppendInt(out, t.FontSize);
   out += " Tf\r\n";
-  AppendPt(out, x);
+  AppendPt(out, double(x));
   out += ' ';
-  AppendPt(out, b);
+  AppendPt(out, double(b));
   out += " Td\r\n(";
   out += EscapeString(t.Text);
   out += ") Tj\r\nET\r\nQ\r\n";
@@ -611,9 +625,9 @@ void TRLPDFWriter::WriteImagePlacement(int index, int left, int top, int right, 
   buffer_ += "q\r\n1 0 0 1 ";
   AppendPoint(buffer_, left, bottom);
   buffer_ += " cm\r\n";
-  AppendPt(buffer_, right - left);
+  AppendPt(buffer_, double(right) - left);
   buffer_ += " 0 0 ";
-  AppendPt(buffer_, bottom - top);
+  AppendPt(buffer_, double(bottom) - top);
   buffer_ += " 0 0 cm\r\n/Image";
   AppendInt(buffer_, index);
   buffer_ += " Do\r\nQ\r\n";
@@ -1021,8 +1035,10 @@ void WriteFonts(TRLPDFWriter &w) {
 
 // ---------------------------------------------------------------- the filter
 
-const TEnumInfo RLPDFFilterImageFormatInfo("TRLPDFFilterImageFormat",
-                                           {"ifBitmap", "ifJPeg", "ifOriginal"});
+const TEnumInfo &RLPDFFilter::ImageFormatInfo() {
+  static const TEnumInfo info("TRLPDFFilterImageFormat", {"ifBitmap", "ifJPeg", "ifOriginal"});
+  return info;
+}
 
 TRLPDFFilterDocumentInfo &TRLPDFFilter::DefaultDocumentInfo() {
   static TRLPDFFilterDocumentInfo defaults = [] {
@@ -1044,7 +1060,7 @@ const TClassInfo &TRLPDFFilter::StaticClass() {
           .String("FileName", &T::FileName)
           .String("DisplayName", &T::GetDisplayName, &T::SetDisplayName)
           .StoredIf([](const T &f) { return f.DisplayNameStored(); })
-          .Enum("ImageFormat", RLPDFFilterImageFormatInfo, &T::ImageFormat)
+          .Enum("ImageFormat", RLPDFFilter::ImageFormatInfo(), &T::ImageFormat)
           .Default(static_cast<int>(ifJPeg))
           .Build();
   return info;
@@ -1063,8 +1079,11 @@ void TRLPDFFilter::Abandon() {
   writer_.reset();
   if (!file_)
     return;
-  // Removed while the lock is still held, so nobody opens the broken file.
-  ::unlink(file_->FileName().c_str());
+  // Removed while the lock is still held, so nobody opens the broken file;
+  // only a regular file is ours to remove, never a device or pipe it was given.
+  struct stat st {};
+  if (::fstat(file_->Handle(), &st) == 0 && S_ISREG(st.st_mode))
+    ::unlink(file_->FileName().c_str());
   file_.reset();
 }
 

@@ -59,7 +59,10 @@ std::string TrueTypeBaseFont(std::string_view name, uint8_t style);
 // How pictures are embedded: hexadecimal RGB, JPEG, or JPEG only for pictures
 // that already are JPEG.
 enum TRLPDFFilterImageFormat { ifBitmap = 0, ifJPeg = 1, ifOriginal = 2 };
-extern const TEnumInfo RLPDFFilterImageFormatInfo;
+namespace RLPDFFilter {
+// The value names of the image formats, built on first use.
+const TEnumInfo &ImageFormatInfo();
+} // namespace RLPDFFilter
 
 // Meta colour as it reaches the PDF operators.
 struct TRLPDFColor {

@@ -3,21 +3,9 @@
 #include "platform/core/TypInfo.h"
 
 #include "platform/core/Classes.h"
+#include "platform/system/Strings.h"
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z')
-      x += 32;
-    if (y >= 'A' && y <= 'Z')
-      y += 32;
-    if (x != y)
-      return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return SameText(a, b); }
 
 const std::string &TEnumInfo::Name(int value) const {
   static const std::string none;

@@ -24,10 +24,14 @@ std::string FloatToText(double value, int precision) {
 }
 
 std::string CurrencyToText(Currency value) {
+  return ScaledCurrencyToText(value.Scaled, FormatSettings.DecimalSeparator);
+}
+
+std::string ScaledCurrencyToText(int64_t scaled, char decimalSeparator) {
   // From the scaled integer, so that no digit is lost to a double.
-  uint64_t magnitude = value.Scaled < 0 ? 0 - static_cast<uint64_t>(value.Scaled)
-                                        : static_cast<uint64_t>(value.Scaled);
-  std::string out = value.Scaled < 0 ? "-" : "";
+  uint64_t magnitude =
+      scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  std::string out = scaled < 0 ? "-" : "";
   out += std::to_string(magnitude / 10000);
   unsigned frac = static_cast<unsigned>(magnitude % 10000);
   if (frac) {
@@ -36,7 +40,7 @@ std::string CurrencyToText(Currency value) {
     std::string f(buf);
     while (f.back() == '0')
       f.pop_back();
-    out += FormatSettings.DecimalSeparator;
+    out += decimalSeparator;
     out += f;
   }
   return out;

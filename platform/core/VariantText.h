@@ -26,6 +26,8 @@ bool TryTextToDateTime(const std::string &text, TDateTime &value);
 std::string FloatToText(double value, int precision);
 // Up to four decimals, trailing zeros dropped.
 std::string CurrencyToText(Currency value);
+// The same of an amount scaled by 10,000, with the given decimal separator.
+std::string ScaledCurrencyToText(int64_t scaled, char decimalSeparator);
 // Short date, then the long time unless the time is exactly midnight.
 std::string DateTimeToText(TDateTime value);
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
 using namespace DbDriver;
@@ -15,12 +16,6 @@ using namespace DbDriver;
 namespace DataPacket {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char &c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 [[noreturn]] void Fail(const std::string &what) {
   throw EDataPacketError("Invalid data packet: " + what);
@@ -44,10 +39,8 @@ std::string DeclaredEncoding(const std::string &bytes) {
   size_t close = decl.find(decl[pos], pos + 1);
   if (close == std::string::npos)
     return "";
-  return Lower(decl.substr(pos + 1, close - pos - 1));
+  return LowerCase(decl.substr(pos + 1, close - pos - 1));
 }
-
-std::string Utf8Of1252(const std::string &bytes) { return Text1252::ToUtf8(bytes); }
 
 int Base64Digit(char c) {
   if (c >= 'A' && c <= 'Z')
@@ -84,72 +77,10 @@ std::string DecodeBase64(const std::string &text, const std::string &field) {
   return out;
 }
 
-bool ReadDigits(const std::string &s, size_t &pos, int n, int &out) {
-  out = 0;
-  for (int i = 0; i < n; ++i, ++pos) {
-    if (pos >= s.size() || !std::isdigit(static_cast<unsigned char>(s[pos])))
-      return false;
-    out = out * 10 + (s[pos] - '0');
-  }
-  return true;
-}
-
-// "hh:mm:ss" followed by milliseconds, as packets write times.
-bool ReadTime(const std::string &s, size_t &pos, double &out) {
-  int h, m, sec = 0, ms = 0;
-  if (!ReadDigits(s, pos, 2, h) || pos >= s.size() || s[pos++] != ':' || !ReadDigits(s, pos, 2, m))
-    return false;
-  if (pos < s.size() && s[pos] == ':') {
-    ++pos;
-    if (!ReadDigits(s, pos, 2, sec))
-      return false;
-    if (pos < s.size() && (s[pos] == '.' || s[pos] == ','))
-      ++pos;
-    int scale = 100;
-    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
-      ms += (s[pos++] - '0') * scale;
-      scale /= 10;
-    }
-  }
-  try {
-    out = EncodeTime(h, m, sec, ms);
-  } catch (const EConvertError &) {
-    return false;
-  }
-  return true;
-}
-
 double ReadDateTime(const std::string &s, TFieldType type, const std::string &field) {
   size_t pos = 0;
   double result = 0;
-  bool ok = true;
-  if (type != ftTime) {
-    int y, m, d;
-    ok = ReadDigits(s, pos, 4, y);
-    bool dashes = ok && pos < s.size() && s[pos] == '-';
-    if (dashes)
-      ++pos;
-    ok = ok && ReadDigits(s, pos, 2, m);
-    if (ok && dashes)
-      ok = pos < s.size() && s[pos++] == '-';
-    ok = ok && ReadDigits(s, pos, 2, d);
-    if (ok) {
-      try {
-        result = EncodeDate(y, m, d);
-      } catch (const EConvertError &) {
-        ok = false;
-      }
-    }
-    if (ok && pos < s.size() && (s[pos] == 'T' || s[pos] == ' ')) {
-      ++pos;
-      double t = 0;
-      ok = ReadTime(s, pos, t);
-      result += t;
-    }
-  } else {
-    ok = ReadTime(s, pos, result);
-  }
-  if (!ok || pos != s.size())
+  if (!ReadIsoDateTime(s, pos, type, true, result) || pos != s.size())
     Fail("field " + field + " holds '" + s + "', which is not a date or time");
   return result;
 }
@@ -159,8 +90,8 @@ TDbColumn ColumnOf(const pugi::xml_node &f) {
   c.Name = Text1252::FromUtf8(f.attribute("attrname").value());
   if (c.Name.empty())
     Fail("a FIELD without attrname");
-  std::string type = Lower(f.attribute("fieldtype").value());
-  std::string sub = Lower(f.attribute("SUBTYPE").value());
+  std::string type = LowerCase(f.attribute("fieldtype").value());
+  std::string sub = LowerCase(f.attribute("SUBTYPE").value());
   int width = f.attribute("WIDTH").as_int(0);
   int decimals = f.attribute("DECIMALS").as_int(0);
   if (width < 0 || width > 1000000)
@@ -222,7 +153,7 @@ TDbValue ValueOf(const TDbColumn &c, const char *utf8) {
   case ftAutoInc:
   case ftLargeint: v.Int = integer(); break;
   case ftBoolean: {
-    std::string b = Lower(raw);
+    std::string b = LowerCase(raw);
     if (b == "true" || b == "1")
       v.Int = 1;
     else if (b == "false" || b == "0")
@@ -268,12 +199,12 @@ TPacket Read(const std::string &bytes) {
     parseAs = pugi::encoding_auto;
     utf8 = bytes;
   } else if (encoding.empty()) {
-    utf8 = Text1252::IsValidUtf8(bytes) ? bytes : Utf8Of1252(bytes);
+    utf8 = Text1252::IsValidUtf8(bytes) ? bytes : Text1252::ToUtf8(bytes);
   } else if (encoding == "utf-8" || encoding == "utf8") {
     utf8 = bytes;
   } else if (encoding == "windows-1252" || encoding == "cp1252" || encoding == "iso-8859-1" ||
              encoding == "latin1" || encoding == "iso_8859-1" || encoding == "us-ascii") {
-    utf8 = Utf8Of1252(bytes);
+    utf8 = Text1252::ToUtf8(bytes);
   } else {
     Fail("the encoding \"" + encoding + "\" is not supported");
   }

@@ -11,40 +11,20 @@
 #include "platform/data/DbFirebird.h"
 #include "platform/data/DbPostgres.h"
 #include "platform/data/DbSqlite.h"
+#include "platform/system/DateTime.h"
+#include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
 namespace DbDriver {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char &c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char &c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool StartsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-// Days from 0001-01-01 to 1899-12-30.
-constexpr int64_t kDelta = 693594;
 
 } // namespace
 
 std::unique_ptr<TDbConnectionDriver> Connect(const TDbConnectParams &params) {
-  std::string p = Lower(params.Protocol);
+  std::string p = LowerCase(params.Protocol);
   if (p == "sqlite" || p == "sqlite-3")
     return DbSqlite::Connect(params);
   if (StartsWith(p, "firebird-") || StartsWith(p, "interbase-"))
@@ -56,7 +36,7 @@ std::unique_ptr<TDbConnectionDriver> Connect(const TDbConnectParams &params) {
 
 std::string PropertyValue(const std::vector<std::string> &properties, const std::string &name,
                           const std::string &fallback) {
-  std::string key = Lower(name);
+  std::string key = LowerCase(name);
   for (const std::string &line : properties) {
     size_t eq = line.find('=');
     if (eq == std::string::npos)
@@ -67,7 +47,7 @@ std::string PropertyValue(const std::vector<std::string> &properties, const std:
     size_t b = 0;
     while (b < n.size() && std::isspace(static_cast<unsigned char>(n[b])))
       ++b;
-    if (Lower(n.substr(b)) == key)
+    if (LowerCase(n.substr(b)) == key)
       return line.substr(eq + 1);
   }
   return fallback;
@@ -86,27 +66,15 @@ void RaiseDriverError(std::string text, const std::string &password) {
   throw EDatabaseError(text);
 }
 
-double EncodeDate(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month))
-    throw EConvertError("Invalid argument to date encode");
-  int64_t y = year - 1;
-  int64_t days = y * 365 + y / 4 - y / 100 + y / 400;
-  for (int m = 1; m < month; ++m)
-    days += DaysInMonth(year, m);
-  days += day - 1;
-  return static_cast<double>(days - kDelta + 1);
-}
+double EncodeDate(int year, int month, int day) { return ::EncodeDate(year, month, day); }
 
 double EncodeTime(int hour, int minute, int second, int msec) {
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
-      msec > 999)
-    throw EConvertError("Invalid argument to time encode");
-  return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / 86400000.0;
+  return ::EncodeTime(hour, minute, second, msec);
 }
 
 void DecodeDate(double date, int &year, int &month, int &day) {
-  int64_t days = static_cast<int64_t>(std::floor(date)) + kDelta - 1;
+  // The whole days; before 30 December 1899 the time is a fraction below them.
+  int64_t days = static_cast<int64_t>(std::trunc(date)) + DateDelta - 1;
   if (days < 0) {
     year = month = day = 0;
     return;
@@ -129,8 +97,8 @@ void DecodeDate(double date, int &year, int &month, int &day) {
   days -= a * 365;
   year = static_cast<int>(y);
   month = 1;
-  while (days >= DaysInMonth(year, month)) {
-    days -= DaysInMonth(year, month);
+  while (days >= DaysInAMonth(year, month)) {
+    days -= DaysInAMonth(year, month);
     ++month;
   }
   day = static_cast<int>(days) + 1;
@@ -150,7 +118,7 @@ void DecodeTime(double date, int &hour, int &minute, int &second, int &msec) {
 namespace {
 
 // Reads exactly n digits at s[pos]; advances pos.
-bool Digits(const std::string &s, size_t &pos, int n, int &out) {
+bool ReadDigits(const std::string &s, size_t &pos, int n, int &out) {
   out = 0;
   for (int i = 0; i < n; ++i, ++pos) {
     if (pos >= s.size() || !std::isdigit(static_cast<unsigned char>(s[pos])))
@@ -160,16 +128,20 @@ bool Digits(const std::string &s, size_t &pos, int n, int &out) {
   return true;
 }
 
-bool ParseTimePart(const std::string &s, size_t &pos, double &out) {
+// "hh:mm", then optionally ":ss" and a fraction of a second after "." or ","
+// (with bareFraction, also right after the seconds).
+bool ReadTimeOfDay(const std::string &s, size_t &pos, double &out, bool bareFraction) {
   int h, mi, se = 0, ms = 0;
-  if (!Digits(s, pos, 2, h) || pos >= s.size() || s[pos++] != ':' || !Digits(s, pos, 2, mi))
+  if (!ReadDigits(s, pos, 2, h) || pos >= s.size() || s[pos++] != ':' || !ReadDigits(s, pos, 2, mi))
     return false;
   if (pos < s.size() && s[pos] == ':') {
     ++pos;
-    if (!Digits(s, pos, 2, se))
+    if (!ReadDigits(s, pos, 2, se))
       return false;
-    if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
+    bool point = pos < s.size() && (s[pos] == '.' || s[pos] == ',');
+    if (point)
       ++pos;
+    if (point || bareFraction) {
       int scale = 100;
       while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
         ms += (s[pos] - '0') * scale;
@@ -188,31 +160,41 @@ bool ParseTimePart(const std::string &s, size_t &pos, double &out) {
 
 } // namespace
 
+bool ReadIsoDateTime(const std::string &s, size_t &pos, TFieldType type, bool packetForm,
+                     double &out) {
+  if (type == ftTime)
+    return ReadTimeOfDay(s, pos, out, packetForm);
+  int y, m, d;
+  if (!ReadDigits(s, pos, 4, y))
+    return false;
+  bool dashes = pos < s.size() && s[pos] == '-';
+  if (dashes)
+    ++pos;
+  else if (!packetForm)
+    return false;
+  if (!ReadDigits(s, pos, 2, m) || (dashes && (pos >= s.size() || s[pos++] != '-')) ||
+      !ReadDigits(s, pos, 2, d))
+    return false;
+  try {
+    out = EncodeDate(y, m, d);
+  } catch (const EConvertError &) {
+    return false;
+  }
+  if (pos < s.size() && (s[pos] == ' ' || s[pos] == 'T')) {
+    ++pos;
+    double t = 0;
+    if (!ReadTimeOfDay(s, pos, t, packetForm))
+      return false;
+    // Before 30 December 1899 the value is negative and the time counts away from zero.
+    out = out >= 0 ? out + t : out - t;
+  }
+  return true;
+}
+
 double ParseIsoDateTime(const std::string &text, TFieldType type) {
   size_t pos = 0;
   double result = 0;
-  bool ok = true;
-  if (type == ftTime) {
-    ok = ParseTimePart(text, pos, result);
-  } else {
-    int y, m, d;
-    ok = Digits(text, pos, 4, y) && pos < text.size() && text[pos++] == '-' &&
-         Digits(text, pos, 2, m) && pos < text.size() && text[pos++] == '-' &&
-         Digits(text, pos, 2, d);
-    if (ok) {
-      try {
-        result = EncodeDate(y, m, d);
-      } catch (const EConvertError &) {
-        ok = false;
-      }
-    }
-    if (ok && pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
-      ++pos;
-      double t = 0;
-      ok = ParseTimePart(text, pos, t);
-      result += t;
-    }
-  }
+  bool ok = ReadIsoDateTime(text, pos, type, false, result);
   // A zone or offset that a server appends is left aside.
   if (ok && pos < text.size() && text[pos] != '+' && text[pos] != '-' && text[pos] != 'Z')
     ok = false;
@@ -237,7 +219,7 @@ std::string FormatIsoDateTime(double value, TFieldType type) {
 
 TDbColumn ColumnOfDeclaredType(const std::string &declared) {
   TDbColumn c;
-  std::string t = Upper(declared);
+  std::string t = UpperCase(declared);
   int a = 0, b = 0;
   size_t open = t.find('(');
   if (open != std::string::npos) {

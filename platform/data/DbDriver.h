@@ -163,6 +163,13 @@ void DecodeTime(double date, int &hour, int &minute, int &second, int &msec);
 // Parsing raises EConvertError naming the text.
 double ParseIsoDateTime(const std::string &text, TFieldType type);
 std::string FormatIsoDateTime(double value, TFieldType type);
+// The reader under both: a date (or, for ftTime, a time of day) at s[pos],
+// then for dates an optional time after " " or "T"; pos moves past it. The
+// packet form also takes "YYYYMMDD" and milliseconds right after the seconds
+// ("20080201T10:11:12500"), as data packets write them. False on text that
+// does not fit.
+bool ReadIsoDateTime(const std::string &s, size_t &pos, TFieldType type, bool packetForm,
+                     double &out);
 
 // Field kind of a declared SQL type name such as "VARCHAR(30)" or
 // "NUMERIC(15,2)"; size and scale come from the parentheses.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
 using namespace DbDriver;
@@ -94,16 +95,6 @@ TDbColumn ColumnOf(const PGresult *res, int i) {
   return c;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 void ReadValue(const PGresult *res, int row, int col, const TDbColumn &c, TDbValue &v) {
   v.Int = 0;
   v.Float = 0;
@@ -153,7 +144,8 @@ void ReadValue(const PGresult *res, int row, int col, const TDbColumn &c, TDbVal
     if (n >= 2 && t[0] == '\\' && t[1] == 'x') {
       v.Bytes.reserve((n - 2) / 2);
       for (size_t i = 2; i + 1 < n; i += 2)
-        v.Bytes += static_cast<char>(HexDigit(t[i]) * 16 + HexDigit(t[i + 1]));
+        v.Bytes +=
+            static_cast<char>(Strings::HexDigitValue(t[i]) * 16 + Strings::HexDigitValue(t[i + 1]));
     } else {
       size_t len = 0;
       unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(t), &len);

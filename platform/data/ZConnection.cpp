@@ -16,18 +16,8 @@ const TEnumInfo &IsolationInfo() {
   return info;
 }
 
-std::vector<std::string> Lines(const TStrings &s) {
-  std::vector<std::string> v;
-  for (int i = 0; i < s.Count(); ++i)
-    v.push_back(s.Get(i));
-  return v;
-}
-
-void SetLines(TStrings &s, const std::vector<std::string> &lines) {
-  s.Clear();
-  for (const std::string &l : lines)
-    s.Add(l);
-}
+using StringList::Lines;
+using StringList::SetLines;
 
 } // namespace
 

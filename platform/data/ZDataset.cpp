@@ -32,18 +32,8 @@ const TEnumInfo &SortTypeInfo() {
   return info;
 }
 
-std::vector<std::string> Lines(const TStrings &s) {
-  std::vector<std::string> v;
-  for (int i = 0; i < s.Count(); ++i)
-    v.push_back(s.Get(i));
-  return v;
-}
-
-void SetLines(TStrings &s, const std::vector<std::string> &lines) {
-  s.Clear();
-  for (const std::string &l : lines)
-    s.Add(l);
-}
+using StringList::Lines;
+using StringList::SetLines;
 
 // Parameters as older definitions store them, a collection under "ParamData".
 void ReadParamData(TZAbstractRODataset &d, const TFormValue &value) {

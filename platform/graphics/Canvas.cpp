@@ -140,6 +140,32 @@ template <typename F> void StepLine(TPoint a, TPoint b, F &&plot) {
   }
 }
 
+// The smallest box holding every point, its right and bottom on the last
+// column and row (the points are at least one).
+TRect ExtentOf(const std::vector<TPoint> &points) {
+  TRect extent = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
+  for (const TPoint &p : points)
+    extent = Rect(std::min(extent.Left, p.X), std::min(extent.Top, p.Y),
+                  std::max(extent.Right, p.X), std::max(extent.Bottom, p.Y));
+  return extent;
+}
+
+// A path from point to point through the pixels' centres.
+void TracePoints(cairo_t *cr, const std::vector<TPoint> &points) {
+  cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
+  for (size_t i = 1; i < points.size(); ++i)
+    cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
+}
+
+// Puts the corners of a box in order; false when the box holds no pixel.
+bool OrderCorners(int &x1, int &y1, int &x2, int &y2) {
+  if (x2 < x1)
+    std::swap(x1, x2);
+  if (y2 < y1)
+    std::swap(y1, y2);
+  return x2 != x1 && y2 != y1;
+}
+
 // Where a cosmetic pen is in its dash pattern; it moves on one pixel a step.
 struct TDashState {
   explicit TDashState(const std::vector<int> &pattern)
@@ -347,48 +373,27 @@ void TCanvas::Polyline(const std::vector<TPoint> &points) {
   if (points.size() < 2)
     return;
   std::vector<std::pair<TPoint, TPoint>> segments;
-  TRect extent = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
-  for (size_t i = 0; i < points.size(); ++i) {
-    extent = Rect(std::min(extent.Left, points[i].X), std::min(extent.Top, points[i].Y),
-                  std::max(extent.Right, points[i].X), std::max(extent.Bottom, points[i].Y));
-    if (i)
-      segments.push_back({points[i - 1], points[i]});
-  }
+  for (size_t i = 1; i < points.size(); ++i)
+    segments.push_back({points[i - 1], points[i]});
   Shape(
-      extent, nullptr,
-      [&](cairo_t *cr) {
-        cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
-        for (size_t i = 1; i < points.size(); ++i)
-          cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
-      },
-      segments);
+      ExtentOf(points), nullptr, [&](cairo_t *cr) { TracePoints(cr, points); }, segments);
 }
 
 void TCanvas::Polygon(const std::vector<TPoint> &points) {
   if (points.size() < 2)
     return;
   std::vector<std::pair<TPoint, TPoint>> segments;
-  TRect extent = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
-  for (size_t i = 0; i < points.size(); ++i) {
-    extent = Rect(std::min(extent.Left, points[i].X), std::min(extent.Top, points[i].Y),
-                  std::max(extent.Right, points[i].X), std::max(extent.Bottom, points[i].Y));
+  for (size_t i = 0; i < points.size(); ++i)
     segments.push_back({points[i], points[(i + 1) % points.size()]});
-  }
   auto path = [&](cairo_t *cr) {
-    cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
-    for (size_t i = 1; i < points.size(); ++i)
-      cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
+    TracePoints(cr, points);
     cairo_close_path(cr);
   };
-  Shape(extent, path, path, segments);
+  Shape(ExtentOf(points), path, path, segments);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
-  if (x2 < x1)
-    std::swap(x1, x2);
-  if (y2 < y1)
-    std::swap(y1, y2);
-  if (x2 == x1 || y2 == y1)
+  if (!OrderCorners(x1, y1, x2, y2))
     return;
   TPoint a = Point(x1, y1), b = Point(x2 - 1, y1), c = Point(x2 - 1, y2 - 1), d = Point(x1, y2 - 1);
   std::vector<std::pair<TPoint, TPoint>> segments{{a, b}, {b, c}, {c, d}, {d, a}};
@@ -402,11 +407,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-  if (x2 < x1)
-    std::swap(x1, x2);
-  if (y2 < y1)
-    std::swap(y1, y2);
-  if (x2 == x1 || y2 == y1)
+  if (!OrderCorners(x1, y1, x2, y2))
     return;
   auto ellipse = [](cairo_t *cr, double l, double t, double r, double b) {
     if (r <= l || b <= t)

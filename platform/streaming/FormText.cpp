@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/core/TypInfo.h"
+#include "platform/core/VariantText.h"
+#include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
 namespace {
@@ -14,15 +16,7 @@ bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
+using Strings::HexDigitValue;
 
 // The value of code points: code page 1252 text when every character fits,
 // else a wide string.
@@ -280,9 +274,9 @@ private:
         bool hex = p_ < s_.size() && s_[p_] == '$';
         if (hex)
           ++start, ++p_;
-        while (p_ < s_.size() && (hex ? HexValue(s_[p_]) >= 0 : IsDigit(s_[p_]))) {
-          code =
-              code * (hex ? 16 : 10) + static_cast<uint32_t>(hex ? HexValue(s_[p_]) : s_[p_] - '0');
+        while (p_ < s_.size() && (hex ? HexDigitValue(s_[p_]) >= 0 : IsDigit(s_[p_]))) {
+          code = code * (hex ? 16 : 10) +
+                 static_cast<uint32_t>(hex ? HexDigitValue(s_[p_]) : s_[p_] - '0');
           if (code > 0x10FFFF)
             Error("Character code out of range");
           ++p_;
@@ -438,7 +432,7 @@ private:
       char c = s_[p_++];
       if (c == '}')
         break;
-      int h = HexValue(c);
+      int h = HexDigitValue(c);
       if (h < 0)
         Error("Hexadecimal digit expected");
       if (high < 0) {
@@ -502,23 +496,6 @@ std::string FloatText(double d) {
   std::string s(buf, r.ptr);
   if (s.find_first_of(".e") == std::string::npos)
     s += ".0";
-  return s;
-}
-
-std::string CurrencyText(int64_t scaled) {
-  uint64_t magnitude =
-      scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  std::string s = scaled < 0 ? "-" : "";
-  s += std::to_string(magnitude / 10000);
-  unsigned frac = static_cast<unsigned>(magnitude % 10000);
-  if (frac) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04u", frac);
-    std::string f(buf);
-    while (f.back() == '0')
-      f.pop_back();
-    s += '.' + f;
-  }
   return s;
 }
 
@@ -608,7 +585,7 @@ void PrintValue(std::string &out, const TFormValue &v, int level) {
     out += 's';
     break;
   }
-  case vaCurrency: out += CurrencyText(v.Int) + "c"; break;
+  case vaCurrency: out += VariantText::ScaledCurrencyToText(v.Int, '.') + "c"; break;
   case vaDate: {
     std::string s = FloatText(v.Float);
     if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)

@@ -378,3 +378,20 @@ int ExtractStrings(std::string_view separators, std::string_view whiteSpace,
   }
   return added;
 }
+
+namespace StringList {
+
+std::vector<std::string> Lines(const TStrings &strings) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < strings.Count(); ++i)
+    lines.push_back(strings.Get(i));
+  return lines;
+}
+
+void SetLines(TStrings &strings, const std::vector<std::string> &lines) {
+  strings.Clear();
+  for (const std::string &line : lines)
+    strings.Add(line);
+}
+
+} // namespace StringList

@@ -126,3 +126,12 @@ private:
 // item); empty items are dropped. Answers the number of items added.
 int ExtractStrings(std::string_view separators, std::string_view whiteSpace,
                    std::string_view content, TStrings &strings);
+
+namespace StringList {
+
+// A list's lines as a vector and back, the form in which string-list
+// properties are published.
+std::vector<std::string> Lines(const TStrings &strings);
+void SetLines(TStrings &strings, const std::vector<std::string> &lines);
+
+} // namespace StringList

@@ -46,14 +46,8 @@ bool ReadMagnitude(std::string_view s, size_t pos, uint64_t limit, uint64_t &out
   uint64_t v = 0;
   for (; pos < s.size(); ++pos) {
     char c = s[pos];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
+    int d = Strings::HexDigitValue(c);
+    if (d < 0 || d >= base)
       return false;
     if (v > (limit - d) / base)
       return false;
@@ -202,3 +196,17 @@ int64_t StrToInt64Def(std::string_view s, int64_t def) {
   int64_t v;
   return TryStrToInt64(s, v) ? v : def;
 }
+
+namespace Strings {
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+} // namespace Strings

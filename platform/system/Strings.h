@@ -49,3 +49,10 @@ int32_t StrToIntDef(std::string_view s, int32_t def);
 int64_t StrToInt64Def(std::string_view s, int64_t def);
 bool TryStrToInt(std::string_view s, int32_t &value);
 bool TryStrToInt64(std::string_view s, int64_t &value);
+
+namespace Strings {
+
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+int HexDigitValue(char c);
+
+} // namespace Strings

@@ -88,6 +88,16 @@ bool TWebModule::DispatchAction(TWebRequest &request, TWebResponse &response) {
 
 namespace HTTPApp {
 
+std::string_view SecondPathSegment(std::string_view pathInfo) {
+  if (!pathInfo.empty() && pathInfo[0] == '/')
+    pathInfo.remove_prefix(1);
+  size_t slash = pathInfo.find('/');
+  if (slash == std::string_view::npos)
+    return {};
+  pathInfo.remove_prefix(slash + 1);
+  return pathInfo.substr(0, pathInfo.find('/'));
+}
+
 bool PathMatches(std::string_view pattern, std::string_view pathInfo) {
   if (pattern.empty())
     return false;

@@ -99,6 +99,10 @@ namespace HTTPApp {
 // leading "/"; an empty pattern matches nothing.
 bool PathMatches(std::string_view pattern, std::string_view pathInfo);
 
+// The second segment of PATH_INFO, where the interface of a call is named:
+// "/wsdl/IName" and "/soap/IName/more" give "IName"; empty without one.
+std::string_view SecondPathSegment(std::string_view pathInfo);
+
 // Escapes code page 1252 text for HTML, as UTF-8.
 std::string HtmlEscape(std::string_view text);
 

@@ -3,18 +3,13 @@
 
 #include <algorithm>
 
+#include "platform/system/Strings.h"
+
 namespace {
 
 std::vector<TIntfMetaData> &Registry() {
   static std::vector<TIntfMetaData> registry;
   return registry;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 // Letters, digits and "_", not starting with a digit: valid as an XML name and

@@ -4,21 +4,6 @@
 #include "platform/system/Text1252.h"
 #include "platform/web/SOAPEnvelope.h"
 
-namespace {
-
-// The name after "/soap/" in PATH_INFO, if any.
-std::string_view InterfaceOfPath(std::string_view pathInfo) {
-  if (!pathInfo.empty() && pathInfo[0] == '/')
-    pathInfo.remove_prefix(1);
-  size_t slash = pathInfo.find('/');
-  if (slash == std::string_view::npos)
-    return {};
-  pathInfo.remove_prefix(slash + 1);
-  return pathInfo.substr(0, pathInfo.find('/'));
-}
-
-} // namespace
-
 const TClassInfo &THTTPSoapPascalInvoker::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<THTTPSoapPascalInvoker>("THTTPSoapPascalInvoker").Build();
@@ -33,7 +18,7 @@ const TClassInfo &THTTPSoapDispatcher::StaticClass() {
 const TIntfMetaData &THTTPSoapPascalInvoker::FindInterface(const TSOAPCall &call,
                                                            std::string_view pathInfo) const {
   const TIntfMetaData *found = nullptr;
-  const TIntfMetaData *named = InvokeRegistry::FindInterface(InterfaceOfPath(pathInfo));
+  const TIntfMetaData *named = InvokeRegistry::FindInterface(HTTPApp::SecondPathSegment(pathInfo));
   for (const auto &intf : InvokeRegistry::Interfaces()) {
     bool inNamespace = call.MethodNamespace == intf.Namespace ||
                        (!TargetNamespace.empty() && call.MethodNamespace == TargetNamespace);

@@ -11,17 +11,6 @@ std::string Attr(std::string_view text) {
   return SOAPEnvelope::XmlEscape(Text1252::ToUtf8(text), true);
 }
 
-// The second segment of PATH_INFO: "/wsdl/IName" gives "IName".
-std::string_view InterfaceOfPath(std::string_view pathInfo) {
-  if (!pathInfo.empty() && pathInfo[0] == '/')
-    pathInfo.remove_prefix(1);
-  size_t slash = pathInfo.find('/');
-  if (slash == std::string_view::npos)
-    return {};
-  pathInfo.remove_prefix(slash + 1);
-  return pathInfo.substr(0, pathInfo.find('/'));
-}
-
 } // namespace
 
 const TClassInfo &TWSDLHTMLPublish::StaticClass() {
@@ -112,7 +101,7 @@ std::string InterfaceList(const TWebRequest &request) {
 } // namespace WSDLPub
 
 bool TWSDLHTMLPublish::DispatchRequest(TWebRequest &request, TWebResponse &response) {
-  std::string_view name = InterfaceOfPath(request.PathInfo);
+  std::string_view name = HTTPApp::SecondPathSegment(request.PathInfo);
   if (name.empty()) {
     response.ContentType = "text/html; charset=utf-8";
     response.Content = WSDLPub::InterfaceList(request);

@@ -24,12 +24,7 @@ protected:
   }
 };
 
-std::vector<std::string> Lines(const TStrings &list) {
-  std::vector<std::string> out;
-  for (int i = 0; i < list.Count(); ++i)
-    out.push_back(list[i]);
-  return out;
-}
+using StringList::Lines;
 using V = std::vector<std::string>;
 
 } // namespace

@@ -3,7 +3,9 @@
 // an existing file, and runs that fail, which leave no file behind.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
+#include <sys/resource.h>
 
 #include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaFile.h"
@@ -189,6 +191,27 @@ TEST(PdfFilter, FailingRunsPassTheErrorOnAndLeaveNoFile) {
     EXPECT_FALSE(fs::exists(file)) << c.Name;
     EXPECT_TRUE(fs::is_empty(dir.Path())) << c.Name;
   }
+}
+
+// A write error while the document is ended (here the file size limit of the
+// process) fails the run and removes what was written.
+TEST(PdfFilter, AWriteErrorAtTheEndLeavesNoFile) {
+  TempFolder dir;
+  TComponent owner(nullptr);
+  TRLGraphicStorage *storage = A4Storage(&owner);
+  AddPage(storage, "lost");
+  TRLPDFFilter filter(nullptr);
+  filter.FileName = (dir / "big.pdf").string();
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 300;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(filter.FilterPages(storage, 1, -1, "", 0), EWriteError);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(fs::exists(dir / "big.pdf"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // before anything of its page is written.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "pagemodel/RLMetaFile.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Jpeg.h"
@@ -257,6 +259,28 @@ TEST(PdfPage, DamagedPictureFailsBeforeItsPageIsBegun) {
   EXPECT_EQ(w.ByteCount(), before);
   EXPECT_TRUE(w.PageList().Empty());
   EXPECT_TRUE(w.Images().Empty());
+}
+
+// Bounds at the ends of the 32-bit range, as a damaged page may hold them,
+// are written as the large numbers they are.
+TEST(PdfPage, ExtremeBoundsAreWrittenWithoutOverflow) {
+  const int32_t lo = INT32_MIN, hi = INT32_MAX;
+  TRLGraphicSurface page;
+  page.Width = 794, page.Height = 1123;
+  auto *rect = new TRLRectangleObject(&page);
+  rect->BoundsRect = {lo, lo, hi, hi};
+  auto *ellipse = new TRLEllipseObject(&page);
+  ellipse->BoundsRect = {lo, lo, hi, hi};
+  TRLTextObject *text = AddText(page, lo, lo, hi, hi, "far");
+  text->Alignment = RLMetaFile::MetaTextAlignmentCenter;
+  text->Layout = RLMetaFile::MetaTextLayoutCenter;
+  AddImage(page, BitmapData(1, 1, {0xFFFFFF}), {lo, lo, hi, hi});
+  TempFolder dir;
+  fs::path file = dir / "extreme.pdf";
+  WriteDocument(file, {&page}, ifBitmap);
+  std::string pdf = ReadFile(file);
+  EXPECT_NE(pdf.find("-1610612736 -1610611893 3221225471.25 3221225471.25 re"), std::string::npos);
+  ExpectQpdfClean(file);
 }
 
 } // namespace
