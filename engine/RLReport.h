@@ -11,6 +11,7 @@
 
 #include "engine/RLParser.h"
 #include "engine/RLReportSettings.h"
+#include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLPrinters.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
@@ -878,7 +879,6 @@ public:
   void Assign(const TPersistent &source) override;
 };
 
-class TRLGraphicStorage;
 class TRLExpressionParser;
 
 // Raised by saving when the preparation failed; the message is the
@@ -920,7 +920,7 @@ public:
   // The error text of the last failed preparation; empty after a success.
   std::string PrepareErrorText;
 
-  TRLGraphicStorage *Pages() const { return pages_; }
+  TRLGraphicStorage *Pages() const { return pages_.Get(); }
   TRLGraphicSurface *PageSurface() const { return pageSurface_.get(); }
   TRLPageSetup *PageSetup() const { return pageSetup_.get(); }
   void SetPageSetup(TRLPageSetup *value);
@@ -987,7 +987,7 @@ private:
   void ResolveIdentifier(const std::string &identifier, Variant &result);
   void BindParser(TRLExpressionParser *parser, bool bind);
 
-  TRLGraphicStorage *pages_ = nullptr;
+  TComponentRef<TRLGraphicStorage> pages_;
   mutable std::unique_ptr<TRLGraphicSurface> pageSurface_;
   std::unique_ptr<TRLPageSetup> pageSetup_;
   std::unique_ptr<TRLCompositeOptions> compositeOptions_;

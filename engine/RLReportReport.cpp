@@ -58,6 +58,8 @@ void TRLPreviewOptions::Assign(const TPersistent &source) {
 // ---- TRLCustomReport
 
 TRLCustomReport::TRLCustomReport(TComponent *owner) : TRLCustomSkipper(owner) {
+  // The reference clears itself when the storage goes first: the storage
+  // unlinks the report, and frees itself, as soon as the report starts going.
   pages_ = new TRLGraphicStorage(this);
   pageSetup_ = std::make_unique<TRLPageSetup>(this);
   compositeOptions_ = std::make_unique<TRLCompositeOptions>();
@@ -84,8 +86,7 @@ TRLCustomReport::TRLCustomReport(TComponent *owner) : TRLCustomSkipper(owner) {
 }
 
 TRLCustomReport::~TRLCustomReport() {
-  if (pages_) {
-    TRLGraphicStorage *pages = pages_;
+  if (TRLGraphicStorage *pages = pages_.Get()) {
     pages_ = nullptr;
     pages->Unlink(this);
   }
@@ -96,8 +97,6 @@ void TRLCustomReport::SettingsLoadMetrics() { RLPrinters::RLPrinter().LoadMetric
 
 void TRLCustomReport::Notification(TComponent *component, TOperation operation) {
   TRLCustomSkipper::Notification(component, operation);
-  if (operation == opRemove && component == pages_)
-    pages_ = nullptr;
 }
 
 int TRLCustomReport::PageNumber() const {
@@ -266,7 +265,7 @@ void TRLCustomReport::SurfaceClosed() {
   TRLGraphicSurface *page = pageSurface_.release();
   pageSurface_.reset();
   if (master->pages_)
-    master->pages_->Add(page);
+    master->pages_.Get()->Add(page);
   else
     delete page;
 }
@@ -404,13 +403,16 @@ bool TRLCustomReport::Prepare() {
       PopBoundsRect();
       throw;
     }
-    failed_ = true;
-    // A silent abort carries no message of its own; saving still reports it.
-    PrepareErrorText = ErrorText(e);
-    if (!dynamic_cast<EAbort *>(&e) || !Canceled)
-      std::cerr << PrepareErrorText << std::endl;
-    if (dynamic_cast<EAbort *>(&e) && MasterReport() && MasterReport()->Canceled)
+    TRLCustomReport *master = MasterReport();
+    if (dynamic_cast<EAbort *>(&e) && master && master->Canceled) {
+      // A cancel is the caller's choice: no error, no text.
       failed_ = false;
+    } else {
+      failed_ = true;
+      // A silent abort carries no message of its own; saving still reports it.
+      PrepareErrorText = ErrorText(e);
+      std::cerr << PrepareErrorText << std::endl;
+    }
     result = false;
   } catch (...) {
     ReportState = rsAbout;

@@ -142,6 +142,30 @@ TEST(ReportChainSave, ASecondReportSavesTheWholeChainFromItsMaster) {
   unlink(file.c_str());
 }
 
+TEST(ReportChainSave, AnErrorInAChainedReportIsTheMastersFailure) {
+  TPrepareHost h;
+  h.Band(h.report, btHeader, 20, "A");
+  auto *second = new TRLReport(h.form.get());
+  second->SetName("Report2");
+  TPrepareHost::SetPageSize(*second, 200, 300);
+  TRLBand *band = h.Band(second, btHeader, 20, "B");
+  band->BeforePrint.Set("", [](TObject *, bool &) { throw EConvertError("broken"); });
+  h.report->SetNextReport(second);
+  std::string file = TempName("chainfail.rpf");
+  unlink(file.c_str());
+  testing::internal::CaptureStderr();
+  try {
+    second->SaveToFile(file);
+    ADD_FAILURE() << "no error";
+  } catch (const ERLPrepareError &e) {
+    EXPECT_EQ(e.Message, "Report1: Error while preparing report\rEConvertError(broken)");
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_EQ(h.report->ReportState, rsAbout);
+  EXPECT_EQ(second->ReportState, rsAbout);
+}
+
 TEST(ReportSave, PageFileAndStreamHoldThePreparedPages) {
   TPrepareHost h;
   TDataSource *src = h.Rows(12);
@@ -257,7 +281,7 @@ TEST(ReportChoices, ACancelStopsAtTheNextRecordSilently) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(h.report->Prepare());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(h.report->PrepareErrorText.empty() || h.report->Canceled);
+  EXPECT_TRUE(h.report->PrepareErrorText.empty());
   EXPECT_EQ(h.report->ReportState, rsAbout);
   EXPECT_EQ(h.LogText(), "1: D1 D2");
 }
