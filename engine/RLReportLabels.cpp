@@ -239,11 +239,8 @@ std::string TRLCustomDBText::GetDataText() {
   TDataSet *set = DataSet();
   if (!set || !set->Active() || set->Eof())
     return "";
-  if (TField *f = Field()) {
-    if (dynamic_cast<TBlobField *>(f) && !f->OnGetText)
-      return f->AsString();
-    return f->DisplayText();
-  }
+  if (TField *f = Field())
+    return RLUtils::FieldDisplayText(*f);
   if (!dataFormula_.empty())
     return FormatValue(RequestParentReport().Parse(this, dataFormula_));
   return "";
