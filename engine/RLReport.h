@@ -1150,6 +1150,18 @@ public:
 
 namespace RLReport {
 
+// Enumerations published by several classes of the engine.
+const TEnumInfo &TextAlignmentInfo();
+const TEnumInfo &TextLayoutInfo();
+const TEnumInfo &HoldStyleInfo();
+const TEnumInfo &AnchorsInfo();
+const TEnumInfo &BehaviorInfo();
+const TEnumInfo &PageBreakingInfo();
+
+} // namespace RLReport
+
+namespace RLReport {
+
 // The neutral value of a field's type: Null without a field.
 Variant EmptyFieldValue(const TField *field);
 // Registers the report, group, sub-detail, label, text and image classes.

@@ -5,10 +5,8 @@
 
 #include "engine/RLReport.h"
 
-namespace {
-
-// Events and fields of a base class, seen as members of the class registered.
-template <class T, class M, class B> M T::*As(M B::*member) { return member; }
+// Enumerations that other units of the engine publish too.
+namespace RLReport {
 
 const TEnumInfo &TextAlignmentInfo() {
   static const TEnumInfo info("TRLTextAlignment",
@@ -33,13 +31,23 @@ const TEnumInfo &BehaviorInfo() {
   static const TEnumInfo info("TRLControlBehaviorType", {"beSiteExpander"});
   return info;
 }
+const TEnumInfo &PageBreakingInfo() {
+  static const TEnumInfo info("TRLPageBreaking", {"pbNone", "pbBeforePrint", "pbAfterPrint"});
+  return info;
+}
+
+} // namespace RLReport
+
+namespace {
+
+using namespace RLReport;
+
+// Events and fields of a base class, seen as members of the class registered.
+template <class T, class M, class B> M T::*As(M B::*member) { return member; }
+
 const TEnumInfo &CompletionInfo() {
   static const TEnumInfo info("TRLCompletionType",
                               {"ctNone", "ctFullPage", "ctMaxBands", "ctMinBands"});
-  return info;
-}
-const TEnumInfo &PageBreakingInfo() {
-  static const TEnumInfo info("TRLPageBreaking", {"pbNone", "pbBeforePrint", "pbAfterPrint"});
   return info;
 }
 const TEnumInfo &BandOptionInfo() {

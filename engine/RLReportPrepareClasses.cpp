@@ -12,33 +12,6 @@ namespace {
 
 template <class T, class M, class B> M T::*As(M B::*member) { return member; }
 
-const TEnumInfo &AlignmentInfo() {
-  static const TEnumInfo info("TRLTextAlignment",
-                              {"taLeftJustify", "taRightJustify", "taCenter", "taJustify"});
-  return info;
-}
-const TEnumInfo &LayoutInfo() {
-  static const TEnumInfo info("TRLTextLayout", {"tlTop", "tlCenter", "tlBottom", "tlJustify"});
-  return info;
-}
-const TEnumInfo &HoldInfo() {
-  static const TEnumInfo info("TRLHoldStyle",
-                              {"hsAsColumn", "hsHorizontally", "hsVertically", "hsRelatively",
-                               "hsCopyWidth", "hsCopyHeight", "hsCopySize"});
-  return info;
-}
-const TEnumInfo &AnchorInfo() {
-  static const TEnumInfo info("TRLControlAnchorsType", {"fkLeft", "fkTop", "fkRight", "fkBottom"});
-  return info;
-}
-const TEnumInfo &BehaviorTypeInfo() {
-  static const TEnumInfo info("TRLControlBehaviorType", {"beSiteExpander"});
-  return info;
-}
-const TEnumInfo &BreakingInfo() {
-  static const TEnumInfo info("TRLPageBreaking", {"pbNone", "pbBeforePrint", "pbAfterPrint"});
-  return info;
-}
 const TEnumInfo &FooterMeasuringInfo() {
   static const TEnumInfo info("TRLFooterMeasuring", {"fmNone", "fmAfterHeader", "fmBeforeDetail"});
   return info;
@@ -83,13 +56,13 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
        c.SetAlign(static_cast<TRLControlAlign>(v));
      }).Default(static_cast<int>(faNone));
   else if (name == "Alignment")
-    b.Enum(name, AlignmentInfo(), &T::Alignment, [](T &c, int v) {
+    b.Enum(name, RLReport::TextAlignmentInfo(), &T::Alignment, [](T &c, int v) {
        c.SetAlignment(static_cast<TRLTextAlignment>(v));
      }).Default(static_cast<int>(taLeftJustify));
   else if (name == "Anchors")
-    b.Set(name, AnchorInfo(), &T::Anchors, &T::SetAnchors).Default(int64_t(0));
+    b.Set(name, RLReport::AnchorsInfo(), &T::Anchors, &T::SetAnchors).Default(int64_t(0));
   else if (name == "Behavior")
-    b.Set(name, BehaviorTypeInfo(), As<T>(&TRLCustomControl::Behavior)).Default(int64_t(0));
+    b.Set(name, RLReport::BehaviorInfo(), As<T>(&TRLCustomControl::Behavior)).Default(int64_t(0));
   else if (name == "Borders")
     b.template Object<TRLBorders>(name, &T::Borders, &T::SetBorders);
   else if (name == "Caption")
@@ -111,11 +84,11 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
   else if (name == "Holder")
     b.template ComponentBy<TRLCustomControl>(name, &T::Holder, &T::SetHolder);
   else if (name == "HoldStyle")
-    b.Enum(name, HoldInfo(), &T::HoldStyle, [](T &c, int v) {
+    b.Enum(name, RLReport::HoldStyleInfo(), &T::HoldStyle, [](T &c, int v) {
        c.SetHoldStyle(static_cast<TRLHoldStyle>(v));
      }).Default(static_cast<int>(hsAsColumn));
   else if (name == "Layout")
-    b.Enum(name, LayoutInfo(), &T::Layout, [](T &c, int v) {
+    b.Enum(name, RLReport::TextLayoutInfo(), &T::Layout, [](T &c, int v) {
        c.SetLayout(static_cast<TRLTextLayout>(v));
      }).Default(static_cast<int>(tlTop));
   else if (name == "ParentColor")
@@ -127,7 +100,7 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
   else if (name == "SecondHolder")
     b.template ComponentBy<TRLCustomControl>(name, &T::SecondHolder, &T::SetSecondHolder);
   else if (name == "SecondHoldStyle")
-    b.Enum(name, HoldInfo(), &T::SecondHoldStyle, [](T &c, int v) {
+    b.Enum(name, RLReport::HoldStyleInfo(), &T::SecondHoldStyle, [](T &c, int v) {
        c.SetSecondHoldStyle(static_cast<TRLHoldStyle>(v));
      }).Default(static_cast<int>(hsAsColumn));
   else if (name == "Transparent")
@@ -182,7 +155,7 @@ template <class T> bool PublishPager(TClassBuilder<T> &b, const std::string &nam
     else if (name == "MinBands")
       b.Integer(name, As<T>(&TRLCustomPager::MinBands)).Default(0);
     else if (name == "PageBreaking")
-      b.Enum(name, BreakingInfo(), As<T>(&TRLCustomPager::PageBreaking))
+      b.Enum(name, RLReport::PageBreakingInfo(), As<T>(&TRLCustomPager::PageBreaking))
           .Default(static_cast<int>(pbNone));
     else
       return false;
