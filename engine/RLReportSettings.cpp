@@ -732,16 +732,7 @@ void TRLBackground::PaintTo(TCanvas &canvas, const TRect &r) const {
 }
 
 void TRLBackground::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
-  Place(r, [&surface](const TRect &t, const TGraphic &g) {
-    // The surface's stretched picture: an image object holding the graphic's
-    // data, bounds t, no parity.
-    surface.Open();
-    surface.Modified = true;
-    auto *image = new TRLImageObject(&surface);
-    image->BoundsRect = RLMetaVCL::RectToMetaRect(t);
-    image->Data = RLMetaVCL::GraphicToImageData(&g);
-    image->Parity = false;
-  });
+  Place(r, [&surface](const TRect &t, const TGraphic &g) { surface.StretchDraw(t, &g, false); });
 }
 
 // ---- TRLDegradeEffect
