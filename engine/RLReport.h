@@ -978,6 +978,7 @@ public:
   void SettingsLoadMetrics() override;
 
 private:
+  void TakeLoadedSettings();
   bool DoPrepare();
   void WriteStorageInfo();
   std::string LastPageMacroName() const;

@@ -241,12 +241,6 @@ const TClassInfo &TCustomControl::StaticClass() {
   return info;
 }
 
-#define VLX_PLAIN_CLASS(Name)                                                                      \
-  const TClassInfo &Name::StaticClass() {                                                          \
-    static const TClassInfo info = TClassBuilder<Name>(#Name).Build();                             \
-    return info;                                                                                   \
-  }
-
 VLX_PLAIN_CLASS(TRLCustomControl)
 VLX_PLAIN_CLASS(TRLCustomDBControl)
 VLX_PLAIN_CLASS(TRLCustomSite)

@@ -246,22 +246,16 @@ const TClassInfo &TRLPreviewOptions::StaticClass() {
   return info;
 }
 
-#define VLX_PREPARE_PLAIN_CLASS(Name)                                                              \
-  const TClassInfo &Name::StaticClass() {                                                          \
-    static const TClassInfo info = TClassBuilder<Name>(#Name).Build();                             \
-    return info;                                                                                   \
-  }
-
-VLX_PREPARE_PLAIN_CLASS(TRLCustomPager)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomSkipper)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomGroup)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomSubDetail)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomReport)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomLabel)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomAngleLabel)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomDBText)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomImage)
-VLX_PREPARE_PLAIN_CLASS(TRLCustomDBImage)
+VLX_PLAIN_CLASS(TRLCustomPager)
+VLX_PLAIN_CLASS(TRLCustomSkipper)
+VLX_PLAIN_CLASS(TRLCustomGroup)
+VLX_PLAIN_CLASS(TRLCustomSubDetail)
+VLX_PLAIN_CLASS(TRLCustomReport)
+VLX_PLAIN_CLASS(TRLCustomLabel)
+VLX_PLAIN_CLASS(TRLCustomAngleLabel)
+VLX_PLAIN_CLASS(TRLCustomDBText)
+VLX_PLAIN_CLASS(TRLCustomImage)
+VLX_PLAIN_CLASS(TRLCustomDBImage)
 
 const TClassInfo &TRLGroup::StaticClass() {
   static const TClassInfo info = [] {

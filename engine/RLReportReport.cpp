@@ -461,9 +461,8 @@ void TRLCustomReport::SaveToStream(TStream &stream) {
   (master ? master : this)->pages_->SaveToStream(stream);
 }
 
-void TRLCustomReport::LoadFromFile(const std::string &fileName) {
-  Clear();
-  pages_->LoadFromFile(fileName);
+// After loading pages the report takes their numbering, titles and paper.
+void TRLCustomReport::TakeLoadedSettings() {
   FirstPageNumber = pages_->FirstPageNumber();
   SetTitle(pages_->Title());
   SetJobTitle(pages_->JobTitle());
@@ -474,17 +473,16 @@ void TRLCustomReport::LoadFromFile(const std::string &fileName) {
   ReportState = rsReady;
 }
 
+void TRLCustomReport::LoadFromFile(const std::string &fileName) {
+  Clear();
+  pages_->LoadFromFile(fileName);
+  TakeLoadedSettings();
+}
+
 void TRLCustomReport::LoadFromStream(TStream &stream) {
   Clear();
   pages_->LoadFromStream(stream);
-  FirstPageNumber = pages_->FirstPageNumber();
-  SetTitle(pages_->Title());
-  SetJobTitle(pages_->JobTitle());
-  pageSetup_->SetPaperSize(RLTypes::PaperSizeBySize(pages_->PaperWidth(), pages_->PaperHeight()));
-  pageSetup_->SetOrientation(pages_->Orientation() == 2 ? poLandscape : poPortrait);
-  pageSetup_->SetPaperWidth(pages_->PaperWidth());
-  pageSetup_->SetPaperHeight(pages_->PaperHeight());
-  ReportState = rsReady;
+  TakeLoadedSettings();
 }
 
 // ---- expressions

@@ -543,3 +543,10 @@ private:
 
   std::unique_ptr<TClassInfo> info_;
 };
+
+// Defines StaticClass() of a class that publishes nothing beyond its ancestors.
+#define VLX_PLAIN_CLASS(Name)                                                                      \
+  const TClassInfo &Name::StaticClass() {                                                          \
+    static const TClassInfo info = TClassBuilder<Name>(#Name).Build();                             \
+    return info;                                                                                   \
+  }
