@@ -102,7 +102,7 @@ TPersistent *TRLExpressionParser::FindObject(TPersistent *current, const std::st
   if (OnFindAgregate)
     OnFindAgregate(this, current, name, found);
   if (!found)
-    if (auto *component = dynamic_cast<TComponent *>(current)) {
+    if (auto *component = ClassCast<TComponent>(current)) {
       if (SameName(component->Name(), name))
         found = component;
       else

@@ -14,7 +14,7 @@ TRLCustomBandSet::TRLCustomBandSet(TComponent *owner) : TRLCustomSite(owner) {}
 
 TRLCustomBandSet *TRLCustomBandSet::FindParentBandSet() const {
   for (TComponent *c = RLReport::ParentOf(this); c; c = RLReport::ParentOf(c))
-    if (auto *b = dynamic_cast<TRLCustomBandSet *>(c))
+    if (auto *b = ClassCast<TRLCustomBandSet>(c))
       return b;
   return nullptr;
 }
@@ -65,7 +65,7 @@ template <class F> void ForEachBandOfGroup(TRLCustomBand *band, int groupIndex, 
   if (!parent)
     return;
   for (TComponent *c : RLReport::ChildrenOf(parent))
-    if (auto *other = dynamic_cast<TRLCustomBand *>(c))
+    if (auto *other = ClassCast<TRLCustomBand>(c))
       if (other != band && other->GroupIndex() == groupIndex)
         if (!f(other))
           return;

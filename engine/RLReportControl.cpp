@@ -110,7 +110,7 @@ TCustomControl::TCustomControl(TComponent *owner) : TComponent(owner) {
 TCustomControl::~TCustomControl() {
   // Children outlive their parent's list only as long as it takes to unlink them.
   for (auto &ref : children_)
-    if (auto *c = dynamic_cast<TCustomControl *>(ref->Get()))
+    if (auto *c = ClassCast<TCustomControl>(ref->Get()))
       if (c->parent_.Get() == this)
         c->parent_ = nullptr;
   if (auto *p = ParentControl())
@@ -118,7 +118,7 @@ TCustomControl::~TCustomControl() {
 }
 
 TCustomControl *TCustomControl::ParentControl() const {
-  return dynamic_cast<TCustomControl *>(parent_.Get());
+  return ClassCast<TCustomControl>(parent_.Get());
 }
 
 void TCustomControl::AddChild(TComponent *child) {
@@ -157,7 +157,7 @@ void TCustomControl::SetParent(TComponent *parent) {
   parent_ = parent;
   if (auto *p = ParentControl())
     p->AddChild(this);
-  else if (auto *inert = dynamic_cast<TInertComponent *>(parent))
+  else if (auto *inert = ClassCast<TInertComponent>(parent))
     inert->AddChild(this);
   if (ParentControl()) {
     if (parentColor_)
@@ -173,7 +173,7 @@ void TCustomControl::Loaded() {
   // parent does not know them: take them in among the children.
   if (TComponent *owner = Owner()) {
     for (int i = 0; i < owner->ComponentCount(); ++i) {
-      auto *inert = dynamic_cast<TInertComponent *>(owner->Components(i));
+      auto *inert = ClassCast<TInertComponent>(owner->Components(i));
       if (inert && inert->GetParentComponent() == this)
         AddChild(inert);
     }
@@ -265,14 +265,14 @@ void TCustomControl::FontEdited() {
 
 void TCustomControl::NotifyChildrenColor() {
   for (TComponent *c : Controls())
-    if (auto *child = dynamic_cast<TCustomControl *>(c))
+    if (auto *child = ClassCast<TCustomControl>(c))
       if (child->parentColor_)
         child->SetParentColor(true);
 }
 
 void TCustomControl::NotifyChildrenFont() {
   for (TComponent *c : Controls())
-    if (auto *child = dynamic_cast<TCustomControl *>(c))
+    if (auto *child = ClassCast<TCustomControl>(c))
       if (child->parentFont_)
         child->SetParentFont(true);
 }
@@ -374,7 +374,7 @@ void TRLCustomControl::SetTransparent(bool value) {
   if (transparent_ == value)
     return;
   if (value) {
-    if (dynamic_cast<TRLCustomReport *>(this))
+    if (ClassCast<TRLCustomReport>(this))
       SetColor(clWhite);
     else
       SetParentColor(true);
@@ -477,7 +477,7 @@ void TRLCustomControl::SetFriendlyName(const std::string &value) {
   } else if (Classes::IsValidIdent(value)) {
     if (TComponent *owner = Owner())
       for (int i = 0; i < owner->ComponentCount(); ++i) {
-        auto *c = dynamic_cast<TRLCustomControl *>(owner->Components(i));
+        auto *c = ClassCast<TRLCustomControl>(owner->Components(i));
         // A change of letter case of the control's own name is no clash.
         if (c && c != this && SameText1252(c->friendlyName_, value))
           throw ERLReportError(RLConsts::ActiveLocaleStrings.TextNameInUse + " \"" + value + "\"");
@@ -508,7 +508,7 @@ namespace {
 template <class T> T *FindUp(const TComponent *from, bool includeSelf) {
   const TComponent *c = includeSelf ? from : RLReport::ParentOf(from);
   for (; c; c = RLReport::ParentOf(c))
-    if (auto *t = dynamic_cast<T *>(const_cast<TComponent *>(c)))
+    if (auto *t = ClassCast<T>(const_cast<TComponent *>(c)))
       return t;
   return nullptr;
 }
@@ -527,9 +527,9 @@ TRLCustomPager *TRLCustomControl::FindParentPager() const {
 
 TRLCustomGroup *TRLCustomControl::FindParentGroup() const {
   for (const TComponent *c = RLReport::ParentOf(this); c; c = RLReport::ParentOf(c)) {
-    if (auto *g = dynamic_cast<TRLCustomGroup *>(const_cast<TComponent *>(c)))
+    if (auto *g = ClassCast<TRLCustomGroup>(const_cast<TComponent *>(c)))
       return g;
-    if (dynamic_cast<const TRLCustomPager *>(c))
+    if (ClassCast<TRLCustomPager>(c))
       return nullptr;
   }
   return nullptr;
@@ -692,9 +692,9 @@ namespace {
 
 template <class F> void ForEachControlBelow(const TComponent *c, F &&f) {
   for (TComponent *child : RLReport::ChildrenOf(c)) {
-    if (auto *rc = dynamic_cast<TRLCustomControl *>(child))
+    if (auto *rc = ClassCast<TRLCustomControl>(child))
       f(rc);
-    if (dynamic_cast<TRLCustomSite *>(child) || RLReport::IsFrame(child))
+    if (ClassCast<TRLCustomSite>(child) || RLReport::IsFrame(child))
       ForEachControlBelow(child, f);
   }
 }
@@ -973,12 +973,12 @@ void TRLCustomControl::SetSecondHoldStyle(TRLHoldStyle value) {
 void TRLCustomControl::SetParent(TComponent *parent) {
   if (parent) {
     // Bands sit on band sets, never on bands or panels.
-    bool isBand = dynamic_cast<TRLCustomBand *>(this) != nullptr;
-    bool isPager = dynamic_cast<TRLCustomPager *>(this) != nullptr;
-    if (isBand && dynamic_cast<TRLCustomBand *>(parent))
+    bool isBand = ClassCast<TRLCustomBand>(this) != nullptr;
+    bool isPager = ClassCast<TRLCustomPager>(this) != nullptr;
+    if (isBand && ClassCast<TRLCustomBand>(parent))
       parent = RLReport::ParentOf(parent);
     if (isBand || isPager)
-      while (parent && dynamic_cast<TRLCustomPanel *>(parent))
+      while (parent && ClassCast<TRLCustomPanel>(parent))
         parent = RLReport::ParentOf(parent);
   }
   TCustomControl::SetParent(parent);
@@ -1030,7 +1030,7 @@ TRect TRLCustomControl::GetClientMargins() const {
 
 TRect TRLCustomControl::CalcPrintBoundsRect() const {
   TRect r = BoundsRect();
-  for (const TComponent *p = Parent(); p && !dynamic_cast<const TRLCustomSite *>(p);
+  for (const TComponent *p = Parent(); p && !ClassCast<TRLCustomSite>(p);
        p = RLReport::ParentOf(p)) {
     TRect pb = RLReport::ControlBounds(p);
     r.Left += pb.Left;

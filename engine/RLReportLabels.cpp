@@ -272,12 +272,12 @@ std::string TRLCustomDBText::FormatValue(const Variant &value) const {
     default: return FormatMaskText(displayMask_, Variants::VarToStr(value));
     }
   }
-  if (auto *numeric = dynamic_cast<TNumericField *>(Field())) {
+  if (auto *numeric = ClassCast<TNumericField>(Field())) {
     const std::string &format =
         !numeric->EditFormat.empty() ? numeric->EditFormat : numeric->DisplayFormat;
     if (!format.empty())
       return FormatFloat(format, value.AsDouble());
-    if (auto *fl = dynamic_cast<TFloatField *>(numeric)) {
+    if (auto *fl = ClassCast<TFloatField>(numeric)) {
       if (fl->Currency)
         return FloatToStrF(value.AsDouble(), ffCurrency, fl->Precision,
                            FormatSettings.CurrencyDecimals);
@@ -294,19 +294,19 @@ namespace RLReport {
 Variant EmptyFieldValue(const TField *field) {
   if (!field)
     return Variant::Null();
-  if (dynamic_cast<const TNumericField *>(field))
+  if (ClassCast<TNumericField>(field))
     return Variant(0);
-  if (dynamic_cast<const TBooleanField *>(field))
+  if (ClassCast<TBooleanField>(field))
     return Variant(false);
-  if (dynamic_cast<const TStringField *>(field))
+  if (ClassCast<TStringField>(field))
     return Variant(std::string());
-  if (dynamic_cast<const TDateTimeField *>(field))
+  if (ClassCast<TDateTimeField>(field))
     return Variant(0);
-  if (dynamic_cast<const TBinaryField *>(field) || dynamic_cast<const TBlobField *>(field))
+  if (ClassCast<TBinaryField>(field) || ClassCast<TBlobField>(field))
     return Variant(std::string());
-  if (dynamic_cast<const TObjectField *>(field) || dynamic_cast<const TVariantField *>(field))
+  if (ClassCast<TObjectField>(field) || ClassCast<TVariantField>(field))
     return Variant(0);
-  if (dynamic_cast<const TInterfaceField *>(field))
+  if (ClassCast<TInterfaceField>(field))
     return Variant(std::string());
   return Variant::Null();
 }

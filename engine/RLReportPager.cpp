@@ -14,7 +14,7 @@ int VisibleHeightOf(const TRLSortedBands &sorted, TRLBandType type, bool bottomO
     if (!c->Visible())
       continue;
     if (bottomOnly) {
-      auto *band = dynamic_cast<TRLCustomBand *>(c);
+      auto *band = ClassCast<TRLCustomBand>(c);
       if (!band || !band->AlignToBottom)
         continue;
     }
@@ -26,7 +26,7 @@ int VisibleHeightOf(const TRLSortedBands &sorted, TRLBandType type, bool bottomO
 } // namespace
 
 TRLCustomPager *TRLCustomPager::ParentPagerOrNone() const {
-  return dynamic_cast<TRLCustomPager *>(RLReport::ParentOf(this)) ? FindParentPager() : nullptr;
+  return ClassCast<TRLCustomPager>(RLReport::ParentOf(this)) ? FindParentPager() : nullptr;
 }
 
 int TRLCustomPager::FooterHeight() const { return VisibleHeightOf(SortedBands, btFooter, false); }
@@ -95,12 +95,12 @@ TRLPrintBandResult TRLCustomPager::PrintBands(TRLBandType type) {
     TRLCustomControl *c = list[i];
     if (BreakingBand && c == BreakingBand)
       return brStackExit;
-    if (auto *band = dynamic_cast<TRLCustomBand *>(c)) {
+    if (auto *band = ClassCast<TRLCustomBand>(c)) {
       int group = band->GroupIndex();
       size_t end = i + 1;
       if (group != 0)
         while (end < list.size()) {
-          auto *next = dynamic_cast<TRLCustomBand *>(list[end]);
+          auto *next = ClassCast<TRLCustomBand>(list[end]);
           if (!next || next->GroupIndex() != group)
             break;
           ++end;
@@ -116,7 +116,7 @@ TRLPrintBandResult TRLCustomPager::PrintBands(TRLBandType type) {
         }
       i = end;
     } else {
-      if (auto *site = dynamic_cast<TRLCustomSite *>(c))
+      if (auto *site = ClassCast<TRLCustomSite>(c))
         PrintSite(*site);
       ++i;
     }
@@ -154,7 +154,7 @@ void TRLCustomPager::PrintSite(TRLCustomSite &site) {
 
 void TRLCustomPager::PrintGroups() {
   for (TComponent *child : RLReport::ChildrenOf(this))
-    if (auto *group = dynamic_cast<TRLCustomGroup *>(RLReport::GetFrameControl(child)))
+    if (auto *group = ClassCast<TRLCustomGroup>(RLReport::GetFrameControl(child)))
       PrintSite(*group);
 }
 
@@ -195,7 +195,7 @@ void TRLCustomPager::MeasureFooters() {
 void TRLCustomPager::PrintCompletion() {
   TRLCustomBand *band = nullptr;
   for (TRLCustomControl *c : SortedBands.List(btDetail))
-    if (auto *b = dynamic_cast<TRLCustomBand *>(c); b && b->Completion != ctNone && b->Computable) {
+    if (auto *b = ClassCast<TRLCustomBand>(c); b && b->Completion != ctNone && b->Computable) {
       band = b;
       break;
     }
@@ -245,12 +245,12 @@ void TRLCustomPager::SortBands() {
   SortedBands.Clear();
   for (TComponent *child : RLReport::ChildrenOf(this)) {
     TComponent *c = RLReport::GetFrameControl(child);
-    if (auto *band = dynamic_cast<TRLCustomBand *>(c))
+    if (auto *band = ClassCast<TRLCustomBand>(c))
       SortedBands.Add(band);
-    else if (auto *sub = dynamic_cast<TRLCustomSubDetail *>(c)) {
+    else if (auto *sub = ClassCast<TRLCustomSubDetail>(c)) {
       SortedBands.Add(sub);
       sub->SortBands();
-    } else if (auto *group = dynamic_cast<TRLCustomGroup *>(c))
+    } else if (auto *group = ClassCast<TRLCustomGroup>(c))
       group->SortBands();
   }
 }

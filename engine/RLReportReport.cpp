@@ -29,7 +29,7 @@ const std::string &Texts(std::string TRLLocaleStrings::*member) {
 // ---- TRLCompositeOptions, TRLPreviewOptions
 
 void TRLCompositeOptions::Assign(const TPersistent &source) {
-  if (auto *o = dynamic_cast<const TRLCompositeOptions *>(&source)) {
+  if (auto *o = ClassCast<TRLCompositeOptions>(&source)) {
     ResetPageNumber = o->ResetPageNumber;
     NumberPages = o->NumberPages;
     return;
@@ -40,7 +40,7 @@ void TRLCompositeOptions::Assign(const TPersistent &source) {
 TRLPreviewOptions::TRLPreviewOptions() : Caption(RLConsts::ActiveLocaleStrings.TextPreview) {}
 
 void TRLPreviewOptions::Assign(const TPersistent &source) {
-  if (auto *o = dynamic_cast<const TRLPreviewOptions *>(&source)) {
+  if (auto *o = ClassCast<TRLPreviewOptions>(&source)) {
     WindowState = o->WindowState;
     Position = o->Position;
     FormStyle = o->FormStyle;
@@ -507,13 +507,13 @@ void TRLCustomReport::ResolveIdentifier(const std::string &identifier, Variant &
   // Result controls come with their own built-in aggregates; none are here yet.
   for (TComponent *c = parseControl_; c; c = RLReport::ParentOf(c)) {
     TDataSource *source = nullptr;
-    if (auto *db = dynamic_cast<TRLCustomDBControl *>(c))
+    if (auto *db = ClassCast<TRLCustomDBControl>(c))
       source = db->DataSource();
-    else if (auto *text = dynamic_cast<TRLCustomDBText *>(c))
+    else if (auto *text = ClassCast<TRLCustomDBText>(c))
       source = text->DataSource();
-    else if (auto *image = dynamic_cast<TRLCustomDBImage *>(c))
+    else if (auto *image = ClassCast<TRLCustomDBImage>(c))
       source = image->DataSource();
-    else if (auto *skipper = dynamic_cast<TRLCustomSkipper *>(c))
+    else if (auto *skipper = ClassCast<TRLCustomSkipper>(c))
       source = skipper->DataSource();
     TDataSet *set = source ? source->DataSet() : nullptr;
     if (!set)
@@ -541,12 +541,12 @@ void TRLCustomReport::BindParser(TRLExpressionParser *parser, bool bind) {
   parser->OnTranslateToken.Handler = [](TObject *, std::string &, TRLParserTokenKind &) {};
   parser->OnFindAgregate.Handler = [](TObject *, TPersistent *owner, const std::string &name,
                                       TPersistent *&agregate) {
-    auto *component = dynamic_cast<TComponent *>(owner);
+    auto *component = ClassCast<TComponent>(owner);
     if (!component)
       return;
     for (int i = 0; i < component->ComponentCount(); ++i) {
       TComponent *c = component->Components(i);
-      auto *rc = dynamic_cast<TRLCustomControl *>(c);
+      auto *rc = ClassCast<TRLCustomControl>(c);
       if (AnsiSameText(c->Name(), name) || (rc && AnsiSameText(rc->FriendlyName(), name))) {
         agregate = c;
         return;
@@ -555,19 +555,19 @@ void TRLCustomReport::BindParser(TRLExpressionParser *parser, bool bind) {
   };
   parser->OnSetAttribute.Handler = [](TObject *, TPersistent *owner, const std::string &name,
                                       const Variant &value, bool &handled) {
-    if (auto *rc = dynamic_cast<TRLCustomControl *>(owner))
+    if (auto *rc = ClassCast<TRLCustomControl>(owner))
       handled = rc->SetAttribute(name, value);
   };
   parser->OnGetAttribute.Handler = [](TObject *, TPersistent *owner, const std::string &name,
                                       Variant &value) {
-    if (auto *source = dynamic_cast<TDataSource *>(owner))
+    if (auto *source = ClassCast<TDataSource>(owner))
       owner = source->DataSet();
-    if (auto *set = dynamic_cast<TDataSet *>(owner)) {
+    if (auto *set = ClassCast<TDataSet>(owner)) {
       if (TField *f = set->FindField(name))
         value = f->AsVariant();
-    } else if (auto *rc = dynamic_cast<TRLCustomControl *>(owner)) {
+    } else if (auto *rc = ClassCast<TRLCustomControl>(owner)) {
       value = rc->GetAttribute(name);
-    } else if (auto *font = dynamic_cast<TRLControlFont *>(owner)) {
+    } else if (auto *font = ClassCast<TRLControlFont>(owner)) {
       value = Variant(font->Name() + " " + std::to_string(font->Size()));
     }
   };

@@ -434,7 +434,7 @@ void TRLMargins::SetDefaults(double left, double top, double right, double botto
 }
 
 void TRLMargins::Assign(const TPersistent &source) {
-  const auto *other = dynamic_cast<const TRLMargins *>(&source);
+  const auto *other = ClassCast<TRLMargins>(&source);
   if (!other) {
     TPersistent::Assign(source);
     return;

@@ -50,7 +50,7 @@ TRect CurrentBounds(const TAlignItem &item) {
 
 // Puts the item at r (site coordinates); answers where it ended up.
 TRect Place(const TAlignItem &item, const TRect &r) {
-  if (item.Control == item.Child || dynamic_cast<TRLCustomControl *>(item.Control)) {
+  if (item.Control == item.Child || ClassCast<TRLCustomControl>(item.Control)) {
     TPoint o = FrameOffset(item);
     RLReport::SetControlBounds(item.Control,
                                Rect(r.Left - o.X, r.Top - o.Y, r.Right - o.X, r.Bottom - o.Y));
@@ -61,11 +61,11 @@ TRect Place(const TAlignItem &item, const TRect &r) {
 }
 
 int AlignWeight(const TComponent *c) {
-  if (auto *band = dynamic_cast<const TRLCustomBand *>(c))
+  if (auto *band = ClassCast<TRLCustomBand>(c))
     return 10 * (band->BandType() + 1);
-  if (auto *sub = dynamic_cast<const TRLCustomSubDetail *>(c))
+  if (auto *sub = ClassCast<TRLCustomSubDetail>(c))
     return 10 * (sub->Positioning + 1) + 1;
-  if (dynamic_cast<const TRLCustomGroup *>(c))
+  if (ClassCast<TRLCustomGroup>(c))
     return 32;
   if (RLReport::IsStaticControl(c))
     return 0;
@@ -76,8 +76,8 @@ bool GoesFirst(const TAlignItem &child, const TAlignItem &member, TRLControlAlig
   int wc = AlignWeight(child.Control), wm = AlignWeight(member.Control);
   if (wc != wm)
     return wc < wm;
-  auto *bc = dynamic_cast<const TRLCustomBand *>(child.Control);
-  auto *bm = dynamic_cast<const TRLCustomBand *>(member.Control);
+  auto *bc = ClassCast<TRLCustomBand>(child.Control);
+  auto *bm = ClassCast<TRLCustomBand>(member.Control);
   if (bc && bm && bc->GroupIndex() != bm->GroupIndex())
     return bc->GroupIndex() < bm->GroupIndex();
   const TRect &c = child.Bounds, &m = member.Bounds;
@@ -204,7 +204,7 @@ void TRLCustomSite::SetClientRect(const TRect &rect) { TRLCustomControl::SetClie
 void TRLCustomSite::MarkPrintPosition() {
   PrintLeft = Left();
   PrintTop = Top();
-  for (const TComponent *p = Parent(); p && !dynamic_cast<const TRLCustomSite *>(p);
+  for (const TComponent *p = Parent(); p && !ClassCast<TRLCustomSite>(p);
        p = RLReport::ParentOf(p)) {
     TRect b = RLReport::ControlBounds(p);
     PrintLeft += b.Left;
@@ -294,7 +294,7 @@ void TRLCustomSite::RealignControls() {
   TRLControlStateGuard guard(ControlState, stAligningControls);
   DoAlignControls(GetClientRect());
   for (TComponent *child : RLReport::ChildrenOf(this))
-    if (auto *site = dynamic_cast<TRLCustomSite *>(child))
+    if (auto *site = ClassCast<TRLCustomSite>(child))
       site->RealignControls();
 }
 
@@ -505,7 +505,7 @@ void TRLCustomSite::Initialize() {
     for (TComponent *child : RLReport::ChildrenOf(c)) {
       if (RLReport::IsFrame(child))
         walk(child);
-      else if (auto *rc = dynamic_cast<TRLCustomControl *>(child))
+      else if (auto *rc = ClassCast<TRLCustomControl>(child))
         rc->Initialize();
     }
   };
@@ -521,7 +521,7 @@ void TRLCustomSite::ComputeDetail(TRLCustomControl *caller) {
       }
       if (child == caller)
         continue;
-      if (RLReport::IsStaticControl(child) || dynamic_cast<TRLCustomBand *>(child))
+      if (RLReport::IsStaticControl(child) || ClassCast<TRLCustomBand>(child))
         static_cast<TRLCustomControl *>(child)->ComputeDetail(caller);
     }
   };
@@ -530,7 +530,7 @@ void TRLCustomSite::ComputeDetail(TRLCustomControl *caller) {
 
 void TRLCustomSite::InternalMeasureHeight() {
   for (TComponent *child : RLReport::ChildrenOf(this))
-    if (auto *rc = dynamic_cast<TRLCustomControl *>(RLReport::GetFrameControl(child)))
+    if (auto *rc = ClassCast<TRLCustomControl>(RLReport::GetFrameControl(child)))
       rc->MeasureHeight();
   TRLCustomControl::InternalMeasureHeight();
 }

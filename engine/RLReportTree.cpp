@@ -10,7 +10,7 @@
 namespace {
 
 const TFormValue *InertValue(const TComponent *c, std::string_view name) {
-  auto *inert = dynamic_cast<const TInertComponent *>(c);
+  auto *inert = ClassCast<TInertComponent>(c);
   return inert ? inert->Property(name) : nullptr;
 }
 
@@ -23,7 +23,7 @@ int InertInt(const TComponent *c, std::string_view name) {
 }
 
 void SetInertInt(TComponent *c, const std::string &name, int value) {
-  auto *inert = dynamic_cast<TInertComponent *>(c);
+  auto *inert = ClassCast<TInertComponent>(c);
   if (!inert)
     return;
   for (auto it = inert->Properties.rbegin(); it != inert->Properties.rend(); ++it)
@@ -44,22 +44,22 @@ TComponent *ParentOf(const TComponent *control) {
 }
 
 std::vector<TComponent *> ChildrenOf(const TComponent *control) {
-  if (auto *c = dynamic_cast<const TCustomControl *>(control))
+  if (auto *c = ClassCast<TCustomControl>(control))
     return c->Controls();
-  if (auto *inert = dynamic_cast<const TInertComponent *>(control))
+  if (auto *inert = ClassCast<TInertComponent>(control))
     return inert->Children();
   return {};
 }
 
 TRect ControlBounds(const TComponent *control) {
-  if (auto *c = dynamic_cast<const TCustomControl *>(control))
+  if (auto *c = ClassCast<TCustomControl>(control))
     return c->BoundsRect();
   return Bounds(InertInt(control, "Left"), InertInt(control, "Top"), InertInt(control, "Width"),
                 InertInt(control, "Height"));
 }
 
 void SetControlBounds(TComponent *control, const TRect &r) {
-  if (auto *c = dynamic_cast<TCustomControl *>(control)) {
+  if (auto *c = ClassCast<TCustomControl>(control)) {
     c->SetBoundsRect(r);
     return;
   }
@@ -70,7 +70,7 @@ void SetControlBounds(TComponent *control, const TRect &r) {
 }
 
 bool ControlVisible(const TComponent *control) {
-  if (auto *c = dynamic_cast<const TCustomControl *>(control))
+  if (auto *c = ClassCast<TCustomControl>(control))
     return c->Visible();
   const TFormValue *v = InertValue(control, "Visible");
   return !v || v->Kind != vaFalse;
@@ -79,7 +79,7 @@ bool ControlVisible(const TComponent *control) {
 bool IsFrame(const TComponent *control) {
   // The state test is cheap and rules out almost every control first.
   return control && control->ComponentState.Contains(csInline) &&
-         dynamic_cast<const TInertComponent *>(control);
+         ClassCast<TInertComponent>(control);
 }
 
 TComponent *GetFrameControl(TComponent *control) {
@@ -93,10 +93,9 @@ TComponent *GetFrameControl(TComponent *control) {
 }
 
 bool IsStaticControl(const TComponent *control) {
-  if (!dynamic_cast<const TRLCustomControl *>(control))
+  if (!ClassCast<TRLCustomControl>(control))
     return false;
-  return !dynamic_cast<const TRLCustomSite *>(control) ||
-         dynamic_cast<const TRLCustomPanel *>(control);
+  return !ClassCast<TRLCustomSite>(control) || ClassCast<TRLCustomPanel>(control);
 }
 
 bool IsTransparentControl(const TRLCustomControl *control) { return control->Transparent(); }
@@ -105,7 +104,7 @@ TRLControlAlign GetControlAlign(TComponent *control) {
   control = GetFrameControl(control);
   if (!control)
     return faNone;
-  if (auto *c = dynamic_cast<TRLCustomControl *>(control))
+  if (auto *c = ClassCast<TRLCustomControl>(control))
     return c->Align();
   const TFormValue *v = InertValue(control, "Align");
   if (!v || v->Kind != vaIdent)
@@ -125,12 +124,12 @@ TRLControlAlign GetControlAlign(TComponent *control) {
 TRLControlAnchors GetControlAnchors(TComponent *control) {
   if (!control)
     return {};
-  if (auto *c = dynamic_cast<TRLCustomControl *>(control))
+  if (auto *c = ClassCast<TRLCustomControl>(control))
     return c->Anchors();
   const TFormValue *v = InertValue(control, "Anchors");
   if (!v) // the platform's default anchors
-    return dynamic_cast<TInertComponent *>(control) ? TRLControlAnchors{fkLeft, fkTop}
-                                                    : TRLControlAnchors{};
+    return ClassCast<TInertComponent>(control) ? TRLControlAnchors{fkLeft, fkTop}
+                                               : TRLControlAnchors{};
   TRLControlAnchors set;
   static const std::pair<const char *, TRLControlAnchorsType> map[] = {
       {"akLeft", fkLeft}, {"akTop", fkTop}, {"akRight", fkRight}, {"akBottom", fkBottom}};
@@ -223,9 +222,9 @@ void CopyPublishedProperties(TPersistent &dest, const TPersistent &source) {
 
 void TRLSortedBands::Add(TRLCustomControl *control) {
   TRLBandType type;
-  if (auto *band = dynamic_cast<TRLCustomBand *>(control))
+  if (auto *band = ClassCast<TRLCustomBand>(control))
     type = band->BandType();
-  else if (auto *sub = dynamic_cast<TRLCustomSubDetail *>(control))
+  else if (auto *sub = ClassCast<TRLCustomSubDetail>(control))
     type = sub->Positioning;
   else
     return;

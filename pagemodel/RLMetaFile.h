@@ -234,6 +234,9 @@ public:
 
   // A new object of this one's class, with its defaults, on surface.
   virtual TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const = 0;
+  // The kind code the page stream stores for the object (1 pixel ... 11 clip
+  // end); 0 for an object of none of these kinds, which pages skip.
+  virtual uint8_t Kind() const { return 0; }
 
   virtual void SaveToStream(TStream &stream) const;
   virtual void LoadFromStream(TStream &stream);
@@ -263,6 +266,8 @@ private:
 
 class TRLPixelObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 1;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -275,6 +280,8 @@ public:
 
 class TRLLineObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 2;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -292,6 +299,8 @@ public:
 
 class TRLRectangleObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 3;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -306,6 +315,8 @@ public:
 
 class TRLTextObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 4;
+  uint8_t Kind() const override { return KindCode; }
   explicit TRLTextObject(TRLGraphicSurface *surface);
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -331,6 +342,8 @@ public:
 
 class TRLFillRectObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 5;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -343,6 +356,8 @@ public:
 
 class TRLEllipseObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 6;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -357,6 +372,8 @@ public:
 
 class TRLPolygonObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 7;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -373,6 +390,8 @@ public:
 
 class TRLPolylineObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 8;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -388,6 +407,8 @@ public:
 
 class TRLImageObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 9;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -402,6 +423,8 @@ public:
 
 class TRLSetClipRectObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 10;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -409,6 +432,8 @@ public:
 
 class TRLResetClipRectObject : public TRLGraphicObject {
 public:
+  static constexpr uint8_t KindCode = 11;
+  uint8_t Kind() const override { return KindCode; }
   using TRLGraphicObject::TRLGraphicObject;
   TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override;
   void PaintTo(TCanvas &canvas, double scaleX, double scaleY, int offsetX, int offsetY) override;
@@ -419,6 +444,13 @@ namespace RLMetaFile {
 // The kind number that the page stream writes before an object: 1 pixel to
 // 11 reset clip by class (a derived class counts as its kind), 0 for others.
 uint8_t ObjectKind(const TRLGraphicObject &object);
+// The object as its kind's class, or none when it is of another kind.
+template <class T> T *ObjectAs(TRLGraphicObject *object) {
+  return object && object->Kind() == T::KindCode ? static_cast<T *>(object) : nullptr;
+}
+template <class T> const T *ObjectAs(const TRLGraphicObject *object) {
+  return object && object->Kind() == T::KindCode ? static_cast<const T *>(object) : nullptr;
+}
 // A new object of kind 1 to 11 on surface; none for any other kind.
 TRLGraphicObject *CreateObjectOfKind(uint8_t kind, TRLGraphicSurface *surface);
 

@@ -73,7 +73,7 @@ void ApplyPen(TCanvas &canvas, const TRLMetaPen &pen, double scaleX) {
 }
 
 template <class T> const T &SameKind(const TRLGraphicObject &source) {
-  const T *typed = dynamic_cast<const T *>(&source);
+  const T *typed = RLMetaFile::ObjectAs<T>(&source);
   if (typed == nullptr)
     throw EConvertError("Cannot assign a graphic object of another kind");
   return *typed;
@@ -585,42 +585,7 @@ void TRLResetClipRectObject::PaintTo(TCanvas &canvas, double, double, int, int) 
 
 // ---- kinds
 
-uint8_t RLMetaFile::ObjectKind(const TRLGraphicObject &o) {
-  // Writers ask this for every object; the exact class answers at once, and
-  // only classes derived from a kind take the long way below.
-  static const std::type_info *const kinds[] = {
-      &typeid(TRLPixelObject),       &typeid(TRLLineObject),         &typeid(TRLRectangleObject),
-      &typeid(TRLTextObject),        &typeid(TRLFillRectObject),     &typeid(TRLEllipseObject),
-      &typeid(TRLPolygonObject),     &typeid(TRLPolylineObject),     &typeid(TRLImageObject),
-      &typeid(TRLSetClipRectObject), &typeid(TRLResetClipRectObject)};
-  const std::type_info &type = typeid(o);
-  for (uint8_t i = 0; i < std::size(kinds); ++i)
-    if (type == *kinds[i])
-      return i + 1;
-  if (dynamic_cast<const TRLPixelObject *>(&o))
-    return 1;
-  if (dynamic_cast<const TRLLineObject *>(&o))
-    return 2;
-  if (dynamic_cast<const TRLRectangleObject *>(&o))
-    return 3;
-  if (dynamic_cast<const TRLTextObject *>(&o))
-    return 4;
-  if (dynamic_cast<const TRLFillRectObject *>(&o))
-    return 5;
-  if (dynamic_cast<const TRLEllipseObject *>(&o))
-    return 6;
-  if (dynamic_cast<const TRLPolygonObject *>(&o))
-    return 7;
-  if (dynamic_cast<const TRLPolylineObject *>(&o))
-    return 8;
-  if (dynamic_cast<const TRLImageObject *>(&o))
-    return 9;
-  if (dynamic_cast<const TRLSetClipRectObject *>(&o))
-    return 10;
-  if (dynamic_cast<const TRLResetClipRectObject *>(&o))
-    return 11;
-  return 0;
-}
+uint8_t RLMetaFile::ObjectKind(const TRLGraphicObject &o) { return o.Kind(); }
 
 TRLGraphicObject *RLMetaFile::CreateObjectOfKind(uint8_t kind, TRLGraphicSurface *surface) {
   switch (kind) {

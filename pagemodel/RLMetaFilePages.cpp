@@ -405,21 +405,21 @@ void TRLGraphicStorage::WriteLegacyPage(TStream &source, TStream &target) {
     Put32(r + 4, b.Top);
     Put32(r + 8, b.Right);
     Put32(r + 12, b.Bottom);
-    if (auto *o = dynamic_cast<TRLPixelObject *>(object)) {
+    if (auto *o = RLMetaFile::ObjectAs<TRLPixelObject>(object)) {
       r[28] = 0;
       PutOldColor(r + 32, o->Color);
-    } else if (auto *o = dynamic_cast<TRLLineObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLLineObject>(object)) {
       r[28] = 1;
       Put32(r, o->FromPoint.X);
       Put32(r + 4, o->FromPoint.Y);
       Put32(r + 8, o->ToPoint.X);
       Put32(r + 12, o->ToPoint.Y);
       PenToOld(o->Pen, r);
-    } else if (auto *o = dynamic_cast<TRLRectangleObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLRectangleObject>(object)) {
       r[28] = 2;
       PenToOld(o->Pen, r);
       BrushToOld(o->Brush, r);
-    } else if (auto *o = dynamic_cast<TRLTextObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLTextObject>(object)) {
       bool autoSize = (o->TextFlags & MetaTextFlagAutoSize) != 0;
       r[28] = autoSize ? 3 : 4;
       Put32(r + 112, addString(o->Text));
@@ -442,31 +442,31 @@ void TRLGraphicStorage::WriteLegacyPage(TStream &source, TStream &target) {
       Put32(r + 76, o->Font.Height);
       r[92] = o->Font.Style & 15;
       PutOldColor(r + 72, o->Font.Color);
-    } else if (auto *o = dynamic_cast<TRLFillRectObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLFillRectObject>(object)) {
       r[28] = 5;
       BrushToOld(o->Brush, r);
-    } else if (auto *o = dynamic_cast<TRLImageObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLImageObject>(object)) {
       r[28] = 6;
       Put32(r + 112, addString(o->Data.size() > 3 ? o->Data.substr(3) : std::string()));
       // Anything but a bitmap or an icon must load back as no picture.
       std::string tag = o->Data.substr(0, 3);
       Put32(r + 24, tag == "BMP" ? 0 : tag == "ICO" ? 2 : 1);
-    } else if (auto *o = dynamic_cast<TRLEllipseObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLEllipseObject>(object)) {
       r[28] = 8;
       PenToOld(o->Pen, r);
       BrushToOld(o->Brush, r);
-    } else if (auto *o = dynamic_cast<TRLPolygonObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLPolygonObject>(object)) {
       r[28] = 9;
       Put32(r + 112, addString(OldPointList(o->Points)));
       PenToOld(o->Pen, r);
       BrushToOld(o->Brush, r);
-    } else if (auto *o = dynamic_cast<TRLPolylineObject *>(object)) {
+    } else if (auto *o = RLMetaFile::ObjectAs<TRLPolylineObject>(object)) {
       r[28] = 10;
       Put32(r + 112, addString(OldPointList(o->Points)));
       PenToOld(o->Pen, r);
-    } else if (dynamic_cast<TRLSetClipRectObject *>(object)) {
+    } else if (RLMetaFile::ObjectAs<TRLSetClipRectObject>(object)) {
       r[28] = 11;
-    } else if (dynamic_cast<TRLResetClipRectObject *>(object)) {
+    } else if (RLMetaFile::ObjectAs<TRLResetClipRectObject>(object)) {
       r[28] = 12;
     }
   }

@@ -72,6 +72,8 @@ void TRLGraphicStorage::Notification(TComponent *component, TOperation operation
 void TRLGraphicStorage::Add(TRLGraphicSurface *surface) {
   surface->SetStorage(this);
   StorePage(surface);
+  // Its record is what it holds: only a later change writes it again.
+  surface->Modified = false;
   CachePage(surface);
 }
 

@@ -17,7 +17,45 @@
 
 namespace RLPDFFilter {
 
+// Most numbers of a page are whole pixels in points or lie far from a rounding
+// tie; for those the nearest ten-thousandth is computed exactly in integers.
+// Returns false where only the exact decimal expansion can decide.
+bool AppendNumFast(std::string &out, double x) {
+  double scaled = x * 10000;
+  if (!(std::fabs(scaled) < 1e12))
+    return false;
+  double rounded = std::nearbyint(scaled);
+  if (!(std::fabs(scaled - rounded) < 0.49))
+    return false;
+  auto n = static_cast<int64_t>(std::fabs(rounded));
+  char buf[32];
+  char *end = buf + sizeof buf;
+  char *p = end;
+  int64_t whole = n / 10000;
+  int frac = static_cast<int>(n % 10000);
+  if (frac != 0) {
+    int digits = 4;
+    while (frac % 10 == 0) {
+      frac /= 10;
+      --digits;
+    }
+    for (int i = 0; i < digits; ++i, frac /= 10)
+      *--p = static_cast<char>('0' + frac % 10);
+    *--p = '.';
+  }
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (std::signbit(x))
+    *--p = '-';
+  out.append(p, end);
+  return true;
+}
+
 void AppendNum(std::string &out, double x) {
+  if (AppendNumFast(out, x))
+    return;
   // Room for the largest double in fixed notation with its four decimals.
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4);
@@ -959,20 +997,20 @@ int WriteImage(TRLPDFWriter &writer, const TRLImageObject &object, TRLPDFFilterI
 void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat format) {
   const int count = page.ObjectCount();
   for (int i = 0; i < count; ++i)
-    if (auto *image = dynamic_cast<TRLImageObject *>(page.Objects(i)))
+    if (auto *image = RLMetaFile::ObjectAs<TRLImageObject>(page.Objects(i)))
       image->Tag = WriteImage(w, *image, format);
   w.BeginPage(page.Width, page.Height);
   for (int i = 0; i < count; ++i) {
     TRLGraphicObject *obj = page.Objects(i);
     const TRLMetaRect &r = obj->BoundsRect;
-    if (auto *pixel = dynamic_cast<TRLPixelObject *>(obj))
+    if (auto *pixel = RLMetaFile::ObjectAs<TRLPixelObject>(obj))
       w.WritePixel(r.Left, r.Top, r.Right, r.Bottom, PdfColor(pixel->Color));
-    else if (auto *line = dynamic_cast<TRLLineObject *>(obj))
+    else if (auto *line = RLMetaFile::ObjectAs<TRLLineObject>(obj))
       w.WriteLineObject(PdfPen(line->Pen), line->FromPoint.X, line->FromPoint.Y, line->ToPoint.X,
                         line->ToPoint.Y);
-    else if (auto *rect = dynamic_cast<TRLRectangleObject *>(obj))
+    else if (auto *rect = RLMetaFile::ObjectAs<TRLRectangleObject>(obj))
       w.WriteRectangle(PdfPen(rect->Pen), PdfBrush(rect->Brush), r.Left, r.Top, r.Right, r.Bottom);
-    else if (auto *text = dynamic_cast<TRLTextObject *>(obj)) {
+    else if (auto *text = RLMetaFile::ObjectAs<TRLTextObject>(obj)) {
       TRLPDFText t;
       t.Left = r.Left, t.Top = r.Top, t.Right = r.Right, t.Bottom = r.Bottom;
       t.OriginX = text->Origin.X;
@@ -989,20 +1027,20 @@ void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat 
       t.TextWidth = size.Width;
       t.TextHeight = size.Height;
       w.WriteTextObject(t);
-    } else if (auto *fill = dynamic_cast<TRLFillRectObject *>(obj))
+    } else if (auto *fill = RLMetaFile::ObjectAs<TRLFillRectObject>(obj))
       w.WriteFillRect(PdfBrush(fill->Brush), r.Left, r.Top, r.Right, r.Bottom);
-    else if (auto *ellipse = dynamic_cast<TRLEllipseObject *>(obj))
+    else if (auto *ellipse = RLMetaFile::ObjectAs<TRLEllipseObject>(obj))
       w.WriteEllipse(PdfPen(ellipse->Pen), PdfBrush(ellipse->Brush), r.Left, r.Top, r.Right,
                      r.Bottom);
-    else if (auto *polygon = dynamic_cast<TRLPolygonObject *>(obj))
+    else if (auto *polygon = RLMetaFile::ObjectAs<TRLPolygonObject>(obj))
       w.WritePolygon(PdfPen(polygon->Pen), PdfBrush(polygon->Brush), polygon->Points);
-    else if (auto *polyline = dynamic_cast<TRLPolylineObject *>(obj))
+    else if (auto *polyline = RLMetaFile::ObjectAs<TRLPolylineObject>(obj))
       w.WritePolyline(PdfPen(polyline->Pen), polyline->Points);
-    else if (auto *image = dynamic_cast<TRLImageObject *>(obj))
+    else if (auto *image = RLMetaFile::ObjectAs<TRLImageObject>(obj))
       w.WriteImagePlacement(image->Tag, r.Left, r.Top, r.Right, r.Bottom);
-    else if (dynamic_cast<TRLSetClipRectObject *>(obj))
+    else if (RLMetaFile::ObjectAs<TRLSetClipRectObject>(obj))
       w.WriteSetClip(r.Left, r.Top, r.Right, r.Bottom);
-    else if (dynamic_cast<TRLResetClipRectObject *>(obj))
+    else if (RLMetaFile::ObjectAs<TRLResetClipRectObject>(obj))
       w.WriteResetClip();
   }
   w.EndPage();

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
 class TPersistent : public TObject {
 public:
   using inherited = void;
+  using ClassSelf = TPersistent;
   static const TClassInfo &StaticClass();
   virtual const TClassInfo &ClassType() const { return StaticClass(); }
   const std::string &ClassName() const { return ClassType().Name(); }
@@ -90,6 +92,15 @@ protected:
   virtual void AssignTo(TPersistent &dest) const;
   [[noreturn]] void AssignError(const TPersistent *source) const;
 };
+
+// Down-cast through the class information: a short walk of class pointers,
+// far cheaper than dynamic_cast where the report tree is walked per record.
+// T must declare its own class information, or its ancestor's would answer.
+template <class T, class U> auto ClassCast(U *object) {
+  static_assert(std::is_same_v<typename T::ClassSelf, T>, "T declares no class information");
+  using Result = std::conditional_t<std::is_const_v<U>, const T, T>;
+  return object && object->InheritsFrom(T::StaticClass()) ? static_cast<Result *>(object) : nullptr;
+}
 
 enum TComponentStateItem {
   csLoading,

@@ -234,6 +234,7 @@ private:
 #define VLX_CLASS(Name, Base)                                                                      \
 public:                                                                                            \
   using inherited = Base;                                                                          \
+  using ClassSelf = Name;                                                                          \
   static const TClassInfo &StaticClass();                                                          \
   const TClassInfo &ClassType() const override { return StaticClass(); }
 

@@ -35,6 +35,7 @@ class TInertComponent : public TComponent {
 public:
   TInertComponent(TComponent *owner, const TClassInfo &classInfo)
       : TComponent(owner), class_(&classInfo) {}
+  using ClassSelf = TInertComponent;
   static const TClassInfo &StaticClass();
   const TClassInfo &ClassType() const override { return *class_; }
 

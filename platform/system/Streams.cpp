@@ -57,9 +57,15 @@ int64_t TMemoryStream::Read(void *buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
   if (count <= 0)
     return 0;
-  if (position_ + count > Size())
-    data_.resize(static_cast<size_t>(position_ + count));
-  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  auto *bytes = static_cast<const uint8_t *>(buffer);
+  if (position_ == Size()) {
+    // Appending, the common case: no zero-filling before the copy.
+    data_.insert(data_.end(), bytes, bytes + count);
+  } else {
+    if (position_ + count > Size())
+      data_.resize(static_cast<size_t>(position_ + count));
+    std::memcpy(data_.data() + position_, bytes, static_cast<size_t>(count));
+  }
   position_ += count;
   return count;
 }

@@ -75,11 +75,15 @@ TEST(PageStorage, OnlyChangedPagesAreWrittenAgain) {
   StoragePtr storage(new TRLGraphicStorage());
   for (int i = 0; i < 6; ++i)
     storage->Add(NumberedPage(i));
-  storage->FlushPages();
   struct stat st;
   ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   int64_t grown = st.st_size;
+  // A page just added is what its record holds: neither the first one leaving
+  // the cache nor a flush writes it again.
+  storage->FlushPages();
+  ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, grown);
   // Reading pages back and letting them go writes nothing.
   for (int round = 0; round < 3; ++round)
     for (int i = 0; i < 6; ++i)

@@ -3,7 +3,13 @@
 // their variants, and the object numbering with reserved numbers.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <iomanip>
 #include <locale>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "writers/RLPDFFilter.h"
 
@@ -27,6 +33,35 @@ TEST(PdfPrimitives, NumbersHaveAtMostFourDecimalsWithoutTrailingZeros) {
   };
   for (const NumCase &c : cases)
     EXPECT_EQ(Num(c.Value), c.Text) << c.Value;
+}
+
+// The shortest form of the exact decimal value rounded to four places, the
+// rule every number follows, whichever way the writer computes it.
+std::string ExactFourDecimals(double x) {
+  char buf[400];
+  char *end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 4).ptr;
+  while (end[-1] == '0')
+    --end;
+  if (end[-1] == '.')
+    --end;
+  return std::string(buf, end);
+}
+
+TEST(PdfPrimitives, NumbersRoundTheExactValue) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.00005,         -0.00005, 0.00015,  2.00005,
+                                1e11 + 0.5,      1e12,     -1e13,    1e300,
+                                123456789.12345, 0.99995,  -0.99995, 5e-5 - 1e-20};
+  for (int c = 0; c < 256; ++c)
+    values.push_back(c / 255.0);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<int>(random() % 200001) - 100000 + 0.0); // whole pixels
+    values.push_back((static_cast<int>(random() % 2000001) - 1000000) / 96.0 * 72);
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -40) - 4096);
+    values.push_back((static_cast<int64_t>(random() % 2000000) - 1000000) / 10000.0 + 0.00005);
+  }
+  for (double v : values)
+    ASSERT_EQ(Num(v), ExactFourDecimals(v)) << std::setprecision(20) << v;
 }
 
 TEST(PdfPrimitives, PointsAreThreeQuartersOfPixels) {
