@@ -4,6 +4,7 @@
 // and the detail grid, the shared control routines and the sorted band lists.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,6 +140,34 @@ private:
 // The platform's control: a component with a parent in a tree apart from
 // ownership, bounds, visibility, colour and font with their parent flags.
 // Parents may also be frames or other controls read as inert components.
+// A snapshot of a control's children, taken before a walk so that the walk
+// may change the tree. Most controls have a handful of children, held here
+// without allocating.
+class TChildList {
+public:
+  void push_back(TComponent *child) {
+    if (heap_.empty() && size_ < inline_.size()) {
+      inline_[size_++] = child;
+      return;
+    }
+    if (heap_.empty())
+      heap_.assign(inline_.begin(), inline_.begin() + size_);
+    heap_.push_back(child);
+    ++size_;
+  }
+  TComponent *const *begin() const { return heap_.empty() ? inline_.data() : heap_.data(); }
+  TComponent *const *end() const { return begin() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TComponent *front() const { return *begin(); }
+  TComponent *operator[](size_t i) const { return begin()[i]; }
+
+private:
+  std::array<TComponent *, 8> inline_{};
+  std::vector<TComponent *> heap_;
+  size_t size_ = 0;
+};
+
 class TCustomControl : public TComponent {
   VLX_CLASS(TCustomControl, TComponent)
 public:
@@ -151,7 +180,8 @@ public:
   virtual void SetParent(TComponent *parent);
   // The direct children (report controls and inert controls), in creation order.
   std::vector<TComponent *> Controls() const;
-  int ControlCount() const { return static_cast<int>(Controls().size()); }
+  TChildList ChildList() const;
+  int ControlCount() const { return static_cast<int>(ChildList().size()); }
 
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -422,6 +452,19 @@ private:
   std::vector<TRLCustomControl *> holdeds_;
   std::unique_ptr<TRLBorders> borders_;
   std::unique_ptr<TRLRealBounds> realBounds_;
+
+  // The enclosing objects, asked for many times per printed band; kept while
+  // no parent link of any control changes.
+  struct TEnclosing {
+    uint64_t Generation = 0;
+    TRLCustomSite *Site = nullptr;
+    TRLCustomBand *Band = nullptr;
+    TRLCustomPager *Pager = nullptr;
+    TRLCustomSkipper *Skipper = nullptr;
+    TRLCustomReport *Report = nullptr;
+  };
+  const TEnclosing &Enclosing() const;
+  mutable TEnclosing enclosing_;
 };
 
 // The data-aware base: a control bound to a field of a data source.
@@ -1193,7 +1236,7 @@ TRLCustomReport *AsReport(TObject *object);
 
 // The tree as one view over report controls and inert ones.
 TComponent *ParentOf(const TComponent *control);
-std::vector<TComponent *> ChildrenOf(const TComponent *control);
+TChildList ChildrenOf(const TComponent *control);
 TRect ControlBounds(const TComponent *control);
 void SetControlBounds(TComponent *control, const TRect &bounds);
 bool ControlVisible(const TComponent *control);

@@ -108,6 +108,7 @@ TCustomControl::TCustomControl(TComponent *owner) : TComponent(owner) {
 }
 
 TCustomControl::~TCustomControl() {
+  ParentLinksChanged();
   // Children outlive their parent's list only as long as it takes to unlink them.
   for (auto &ref : children_)
     if (auto *c = ClassCast<TCustomControl>(ref->Get()))
@@ -142,7 +143,12 @@ void TCustomControl::RemoveChild(TComponent *child) {
 }
 
 std::vector<TComponent *> TCustomControl::Controls() const {
-  std::vector<TComponent *> list;
+  TChildList children = ChildList();
+  return std::vector<TComponent *>(children.begin(), children.end());
+}
+
+TChildList TCustomControl::ChildList() const {
+  TChildList list;
   for (auto &ref : children_)
     if (TComponent *c = ref->Get())
       list.push_back(c);
@@ -152,6 +158,7 @@ std::vector<TComponent *> TCustomControl::Controls() const {
 void TCustomControl::SetParent(TComponent *parent) {
   if (parent == parent_.Get())
     return;
+  ParentLinksChanged();
   if (auto *old = ParentControl())
     old->RemoveChild(this);
   parent_ = parent;
@@ -515,15 +522,22 @@ template <class T> T *FindUp(const TComponent *from, bool includeSelf) {
 
 } // namespace
 
-TRLCustomSite *TRLCustomControl::FindParentSite() const {
-  return FindUp<TRLCustomSite>(this, false);
+const TRLCustomControl::TEnclosing &TRLCustomControl::Enclosing() const {
+  uint64_t generation = ParentLinksGeneration();
+  if (enclosing_.Generation != generation) {
+    enclosing_.Site = FindUp<TRLCustomSite>(this, false);
+    enclosing_.Band = FindUp<TRLCustomBand>(this, false);
+    enclosing_.Pager = FindUp<TRLCustomPager>(this, false);
+    enclosing_.Skipper = FindUp<TRLCustomSkipper>(this, true);
+    enclosing_.Report = FindUp<TRLCustomReport>(this, true);
+    enclosing_.Generation = generation;
+  }
+  return enclosing_;
 }
-TRLCustomBand *TRLCustomControl::FindParentBand() const {
-  return FindUp<TRLCustomBand>(this, false);
-}
-TRLCustomPager *TRLCustomControl::FindParentPager() const {
-  return FindUp<TRLCustomPager>(this, false);
-}
+
+TRLCustomSite *TRLCustomControl::FindParentSite() const { return Enclosing().Site; }
+TRLCustomBand *TRLCustomControl::FindParentBand() const { return Enclosing().Band; }
+TRLCustomPager *TRLCustomControl::FindParentPager() const { return Enclosing().Pager; }
 
 TRLCustomGroup *TRLCustomControl::FindParentGroup() const {
   for (const TComponent *c = RLReport::ParentOf(this); c; c = RLReport::ParentOf(c)) {
@@ -535,12 +549,8 @@ TRLCustomGroup *TRLCustomControl::FindParentGroup() const {
   return nullptr;
 }
 
-TRLCustomSkipper *TRLCustomControl::FindParentSkipper() const {
-  return FindUp<TRLCustomSkipper>(this, true);
-}
-TRLCustomReport *TRLCustomControl::FindParentReport() const {
-  return FindUp<TRLCustomReport>(this, true);
-}
+TRLCustomSkipper *TRLCustomControl::FindParentSkipper() const { return Enclosing().Skipper; }
+TRLCustomReport *TRLCustomControl::FindParentReport() const { return Enclosing().Report; }
 
 TRLCustomReport *TRLCustomControl::MasterReport() const {
   TRLCustomReport *r = FindParentReport();

@@ -43,12 +43,14 @@ TComponent *ParentOf(const TComponent *control) {
   return control ? control->GetParentComponent() : nullptr;
 }
 
-std::vector<TComponent *> ChildrenOf(const TComponent *control) {
+TChildList ChildrenOf(const TComponent *control) {
   if (auto *c = ClassCast<TCustomControl>(control))
-    return c->Controls();
+    return c->ChildList();
+  TChildList list;
   if (auto *inert = ClassCast<TInertComponent>(control))
-    return inert->Children();
-  return {};
+    for (TComponent *child : inert->Children())
+      list.push_back(child);
+  return list;
 }
 
 TRect ControlBounds(const TComponent *control) {
@@ -84,7 +86,7 @@ bool IsFrame(const TComponent *control) {
 
 TComponent *GetFrameControl(TComponent *control) {
   while (IsFrame(control)) {
-    std::vector<TComponent *> children = ChildrenOf(control);
+    TChildList children = ChildrenOf(control);
     if (children.empty())
       break;
     control = children.front();

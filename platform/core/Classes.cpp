@@ -49,6 +49,7 @@ TComponent::TComponent(TComponent *owner) {
 }
 
 TComponent::~TComponent() {
+  ParentLinksChanged();
   BeforeDestruction();
   // A reference set while the component was going is cleared as well.
   while (!refs_.empty()) {
@@ -87,6 +88,7 @@ void TComponent::BeforeDestruction() {
 }
 
 void TComponent::Destroying() {
+  ParentLinksChanged();
   if (ComponentState.Contains(csDestroying))
     return;
   ComponentState.Include(csDestroying);

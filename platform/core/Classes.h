@@ -174,6 +174,11 @@ public:
   int32_t DesignLeft = 0;
   int32_t DesignTop = 0;
 
+  // Changes whenever a component of a control tree changes parent or starts
+  // going away, so look-ups along parent links may keep their answers until then.
+  static uint64_t ParentLinksGeneration() { return parentLinksGeneration_; }
+  static void ParentLinksChanged() { ++parentLinksGeneration_; }
+
 protected:
   // Sets csDestroying on this component and its components.
   void Destroying();
@@ -189,6 +194,7 @@ private:
   std::vector<TComponent *> freeNotifies_;
   std::vector<TComponentRefBase *> refs_;
   bool destructionDone_ = false;
+  static inline uint64_t parentLinksGeneration_ = 1;
 };
 
 struct TFree {

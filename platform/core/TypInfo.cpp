@@ -65,13 +65,6 @@ bool TPropInfo::Writable() const {
   }
 }
 
-bool TClassInfo::InheritsFrom(const TClassInfo &other) const {
-  for (const TClassInfo *c = this; c; c = c->parent_)
-    if (c == &other)
-      return true;
-  return false;
-}
-
 bool TClassInfo::InheritsFrom(std::string_view className) const {
   for (const TClassInfo *c = this; c; c = c->parent_)
     if (SameName(c->name_, className))

@@ -187,12 +187,21 @@ public:
   using ComponentFactory = std::function<TComponent *(TComponent *owner)>;
   using ItemFactory = std::function<TPersistent *(TCollection *collection)>;
 
-  TClassInfo(std::string name, const TClassInfo *parent)
-      : name_(std::move(name)), parent_(parent) {}
+  TClassInfo(std::string name, const TClassInfo *parent) : name_(std::move(name)), parent_(parent) {
+    if (parent) {
+      ancestors_ = parent->ancestors_;
+      ancestors_.push_back(parent);
+    }
+  }
 
   const std::string &Name() const { return name_; }
   const TClassInfo *Parent() const { return parent_; }
-  bool InheritsFrom(const TClassInfo &other) const;
+  // One look-up at the other class's depth: casts ask this on every walk of
+  // the report tree.
+  bool InheritsFrom(const TClassInfo &other) const {
+    size_t depth = other.ancestors_.size();
+    return &other == this || (depth < ancestors_.size() && ancestors_[depth] == &other);
+  }
   bool InheritsFrom(std::string_view className) const;
   bool IsComponent() const;
   // Inert classes stand for controls this system does not draw: they keep what
@@ -221,6 +230,8 @@ private:
 
   std::string name_;
   const TClassInfo *parent_;
+  // The ancestors from the root down to the parent.
+  std::vector<const TClassInfo *> ancestors_;
   bool inert_ = false;
   ComponentFactory componentFactory_;
   ItemFactory itemFactory_;

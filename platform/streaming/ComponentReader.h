@@ -44,7 +44,10 @@ public:
   // The last stored value of a property, or none.
   const TFormValue *Property(std::string_view name) const;
 
-  void SetParentComponent(TComponent *parent) override { parent_ = parent; }
+  void SetParentComponent(TComponent *parent) override {
+    parent_ = parent;
+    ParentLinksChanged();
+  }
   TComponent *GetParentComponent() const override { return parent_.Get(); }
   bool HasParent() const override { return true; }
   // The components read inside this one that are still there.

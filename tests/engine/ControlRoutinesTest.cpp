@@ -59,6 +59,39 @@ TEST_F(ControlRoutines, SortedBandsKeepTopOrderPerType) {
   EXPECT_TRUE(sorted.List(btDetail).empty());
 }
 
+// Children lists hold a few children in place and more on the heap; enclosing
+// look-ups follow a control moved to another parent or whose parent went away.
+TEST_F(ControlRoutines, ChildListsAndEnclosingObjectsFollowTheTree) {
+  auto *outer = new TRLPanel(form.get());
+  auto *inner = new TRLPanel(form.get());
+  inner->SetParent(outer);
+  for (int n : {0, 1, 8, 9, 20}) {
+    auto *site = new TRLPanel(form.get());
+    std::vector<TComponent *> made;
+    for (int i = 0; i < n; ++i) {
+      auto *label = new TRLLabel(form.get());
+      label->SetParent(site);
+      made.push_back(label);
+    }
+    TChildList list = RLReport::ChildrenOf(site);
+    ASSERT_EQ(list.size(), made.size()) << n;
+    EXPECT_EQ(std::vector<TComponent *>(list.begin(), list.end()), made) << n;
+    EXPECT_EQ(site->Controls(), made) << n;
+    EXPECT_EQ(site->ControlCount(), n);
+  }
+
+  auto *label = new TRLLabel(form.get());
+  label->SetParent(inner);
+  EXPECT_EQ(label->FindParentSite(), inner);
+  label->SetParent(outer);
+  EXPECT_EQ(label->FindParentSite(), outer);
+  label->SetParent(inner);
+  EXPECT_EQ(label->FindParentSite(), inner);
+  inner->Free();
+  EXPECT_EQ(label->Parent(), nullptr);
+  EXPECT_EQ(label->FindParentSite(), nullptr);
+}
+
 TEST_F(ControlRoutines, ScreenAndParentCoordinates) {
   TRLPanel *a = new TRLPanel(form.get());
   a->SetBounds(5, 1, 100, 100);
