@@ -270,6 +270,8 @@ void TCanvas::PutPixel(int x, int y, uint32_t rgb) {
   target_.ScanLine(y)[x] = rgb & 0xFFFFFF;
 }
 
+uint32_t *TCanvas::PixelRow(int y) { return target_.ScanLine(y); }
+
 TColor TCanvas::Pixel(int x, int y) const {
   TRect v = VisibleRect();
   if (x < v.Left || x >= v.Right || y < v.Top || y >= v.Bottom)

@@ -219,14 +219,16 @@ void TBitmap::Draw(TCanvas &canvas, const TRect &rect) const {
   uint32_t key = ColorToPixel(TransparentColor());
   int64_t w = rect.Width(), h = rect.Height();
   // Nearest-neighbour stretching, as the platform does without halftoning.
+  // A row at a time: each destination row is fetched once, not per pixel.
   for (int y = visible.Top; y < visible.Bottom; ++y) {
     int sy = static_cast<int>((int64_t(y - rect.Top) * height_) / h);
     const uint32_t *row = pixels_.data() + size_t(sy) * width_;
+    uint32_t *out = canvas.PixelRow(y);
     for (int x = visible.Left; x < visible.Right; ++x) {
       uint32_t px = row[(int64_t(x - rect.Left) * width_) / w] & 0xFFFFFF;
       if (transparent && px == key)
         continue;
-      canvas.PutPixel(x, y, px);
+      out[x] = px;
     }
   }
 }
@@ -302,10 +304,11 @@ void TIcon::Draw(TCanvas &canvas, const TRect &rect) const {
   int64_t w = rect.Width(), h = rect.Height();
   for (int y = visible.Top; y < visible.Bottom; ++y) {
     size_t sy = size_t((int64_t(y - rect.Top) * height_) / h);
+    uint32_t *out = canvas.PixelRow(y);
     for (int x = visible.Left; x < visible.Right; ++x) {
       size_t i = sy * width_ + size_t((int64_t(x - rect.Left) * width_) / w);
       if (!mask_[i])
-        canvas.PutPixel(x, y, pixels_[i]);
+        out[x] = pixels_[i] & 0xFFFFFF;
     }
   }
 }

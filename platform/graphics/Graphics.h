@@ -400,6 +400,9 @@ public:
   // For pictures that draw themselves: a destination pixel inside the
   // visible part set with the pen-independent copy rule.
   void PutPixel(int x, int y, uint32_t rgb);
+  // The pixels of row y, for pictures that copy a whole visible row at once;
+  // y must lie inside VisibleRect, and only its columns may be written.
+  uint32_t *PixelRow(int y);
 
 private:
   void Shape(const TRect &extent, const std::function<void(cairo_t *)> &fillPath,

@@ -177,6 +177,12 @@ void DecodePixels(const TDib &dib, const uint8_t *bits, TImage &image) {
     const uint8_t *row = bits + stride * r;
     int y = dib.TopDown ? r : dib.Height - 1 - r;
     uint32_t *out = image.Pixels.data() + size_t(y) * dib.Width;
+    if (dib.Bpp == 32 && !dib.Red.Mask) {
+      // Plain 32-bit rows, as this system writes them: the common case.
+      for (int x = 0; x < dib.Width; ++x)
+        out[x] = U32(row + x * 4) & 0xFFFFFF;
+      continue;
+    }
     for (int x = 0; x < dib.Width; ++x) {
       uint32_t px = 0;
       switch (dib.Bpp) {
@@ -278,9 +284,16 @@ void WriteBmp(TStream &stream, int width, int height, const uint32_t *pixels) {
   Put32(out, 3780);
   Put32(out, 0);
   Put32(out, 0);
+  size_t at = out.size();
+  out.resize(at + imageSize);
+  auto *p = reinterpret_cast<uint8_t *>(out.data() + at);
   for (int y = height - 1; y >= 0; --y)
-    for (int x = 0; x < width; ++x)
-      Put32(out, pixels[size_t(y) * width + x] & 0xFFFFFF);
+    for (const uint32_t *px = pixels + size_t(y) * width, *end = px + width; px != end; ++px) {
+      *p++ = uint8_t(*px);
+      *p++ = uint8_t(*px >> 8);
+      *p++ = uint8_t(*px >> 16);
+      *p++ = 0;
+    }
   stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 
