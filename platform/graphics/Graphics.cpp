@@ -86,7 +86,13 @@ int TFont::Size() const { return -FontMetrics::MulDiv(height_, 72, ppi_); }
 void TFont::SetSize(int size) { SetHeight(-FontMetrics::MulDiv(size, ppi_, 72)); }
 
 void TFont::Assign(const TFont &other) {
-  name_ = other.name_;
+  // Text is measured after every assignment on the print path: metrics that
+  // still describe the face and size are kept instead of looked up again.
+  const FontMetrics::TSizedFont *kept = metrics_;
+  bool sameFace = name_ == other.name_ && style_ == other.style_;
+  int oldHeight = height_;
+  if (name_ != other.name_)
+    name_ = other.name_;
   style_ = other.style_;
   pitch_ = other.pitch_;
   charset_ = other.charset_;
@@ -96,6 +102,10 @@ void TFont::Assign(const TFont &other) {
     height_ = other.height_;
   else
     SetSize(other.Size());
+  if (ppi_ == other.ppi_ && other.metrics_)
+    metrics_ = other.metrics_;
+  else if (sameFace && height_ == oldHeight)
+    metrics_ = kept;
 }
 
 const FontMetrics::TSizedFont &TFont::Metrics() const {
