@@ -624,8 +624,13 @@ public:
   // The least height a slice of the band may have on a page.
   int MinHeight = 0;
 
+  ~TRLCustomBand() override;
+
   bool Completing() const;
   TRLCustomPager &ParentPager() const { return RequestParentPager(); }
+  // A pager hears of the bands that join and leave it.
+  void SetParent(TComponent *parent) override;
+  void Loaded() override;
 
   void PerformPrint() override;
   void SurfaceClosed() override;
@@ -741,7 +746,12 @@ public:
   int DetailCount = 0;
   TRLPagerStatus PagerStatus;
   TRLPageBreaking PageBreaking = pbNone;
-  TRLAllowedBands AllowedBands;
+  // The band types among the child bands. At design time writing it gives a
+  // type that joins a band of its own and frees the first band of one that leaves.
+  TRLAllowedBands AllowedBands() const { return allowedBands_; }
+  void SetAllowedBands(TRLAllowedBands value);
+  void BandInserted(const TRLCustomBand &band);
+  void BandRemoved(const TRLCustomBand &band);
   bool ForceMinBands = false;
   TRLFooterMeasuring FooterMeasuring = fmNone;
   TRLCustomSite *BreakingBand = nullptr;
@@ -808,6 +818,7 @@ public:
 private:
   bool GoRow(int row);
   bool newPageNeeded_ = false;
+  TRLAllowedBands allowedBands_;
 };
 
 // A pager that walks the records of a data set, or asks an event for them.
@@ -995,8 +1006,9 @@ public:
   bool Preview() { return false; }
   bool PreviewModal() { return false; }
   void ClosePreview() {}
-  // A dialog answers with its default at once.
-  bool ShowPrintDialog() { return true; }
+  // The print dialog. There is no window here: it is confirmed at once with
+  // its default range, every page.
+  virtual bool ShowPrintDialog();
   Variant Parse(TRLCustomControl *control, const std::string &expression);
   // Progress is silent.
   void SetProgressPhase(const std::string &) {}
@@ -1019,6 +1031,8 @@ public:
   void DataFirst() override;
   void DataNext() override;
   void SettingsLoadMetrics() override;
+  // Printing: the pages of the range go to the selected or the print filter.
+  void PerformPrint() override;
 
 private:
   void TakeLoadedSettings();
@@ -1027,7 +1041,11 @@ private:
   std::string LastPageMacroName() const;
   // The text of a failure; empty for a silent abort.
   std::string ErrorText(const Exception &e) const;
-  void RequirePrepared();
+  // Prepares when needed; raises the text of a failed preparation. False when
+  // the preparation was refused or cancelled.
+  bool RequirePrepared();
+  // The storage that receives the pages of the whole chain.
+  TRLGraphicStorage *MasterPages() const;
   void ResolveIdentifier(const std::string &identifier, Variant &result);
   void BindParser(TRLExpressionParser *parser, bool bind);
 

@@ -141,7 +141,7 @@ template <class T> bool PublishSite(TClassBuilder<T> &b, const std::string &name
 template <class T> bool PublishPager(TClassBuilder<T> &b, const std::string &name) {
   if constexpr (std::is_base_of_v<TRLCustomPager, T>) {
     if (name == "AllowedBands")
-      b.Set(name, RLReport::BandTypeInfo(), As<T>(&TRLCustomPager::AllowedBands))
+      b.Set(name, RLReport::BandTypeInfo(), &T::AllowedBands, &T::SetAllowedBands)
           .Default(int64_t(0));
     else if (name == "FooterMeasuring")
       b.Enum(name, FooterMeasuringInfo(), As<T>(&TRLCustomPager::FooterMeasuring))

@@ -1,7 +1,9 @@
 // The report component: its page size and margins, the preparation that runs
 // the data loop into pages of its storage, the page and storage macros, chains
-// of composite reports, saving through a save filter or as a page file, and
-// the hooks that give an expression parser the report's data.
+// of composite reports, saving through a save filter or as a page file,
+// printing through the selected or the print filter, and the hooks that give
+// an expression parser the report's data.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -423,30 +425,36 @@ bool TRLCustomReport::Prepare() {
   return result;
 }
 
-void TRLCustomReport::RequirePrepared() {
+TRLGraphicStorage *TRLCustomReport::MasterPages() const {
+  const TRLCustomReport *master = MasterReport();
+  return (master ? master : this)->pages_;
+}
+
+bool TRLCustomReport::RequirePrepared() {
   TRLCustomReport *master = MasterReport();
   if (!master)
     master = this;
+  bool prepared = true;
   if (master != this) {
     // A report of a chain saves the whole chain, prepared from its master.
     if (master->ReportState == rsAbout) {
       master->pages_->Clear();
-      master->Prepare();
+      prepared = master->Prepare();
     }
     if (master->failed_)
       throw ERLPrepareError(master->PrepareErrorText);
-    return;
+    return prepared;
   }
   if (ReportState == rsAbout)
-    Prepare();
+    prepared = Prepare();
   if (failed_)
     throw ERLPrepareError(PrepareErrorText);
+  return prepared;
 }
 
 void TRLCustomReport::SaveToFile(const std::string &fileName) {
   RequirePrepared();
-  TRLCustomReport *master = MasterReport();
-  TRLGraphicStorage *pages = (master ? master : this)->pages_;
+  TRLGraphicStorage *pages = MasterPages();
   if (TRLCustomSaveFilter *filter = RLFilters::SaveFilterByFileName(fileName)) {
     filter->FileName = fileName;
     RLFilters::FilterPages(pages, filter, 1, INT_MAX, "", 0);
@@ -457,8 +465,44 @@ void TRLCustomReport::SaveToFile(const std::string &fileName) {
 
 void TRLCustomReport::SaveToStream(TStream &stream) {
   RequirePrepared();
-  TRLCustomReport *master = MasterReport();
-  (master ? master : this)->pages_->SaveToStream(stream);
+  MasterPages()->SaveToStream(stream);
+}
+
+// ---- printing
+
+bool TRLCustomReport::ShowPrintDialog() {
+  // The dialog's range is every page: up to the count once the pages exist.
+  FromPage = 1;
+  ToPage = ReportState == rsReady ? MasterPages()->PageCount() : INT_MAX;
+  return true;
+}
+
+void TRLCustomReport::PerformPrint() {
+  TRLPrinterWrapper &printer = RLPrinters::RLPrinter();
+  printer.SetPaperSize(pageSetup_->PaperWidth(), pageSetup_->PaperHeight(),
+                       pageSetup_->Orientation() == poLandscape, pageSetup_->ForceEmulation);
+  if (TRLCustomPrintFilter *filter = DefaultFilter())
+    RLFilters::SelectedFilter = filter;
+  FromPage = 1;
+  ToPage = INT_MAX;
+  PageSelection.clear();
+  printer.PageParity = 2;
+  printer.SetCopies(1);
+  if (PrintDialog && !ShowPrintDialog()) {
+    Canceled = true;
+    throw EAbort("");
+  }
+  // A refused or cancelled preparation prints nothing; a failed one raises.
+  if (!RequirePrepared())
+    return;
+  TRLGraphicStorage *pages = MasterPages();
+  FromPage = std::max(FromPage, 1);
+  ToPage = std::min(ToPage, pages->PageCount());
+  TRLCustomFilter *filter = RLFilters::PrintFilter();
+  if (filter)
+    filter->ShowProgress = ShowProgress;
+  int oddEven = printer.PageParity == 0 ? 1 : printer.PageParity == 1 ? 2 : 0;
+  RLFilters::FilterPages(pages, filter, FromPage, ToPage, PageSelection, oddEven);
 }
 
 // After loading pages the report takes their numbering, titles and paper.

@@ -196,12 +196,16 @@ void RLFilters::RegisterPrintFallback(TRLPrintFallback fallback) {
   PrintFallback() = std::move(fallback);
 }
 
+TRLCustomFilter *RLFilters::PrintFilter() {
+  if (SelectedFilter)
+    return SelectedFilter;
+  return PrintFallback() ? PrintFallback()() : nullptr;
+}
+
 void RLFilters::FilterPages(TRLGraphicStorage *pages, TRLCustomFilter *filter, int firstPage,
                             int lastPage, const std::string &selection, int oddEven) {
   if (!filter)
-    filter = SelectedFilter;
-  if (!filter && PrintFallback())
-    filter = PrintFallback()();
+    filter = PrintFilter();
   if (!filter)
     throw EPrinter(RLConsts::ActiveLocaleStrings.TextPrinterNotFound);
   filter->FilterPages(pages, firstPage, lastPage, selection, oddEven);

@@ -130,6 +130,10 @@ TRLCustomSaveFilter *SaveFilterByFileName(const std::string &fileName);
 using TRLPrintFallback = std::function<TRLCustomFilter *()>;
 void RegisterPrintFallback(TRLPrintFallback fallback);
 
+// The filter that printing uses when it is given none: the selected filter,
+// else the registered print fallback; none without either.
+TRLCustomFilter *PrintFilter();
+
 // Runs the driver of Filter, else of the selected filter, else of the
 // registered print fallback; without any, raises the "printer not found" error.
 void FilterPages(TRLGraphicStorage *pages, TRLCustomFilter *filter, int firstPage, int lastPage,
