@@ -6,11 +6,11 @@
 
 namespace {
 
-TRLCustomPager *AsPager(TComponent *parent) { return dynamic_cast<TRLCustomPager *>(parent); }
+TRLCustomPager *AsPager(TComponent *parent) { return ClassCast<TRLCustomPager>(parent); }
 
 // Where a new band of the type sits in its pager.
 TRLControlAlign NewBandAlign(const TRLCustomPager &pager, TRLBandType type) {
-  if (dynamic_cast<const TRLCustomReport *>(&pager))
+  if (ClassCast<TRLCustomReport>(&pager))
     return faTop;
   switch (type) {
   case btHeader:
@@ -60,7 +60,7 @@ void TRLCustomPager::BandRemoved(const TRLCustomBand &band) {
     return;
   // The type stays while another band of it is left.
   for (TComponent *child : RLReport::ChildrenOf(this)) {
-    auto *other = dynamic_cast<TRLCustomBand *>(child);
+    auto *other = ClassCast<TRLCustomBand>(child);
     if (other && other != &band && other->BandType() == band.BandType())
       return;
   }
@@ -84,7 +84,7 @@ void TRLCustomPager::SetAllowedBands(TRLAllowedBands value) {
       band->SetParent(this);
     } else if (left.Contains(type)) {
       for (TComponent *child : RLReport::ChildrenOf(this)) {
-        auto *band = dynamic_cast<TRLCustomBand *>(child);
+        auto *band = ClassCast<TRLCustomBand>(child);
         if (band && band->BandType() == type) {
           band->Free();
           break;
