@@ -431,6 +431,8 @@ protected:
   void ColorChanged() override;
   void FontChanged() override;
   [[noreturn]] void NotFoundError(const std::string &suffix) const;
+  // The opening of a text control's printing; answers the surface to write on.
+  TRLGraphicSurface &BeginTextPrint();
 
 private:
   void ApplyHolder(TRLCustomControl *holder, TRLHoldStyle style, TPoint offset, int &left, int &top,
@@ -1079,9 +1081,6 @@ public:
   explicit TRLCustomLabel(TComponent *owner);
   void ComputeSize(int &width, int &height) override;
   void PerformPrint() override;
-
-protected:
-  std::string MeasuredText() const;
 };
 
 class TRLLabel : public TRLCustomLabel {

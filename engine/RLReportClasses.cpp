@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/RLReport.h"
+#include "engine/RLReportPublish.h"
 
 // Enumerations that other units of the engine publish too.
 namespace RLReport {
@@ -41,9 +42,7 @@ const TEnumInfo &PageBreakingInfo() {
 namespace {
 
 using namespace RLReport;
-
-// Events and fields of a base class, seen as members of the class registered.
-template <class T, class M, class B> M T::*As(M B::*member) { return member; }
+using RLReportPublish::As;
 
 const TEnumInfo &CompletionInfo() {
   static const TEnumInfo info("TRLCompletionType",
@@ -69,44 +68,28 @@ const TEnumInfo &FontStyleInfo() {
 
 // One published property of a report control class, by its streamed name.
 template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
-  if (name == "Align")
-    b.Enum(name, RLReport::ControlAlignInfo(), &T::Align, [](T &c, int v) {
-       c.SetAlign(static_cast<TRLControlAlign>(v));
-     }).Default(static_cast<int>(faNone));
-  else if (name == "Alignment")
-    b.Enum(name, TextAlignmentInfo(), &T::Alignment, [](T &c, int v) {
-       c.SetAlignment(static_cast<TRLTextAlignment>(v));
-     }).Default(static_cast<int>(taLeftJustify));
-  else if (name == "AlignToBottom") {
+  if (RLReportPublish::PublishControl(b, name))
+    return;
+  if (name == "AlignToBottom") {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Boolean(name, As<T>(&TRLCustomBand::AlignToBottom)).Default(false);
-  } else if (name == "Anchors")
-    b.Set(name, AnchorsInfo(), &T::Anchors, &T::SetAnchors).Default(int64_t(0));
-  else if (name == "AutoExpand")
+  } else if (name == "AutoExpand") {
     b.Boolean(name, &T::AutoExpand, &T::SetAutoExpand).Default(false);
-  else if (name == "AutoSize")
+  } else if (name == "AutoSize") {
     b.Boolean(name, &T::AutoSize, &T::SetAutoSize).Default(false);
-  else if (name == "Background")
+  } else if (name == "Background") {
     b.template Object<TRLBackground>(name, &T::Background, &T::SetBackground);
-  else if (name == "BandType") {
+  } else if (name == "BandType") {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Enum(name, RLReport::BandTypeInfo(), &T::BandType,
              [](T &c, int v) { c.SetBandType(static_cast<TRLBandType>(v)); });
-  } else if (name == "Behavior")
-    b.Set(name, BehaviorInfo(), As<T>(&TRLCustomControl::Behavior)).Default(int64_t(0));
-  else if (name == "Borders")
-    b.template Object<TRLBorders>(name, &T::Borders, &T::SetBorders);
-  else if (name == "CarbonCopies") {
+  } else if (name == "CarbonCopies") {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Integer(name, &T::CarbonCopies, &T::SetCarbonCopies).Default(1);
   } else if (name == "ColCount") {
     if constexpr (std::is_base_of_v<TRLCustomDetailGrid, T>)
       b.Integer(name, &T::ColCount, &T::SetColCount).Default(1);
-  } else if (name == "Color")
-    b.Integer(name, &T::Color, [](T &c, int v) { c.SetColor(v); })
-        .Idents(::ColorIdents())
-        .StoredIf([](const T &c) { return !c.ParentColor(); });
-  else if (name == "ColSpacing") {
+  } else if (name == "ColSpacing") {
     if constexpr (std::is_base_of_v<TRLCustomDetailGrid, T>)
       b.Float(name, &T::ColSpacing, &T::SetColSpacing).StoredIf([](const T &c) {
         return c.ColCount() > 1;
@@ -123,37 +106,19 @@ template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
   } else if (name == "Computable") {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Boolean(name, As<T>(&TRLCustomBand::Computable)).Default(true);
-  } else if (name == "Degrade")
+  } else if (name == "Degrade") {
     b.template Object<TRLDegradeEffect>(name, &T::Degrade, &T::SetDegrade);
-  else if (name == "Font")
-    b.template Object<TRLControlFont>(name, [](const T &c) -> const TRLControlFont * {
-       return &const_cast<T &>(c).FontObject();
-     }).StoredIf([](const T &c) { return !c.ParentFont(); });
-  else if (name == "FriendlyName")
-    b.String(name, &T::FriendlyName, &T::SetFriendlyName).StoredIf([](const T &c) {
-      return !c.FriendlyName().empty() && c.FriendlyName() != c.Name();
-    });
-  else if (name == "GroupIndex") {
+  } else if (name == "GroupIndex") {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Integer(name, &T::GroupIndex, &T::SetGroupIndex).Default(0);
-  } else if (name == "Holder")
-    b.template ComponentBy<TRLCustomControl>(name, &T::Holder, &T::SetHolder);
-  else if (name == "HoldStyle")
-    b.Enum(name, HoldStyleInfo(), &T::HoldStyle, [](T &c, int v) {
-       c.SetHoldStyle(static_cast<TRLHoldStyle>(v));
-     }).Default(static_cast<int>(hsAsColumn));
-  else if (name == "InsideMargins")
+  } else if (name == "InsideMargins") {
     b.template Object<TRLMargins>(name, &T::InsideMargins, &T::SetInsideMargins);
-  else if (name == "IntegralHeight") {
+  } else if (name == "IntegralHeight") {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Boolean(name, As<T>(&TRLCustomBand::IntegralHeight)).Default(true);
-  } else if (name == "Layout")
-    b.Enum(name, TextLayoutInfo(), &T::Layout, [](T &c, int v) {
-       c.SetLayout(static_cast<TRLTextLayout>(v));
-     }).Default(static_cast<int>(tlTop));
-  else if (name == "Margins")
+  } else if (name == "Margins") {
     b.template Object<TRLMargins>(name, &T::Margins, &T::SetMargins);
-  else if (name == "Options") {
+  } else if (name == "Options") {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Set(name, BandOptionInfo(), As<T>(&TRLCustomBand::Options)).Default(int64_t(0));
   } else if (name == "Organization") {
@@ -164,31 +129,11 @@ template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
     if constexpr (std::is_base_of_v<TRLCustomBand, T>)
       b.Enum(name, PageBreakingInfo(), As<T>(&TRLCustomBand::PageBreaking))
           .Default(static_cast<int>(pbNone));
-  } else if (name == "ParentColor")
-    b.Boolean(name, &T::ParentColor, &T::SetParentColor).Default(true);
-  else if (name == "ParentFont")
-    b.Boolean(name, &T::ParentFont, &T::SetParentFont).Default(true);
-  else if (name == "RealBounds")
-    b.template Object<TRLRealBounds>(name, &T::RealBounds, &T::SetRealBounds);
-  else if (name == "SecondHolder")
-    b.template ComponentBy<TRLCustomControl>(name, &T::SecondHolder, &T::SetSecondHolder);
-  else if (name == "SecondHoldStyle")
-    b.Enum(name, HoldStyleInfo(), &T::SecondHoldStyle, [](T &c, int v) {
-       c.SetSecondHoldStyle(static_cast<TRLHoldStyle>(v));
-     }).Default(static_cast<int>(hsAsColumn));
-  else if (name == "Transparent")
-    b.Boolean(name, &T::Transparent, &T::SetTransparent).Default(true);
-  else if (name == "Visible")
-    b.Boolean(name, &T::Visible, &T::SetVisible).Default(true);
-  else if (name == "AfterPrint")
-    b.Event(name, "TRLAfterPrintEvent", As<T>(&TRLCustomControl::AfterPrint));
-  else if (name == "BeforePrint")
+  } else if (name == "BeforePrint") {
     b.Event(name, "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
-  else if (name == "OnDraw")
+  } else if (name == "OnDraw") {
     b.Event(name, "TRLOnDrawEvent", As<T>(&TRLCustomSite::OnDraw));
-  else if (name == "OnMeasureHeight")
-    b.Event(name, "TNotifyEvent", As<T>(&TRLCustomControl::OnMeasureHeight));
-  else
+  } else
     throw EPropertyError("Property " + name + " is not known to the control classes");
 }
 

@@ -27,7 +27,35 @@ void AddBorderAllowance(const TRLBorders &borders, int &width, int &height) {
     height += b + 1;
 }
 
+// The size of an auto-sized text control: its caption (its name when empty
+// outside preparation) with a trailing blank, turned by angle, and its borders.
+void AutoTextSize(const TRLCustomControl &c, double angle, int &width, int &height) {
+  if (!c.AutoSize()) {
+    width = c.Width();
+    height = c.Height();
+    return;
+  }
+  std::string text = c.Caption();
+  if (text.empty() && !c.IsPreparing())
+    text = c.Name();
+  TPoint size = RLUtils::TextBounds(text + " ", c.Font(), angle);
+  width = size.X;
+  height = size.Y;
+  AddBorderAllowance(*c.Borders(), width, height);
+}
+
 } // namespace
+
+// Background and borders first; the text then goes onto the parent surface,
+// marked as this control's, in its font.
+TRLGraphicSurface &TRLCustomControl::BeginTextPrint() {
+  TRLCustomControl::PerformPrint();
+  TRLGraphicSurface &s = RequestParentSurface();
+  s.GeneratorId = reinterpret_cast<intptr_t>(this);
+  RLMetaFile::NewGroupId();
+  s.Font.Assign(Font());
+  return s;
+}
 
 // ---- TRLCustomLabel
 
@@ -37,32 +65,11 @@ TRLCustomLabel::TRLCustomLabel(TComponent *owner) : TRLCustomControl(owner) {
   SetAutoSize(true);
 }
 
-std::string TRLCustomLabel::MeasuredText() const {
-  std::string text = Caption();
-  if (text.empty() && !IsPreparing())
-    text = Name();
-  return text + " ";
-}
-
-void TRLCustomLabel::ComputeSize(int &width, int &height) {
-  if (!AutoSize()) {
-    width = Width();
-    height = Height();
-    return;
-  }
-  TPoint size = RLUtils::TextBounds(MeasuredText(), Font(), 0);
-  width = size.X;
-  height = size.Y;
-  AddBorderAllowance(*Borders(), width, height);
-}
+void TRLCustomLabel::ComputeSize(int &width, int &height) { AutoTextSize(*this, 0, width, height); }
 
 void TRLCustomLabel::PerformPrint() {
-  TRLCustomControl::PerformPrint();
+  TRLGraphicSurface &s = BeginTextPrint();
   TRect r = CalcPrintClientRect();
-  TRLGraphicSurface &s = RequestParentSurface();
-  s.GeneratorId = reinterpret_cast<intptr_t>(this);
-  RLMetaFile::NewGroupId();
-  s.Font.Assign(Font());
   std::string text = Caption();
   int half = s.TextWidth(" ") / 2;
   int w = s.TextWidth(text + " ");
@@ -112,27 +119,12 @@ void TRLCustomAngleLabel::SetAngleBorders(bool value) {
 }
 
 void TRLCustomAngleLabel::ComputeSize(int &width, int &height) {
-  if (!AutoSize()) {
-    width = Width();
-    height = Height();
-    return;
-  }
-  std::string text = Caption();
-  if (text.empty() && !IsPreparing())
-    text = Name();
-  TPoint size = RLUtils::TextBounds(text + " ", Font(), angle_);
-  width = size.X;
-  height = size.Y;
-  AddBorderAllowance(*Borders(), width, height);
+  AutoTextSize(*this, angle_, width, height);
 }
 
 void TRLCustomAngleLabel::PerformPrint() {
-  TRLCustomControl::PerformPrint();
+  TRLGraphicSurface &s = BeginTextPrint();
   TRect r = CalcPrintClientRect();
-  TRLGraphicSurface &s = RequestParentSurface();
-  s.GeneratorId = reinterpret_cast<intptr_t>(this);
-  RLMetaFile::NewGroupId();
-  s.Font.Assign(Font());
   std::string text = Caption();
   int w = s.TextWidth(text + " ");
   int h = s.TextHeight(text + " ");

@@ -1,0 +1,83 @@
+// Publishing the properties that every report control class shares, for the
+// units that build the class information of the control classes.
+#pragma once
+
+#include <string>
+
+#include "engine/RLReport.h"
+
+namespace RLReportPublish {
+
+// Events and fields of a base class, seen as members of the class registered.
+template <class T, class M, class B> M T::*As(M B::*member) { return member; }
+
+// The properties every report control class shares, by streamed name.
+template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &name) {
+  if (name == "Align")
+    b.Enum(name, RLReport::ControlAlignInfo(), &T::Align, [](T &c, int v) {
+       c.SetAlign(static_cast<TRLControlAlign>(v));
+     }).Default(static_cast<int>(faNone));
+  else if (name == "Alignment")
+    b.Enum(name, RLReport::TextAlignmentInfo(), &T::Alignment, [](T &c, int v) {
+       c.SetAlignment(static_cast<TRLTextAlignment>(v));
+     }).Default(static_cast<int>(taLeftJustify));
+  else if (name == "Anchors")
+    b.Set(name, RLReport::AnchorsInfo(), &T::Anchors, &T::SetAnchors).Default(int64_t(0));
+  else if (name == "Behavior")
+    b.Set(name, RLReport::BehaviorInfo(), As<T>(&TRLCustomControl::Behavior)).Default(int64_t(0));
+  else if (name == "Borders")
+    b.template Object<TRLBorders>(name, &T::Borders, &T::SetBorders);
+  else if (name == "Caption")
+    b.String(name, &T::Caption, &T::SetCaption).StoredIf([](const T &c) {
+      return c.IsCaptionStored();
+    });
+  else if (name == "Color")
+    b.Integer(name, &T::Color, [](T &c, int v) { c.SetColor(v); })
+        .Idents(::ColorIdents())
+        .StoredIf([](const T &c) { return !c.ParentColor(); });
+  else if (name == "Font")
+    b.template Object<TRLControlFont>(name, [](const T &c) -> const TRLControlFont * {
+       return &const_cast<T &>(c).FontObject();
+     }).StoredIf([](const T &c) { return !c.ParentFont(); });
+  else if (name == "FriendlyName")
+    b.String(name, &T::FriendlyName, &T::SetFriendlyName).StoredIf([](const T &c) {
+      return !c.FriendlyName().empty() && c.FriendlyName() != c.Name();
+    });
+  else if (name == "Holder")
+    b.template ComponentBy<TRLCustomControl>(name, &T::Holder, &T::SetHolder);
+  else if (name == "HoldStyle")
+    b.Enum(name, RLReport::HoldStyleInfo(), &T::HoldStyle, [](T &c, int v) {
+       c.SetHoldStyle(static_cast<TRLHoldStyle>(v));
+     }).Default(static_cast<int>(hsAsColumn));
+  else if (name == "Layout")
+    b.Enum(name, RLReport::TextLayoutInfo(), &T::Layout, [](T &c, int v) {
+       c.SetLayout(static_cast<TRLTextLayout>(v));
+     }).Default(static_cast<int>(tlTop));
+  else if (name == "ParentColor")
+    b.Boolean(name, &T::ParentColor, &T::SetParentColor).Default(true);
+  else if (name == "ParentFont")
+    b.Boolean(name, &T::ParentFont, &T::SetParentFont).Default(true);
+  else if (name == "RealBounds")
+    b.template Object<TRLRealBounds>(name, &T::RealBounds, &T::SetRealBounds);
+  else if (name == "SecondHolder")
+    b.template ComponentBy<TRLCustomControl>(name, &T::SecondHolder, &T::SetSecondHolder);
+  else if (name == "SecondHoldStyle")
+    b.Enum(name, RLReport::HoldStyleInfo(), &T::SecondHoldStyle, [](T &c, int v) {
+       c.SetSecondHoldStyle(static_cast<TRLHoldStyle>(v));
+     }).Default(static_cast<int>(hsAsColumn));
+  else if (name == "Transparent")
+    b.Boolean(name, &T::Transparent, &T::SetTransparent).Default(true);
+  else if (name == "Visible")
+    b.Boolean(name, &T::Visible, &T::SetVisible).Default(true);
+  else if (name == "Enabled")
+    b.Boolean(name, &T::Enabled, &T::SetEnabled).Default(true);
+  else if (name == "AfterPrint")
+    b.Event(name, "TRLAfterPrintEvent", As<T>(&TRLCustomControl::AfterPrint));
+  else if (name == "OnMeasureHeight")
+    b.Event(name, "TNotifyEvent", As<T>(&TRLCustomControl::OnMeasureHeight));
+  else
+    return false;
+  return true;
+}
+
+} // namespace RLReportPublish
