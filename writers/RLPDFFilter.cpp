@@ -17,17 +17,46 @@
 
 namespace RLPDFFilter {
 
+namespace {
+
+// Writes N backwards from END, two digits at a time; returns the first character.
+char *DigitsBefore(char *end, uint64_t n) {
+  static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                  "25262728293031323334353637383940414243444546474849"
+                                  "50515253545556575859606162636465666768697071727374"
+                                  "75767778798081828384858687888990919293949596979899";
+  while (n >= 100) {
+    const char *pair = pairs + 2 * (n % 100);
+    n /= 100;
+    *--end = pair[1];
+    *--end = pair[0];
+  }
+  if (n >= 10) {
+    *--end = pairs[2 * n + 1];
+    *--end = pairs[2 * n];
+  } else
+    *--end = static_cast<char>('0' + n);
+  return end;
+}
+
+} // namespace
+
 // Most numbers of a page are whole pixels in points or lie far from a rounding
 // tie; for those the nearest ten-thousandth is computed exactly in integers.
 // Returns false where only the exact decimal expansion can decide.
 bool AppendNumFast(std::string &out, double x) {
-  double scaled = x * 10000;
-  if (!(std::fabs(scaled) < 1e12))
+  double scaled = std::fabs(x * 10000);
+  if (!(scaled < 1e12))
     return false;
-  double rounded = std::nearbyint(scaled);
-  if (!(std::fabs(scaled - rounded) < 0.49))
+  // Below 2^40 both the whole part and the remainder are exact in double.
+  auto n = static_cast<int64_t>(scaled);
+  double rest = scaled - static_cast<double>(n), distance = rest;
+  if (rest > 0.5) {
+    ++n;
+    distance = 1 - rest;
+  }
+  if (!(distance < 0.49))
     return false;
-  auto n = static_cast<int64_t>(std::fabs(rounded));
   char buf[32];
   char *end = buf + sizeof buf;
   char *p = end;
@@ -43,13 +72,10 @@ bool AppendNumFast(std::string &out, double x) {
       *--p = static_cast<char>('0' + frac % 10);
     *--p = '.';
   }
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
+  p = DigitsBefore(p, static_cast<uint64_t>(whole));
   if (std::signbit(x))
     *--p = '-';
-  out.append(p, end);
+  out.append(p, static_cast<size_t>(end - p));
   return true;
 }
 
@@ -69,15 +95,56 @@ void AppendNum(std::string &out, double x) {
     if (end[-1] == '.')
       --end;
   }
-  out.append(buf, end);
+  out.append(buf, static_cast<size_t>(end - buf));
 }
 
 void AppendPt(std::string &out, double pixels) { AppendNum(out, pixels / 96 * 72); }
 
+namespace {
+
+// Room that PutWholePt needs: 19 digits, sign and fraction for any int64.
+constexpr size_t WholePtRoom = 32;
+
+// Writes the text of AppendWholePt at P; returns its end.
+char *PutWholePt(char *p, int64_t pixels) {
+  // Within this range pixels / 96 * 72 lies so close to the exact three
+  // quarters that it rounds to them; beyond it the double's own digits count.
+  constexpr int64_t exact = int64_t(1) << 26;
+  if (pixels <= -exact || pixels >= exact) {
+    std::string s;
+    AppendPt(s, static_cast<double>(pixels));
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+  if (pixels < 0) {
+    *p++ = '-';
+    pixels = -pixels;
+  }
+  uint64_t quarters = 3 * static_cast<uint64_t>(pixels);
+  uint64_t whole = quarters / 4;
+  int digits = 1;
+  for (uint64_t rest = whole; rest >= 10; rest /= 10)
+    ++digits;
+  DigitsBefore(p + digits, whole);
+  p += digits;
+  // Three bytes are copied whatever the length; the room allows it.
+  static constexpr char fractions[4][4] = {"", ".25", ".5", ".75"};
+  static constexpr uint8_t lengths[4] = {0, 3, 2, 3};
+  std::memcpy(p, fractions[quarters % 4], 3);
+  return p + lengths[quarters % 4];
+}
+
+} // namespace
+
+void AppendWholePt(std::string &out, int64_t pixels) {
+  char buf[WholePtRoom];
+  out.append(buf, static_cast<size_t>(PutWholePt(buf, pixels) - buf));
+}
+
 void AppendInt(std::string &out, int64_t n) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 std::string Num(double x) {
@@ -90,20 +157,33 @@ std::string Pt(double pixels) { return Num(pixels / 96 * 72); }
 
 std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
 
+void AppendEscapedString(std::string &out, std::string_view s) {
+  // Runs of plain characters go across in one piece.
+  size_t plain = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = s[i];
+    bool delimiter = c == '(' || c == ')' || c == '\\';
+    if (!delimiter && c >= 32 && c != 127)
+      continue;
+    out.append(s.data() + plain, i - plain);
+    plain = i + 1;
+    if (delimiter) {
+      const char escaped[2] = {'\\', static_cast<char>(c)};
+      out.append(escaped, 2);
+    } else {
+      const char octal[4] = {'\\', static_cast<char>('0' + (c >> 6)),
+                             static_cast<char>('0' + ((c >> 3) & 7)),
+                             static_cast<char>('0' + (c & 7))};
+      out.append(octal, 4);
+    }
+  }
+  out.append(s.data() + plain, s.size() - plain);
+}
+
 std::string EscapeString(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 8);
-  for (unsigned char c : s) {
-    if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 32 || c == 127) {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
-    } else
-      out += static_cast<char>(c);
-  }
+  AppendEscapedString(out, s);
   return out;
 }
 
@@ -124,7 +204,9 @@ std::string EscapeName(std::string_view s) {
   return out;
 }
 
-std::string DashLine(int penStyle) {
+std::string DashLine(int penStyle) { return std::string(DashPattern(penStyle)); }
+
+std::string_view DashPattern(int penStyle) {
   switch (penStyle) {
   case 2: return "[3] 0 d";
   case 3: return "[1] 0 d";
@@ -361,9 +443,81 @@ void TRLPDFXref::ForEach(int highest, const std::function<void(int64_t)> &f) {
   }
 }
 
+namespace RLPDFFilter {
+
+namespace {
+
+// The measured face of a meta font, as a canvas at 96 pixels per inch gets it.
+const FontMetrics::TSizedFont &MeasuredFace(const std::string &name, uint8_t style, int32_t size) {
+  TFont f;
+  f.SetName(name);
+  f.SetStyle(style);
+  f.SetSize(size);
+  return f.Metrics();
+}
+
+} // namespace
+
+// A report repeats its few fonts on every row and often one picture, so the
+// measured faces and the last picture made ready are kept for the document.
+struct TDrawCache {
+  struct TFace {
+    std::string Name;
+    uint8_t Style;
+    int32_t Size;
+    // The font service keeps its faces for the life of the process.
+    const FontMetrics::TSizedFont *Metrics;
+    int OneWidth;
+  };
+  std::vector<TFace> Faces;
+  size_t LastFace = 0;
+
+  const TFace &Face(const std::string &name, uint8_t style, int32_t size) {
+    auto same = [&](const TFace &f) {
+      return f.Style == style && f.Size == size && f.Name == name;
+    };
+    if (LastFace < Faces.size() && same(Faces[LastFace]))
+      return Faces[LastFace];
+    auto found = std::find_if(Faces.begin(), Faces.end(), same);
+    if (found == Faces.end()) {
+      const FontMetrics::TSizedFont &m = MeasuredFace(name, style, size);
+      found = Faces.insert(Faces.end(), {name, style, size, &m, m.TextWidth("1")});
+    }
+    LastFace = static_cast<size_t>(found - Faces.begin());
+    return *found;
+  }
+
+  // Pictures larger than this are not held a second time.
+  static constexpr size_t PictureLimit = 4 << 20;
+  std::string PictureData;
+  TRLPDFFilterImageFormat PictureFormat = ifJPeg;
+  TPreparedImage Picture;
+  bool HasPicture = false;
+
+  const TPreparedImage *PictureOf(const std::string &data, TRLPDFFilterImageFormat format) const {
+    return HasPicture && PictureFormat == format && PictureData == data ? &Picture : nullptr;
+  }
+  const TPreparedImage &KeepPicture(const std::string &data, TRLPDFFilterImageFormat format,
+                                    TPreparedImage picture) {
+    PictureData = data;
+    PictureFormat = format;
+    Picture = std::move(picture);
+    HasPicture = true;
+    return Picture;
+  }
+};
+
+} // namespace RLPDFFilter
+
 TRLPDFWriter::TRLPDFWriter(TStream &output) : out_(output) { buffer_.reserve(FlushSize + 4096); }
 
 TRLPDFWriter::~TRLPDFWriter() = default;
+
+TDrawCache &TRLPDFWriter::DrawCache() {
+  if (!drawCache_)
+    drawCache_ = std::make_unique<TDrawCache>();
+  return *drawCache_;
+}
 
 void TRLPDFWriter::Put(const char *p, size_t n) {
   buffer_.append(p, n);
@@ -421,7 +575,8 @@ int TRLPDFWriter::BeginObject(int n) {
   if (n == 0)
     n = NewObjectNumber();
   SetOffset(n);
-  WriteLine(std::to_string(n) + " 0 obj <<");
+  AppendInt(buffer_, n);
+  WriteLine(" 0 obj <<");
   return n;
 }
 
@@ -431,7 +586,8 @@ int TRLPDFWriter::BeginPlainObject(int n) {
   if (n == 0)
     n = NewObjectNumber();
   SetOffset(n);
-  WriteLine(std::to_string(n) + " 0 obj");
+  AppendInt(buffer_, n);
+  WriteLine(" 0 obj");
   return n;
 }
 
@@ -456,23 +612,110 @@ void TRLPDFWriter::AppendPoint(std::string &out, double x, double y) const {
   AppendPt(out, pageHeight_ - y);
 }
 
-// Differences are taken in double, so no bounds of a damaged page overflow.
+namespace {
+
+// A whole number of pixels in points, and a whole number, for TOperatorText.
+struct WholePt {
+  int64_t Pixels;
+};
+struct Int {
+  int64_t Value;
+};
+
+// Gathers the text of an operator or two on the stack, so that it joins the
+// output in one piece instead of number by number; when it runs short of
+// room it passes on what it holds.
+class TOperatorText {
+public:
+  explicit TOperatorText(std::string &out) : out_(out) {}
+  TOperatorText(const TOperatorText &) = delete;
+  TOperatorText &operator=(const TOperatorText &) = delete;
+
+  template <size_t N> TOperatorText &operator<<(const char (&literal)[N]) {
+    static_assert(N <= sizeof buf_);
+    if (Room() < N - 1)
+      Done();
+    std::memcpy(p_, literal, N - 1);
+    p_ += N - 1;
+    return *this;
+  }
+  TOperatorText &operator<<(std::string_view s) {
+    if (s.size() > Room())
+      Done();
+    if (s.size() > Room())
+      out_.append(s);
+    else {
+      std::memcpy(p_, s.data(), s.size());
+      p_ += s.size();
+    }
+    return *this;
+  }
+  TOperatorText &operator<<(char c) {
+    if (Room() < 1)
+      Done();
+    *p_++ = c;
+    return *this;
+  }
+  TOperatorText &operator<<(WholePt pt) {
+    if (Room() < WholePtRoom)
+      Done();
+    p_ = PutWholePt(p_, pt.Pixels);
+    return *this;
+  }
+  TOperatorText &operator<<(Int n) {
+    if (Room() < 24)
+      Done();
+    p_ = std::to_chars(p_, p_ + 24, n.Value).ptr;
+    return *this;
+  }
+  // Adds what is held to the output.
+  void Done() {
+    out_.append(buf_, static_cast<size_t>(p_ - buf_));
+    p_ = buf_;
+  }
+
+private:
+  size_t Room() const { return static_cast<size_t>(buf_ + sizeof buf_ - p_); }
+
+  std::string &out_;
+  char buf_[256];
+  char *p_ = buf_;
+};
+
+// The 256 fractions c / 255 a colour component can be, formatted once.
+struct TComponentTexts {
+  std::string Text[256];
+  TComponentTexts() {
+    for (int c = 0; c < 256; ++c)
+      AppendNum(Text[c], c / 255.0);
+  }
+};
+
+bool SamePen(const TRLPDFPen &a, const TRLPDFPen &b) {
+  return a.Style == b.Style && a.Width == b.Width && a.Color.Red == b.Color.Red &&
+         a.Color.Green == b.Color.Green && a.Color.Blue == b.Color.Blue;
+}
+
+bool SameColor(const TRLPDFColor &a, const TRLPDFColor &b) {
+  return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
+}
+
+} // namespace
+
+// Differences are taken in 64 bits, so no bounds of a damaged page overflow.
 void TRLPDFWriter::AppendRect(std::string &out, int left, int top, int right, int bottom) const {
-  AppendPt(out, left);
-  out += ' ';
-  AppendPt(out, double(pageHeight_) - bottom);
-  out += ' ';
-  AppendPt(out, double(right) - left);
-  out += ' ';
-  AppendPt(out, double(bottom) - top);
+  TOperatorText ops(out);
+  ops << WholePt{left} << ' ' << WholePt{int64_t(pageHeight_) - bottom} << ' '
+      << WholePt{int64_t(right) - left} << ' ' << WholePt{int64_t(bottom) - top};
+  ops.Done();
 }
 
 void TRLPDFWriter::AppendColor(std::string &out, const TRLPDFColor &c) {
-  AppendNum(out, c.Red / 255.0);
-  out += ' ';
-  AppendNum(out, c.Green / 255.0);
-  out += ' ';
-  AppendNum(out, c.Blue / 255.0);
+  static const TComponentTexts components;
+  TOperatorText ops(out);
+  ops << components.Text[c.Red] << ' ' << components.Text[c.Green] << ' '
+      << components.Text[c.Blue];
+  ops.Done();
 }
 
 std::string TRLPDFWriter::Point(double x, double y) const {
@@ -494,18 +737,27 @@ std::string TRLPDFWriter::Color(const TRLPDFColor &c) {
 }
 
 void TRLPDFWriter::WriteStrokeSettings(const TRLPDFPen &pen) {
-  std::string &b = buffer_;
-  AppendPt(b, IsClearPen(pen) ? 0 : pen.Width);
-  b += " w\r\n0 J\r\n";
-  b += DashLine(pen.Style);
-  b += "\r\n";
-  AppendColor(b, pen.Color);
-  b += " RG\r\n";
+  if (strokeText_.empty() || !SamePen(pen, strokePen_)) {
+    strokePen_ = pen;
+    strokeText_.clear();
+    TOperatorText ops(strokeText_);
+    ops << WholePt{IsClearPen(pen) ? 0 : pen.Width} << " w\r\n0 J\r\n"
+        << DashPattern(pen.Style) << "\r\n";
+    ops.Done();
+    AppendColor(strokeText_, pen.Color);
+    strokeText_ += " RG\r\n";
+  }
+  buffer_ += strokeText_;
 }
 
 void TRLPDFWriter::WriteFillColor(const TRLPDFColor &color) {
-  AppendColor(buffer_, color);
-  buffer_ += " rg\r\n";
+  if (fillText_.empty() || !SameColor(color, fillColor_)) {
+    fillColor_ = color;
+    fillText_.clear();
+    AppendColor(fillText_, color);
+    fillText_ += " rg\r\n";
+  }
+  buffer_ += fillText_;
 }
 
 void TRLPDFWriter::WriteRectPath(int left, int top, int right, int bottom) {
@@ -542,10 +794,10 @@ void TRLPDFWriter::WriteLineObject(const TRLPDFPen &pen, int x1, int y1, int x2,
   if (IsClearPen(pen))
     return;
   WriteStrokeSettings(pen);
-  AppendPoint(buffer_, x1, y1);
-  buffer_ += " m\r\n";
-  AppendPoint(buffer_, x2, y2);
-  buffer_ += " l\r\nS\r\n";
+  TOperatorText ops(buffer_);
+  ops << WholePt{x1} << ' ' << WholePt{int64_t(pageHeight_) - y1} << " m\r\n"
+      << WholePt{x2} << ' ' << WholePt{int64_t(pageHeight_) - y2} << " l\r\nS\r\n";
+  ops.Done();
   MaybeFlush();
 }
 
@@ -603,9 +855,9 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   // without overflow for the bounds of a damaged page.
   const int64_t w1 = t.OneWidth, left = t.Left, top = t.Top, right = t.Right, bottom = t.Bottom;
   const int64_t tw = t.TextWidth, th = t.TextHeight;
-  std::string &out = buffer_;
-  out += "q\r\n";
+  buffer_ += "q\r\n";
   WriteFillColor(t.Color);
+  TOperatorText ops(buffer_);
   if (!(t.Flags & 1)) {
     // The clip gives the text room of one "1" on the side it may run over.
     int64_t l = left, r = right;
@@ -619,14 +871,8 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
       break;
     default: break;
     }
-    AppendPt(out, double(l));
-    out += ' ';
-    AppendPt(out, double(pageHeight_) - bottom);
-    out += ' ';
-    AppendPt(out, double(r - l));
-    out += ' ';
-    AppendPt(out, double(bottom - top));
-    out += " re\r\nW n\r\n";
+    ops << WholePt{l} << ' ' << WholePt{pageHeight_ - bottom} << ' ' << WholePt{r - l} << ' '
+        << WholePt{bottom - top} << " re\r\nW n\r\n";
   }
   int64_t x;
   switch (t.Alignment) {
@@ -643,32 +889,23 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   }
   b += th / 4;
   int font = RegisterFont(t.FontName, t.FontStyle);
-  out += "BT\r\n/F";
-  AppendInt(out, font);
-  out += ' ';
-  AppendInt(out, t.FontSize);
-  out += " Tf\r\n";
-  AppendPt(out, double(x));
-  out += ' ';
-  AppendPt(out, double(b));
-  out += " Td\r\n(";
-  out += EscapeString(t.Text);
-  out += ") Tj\r\nET\r\nQ\r\n";
+  ops << "BT\r\n/F" << Int{font} << ' ' << Int{t.FontSize} << " Tf\r\n"
+      << WholePt{x} << ' ' << WholePt{b} << " Td\r\n(";
+  ops.Done();
+  AppendEscapedString(buffer_, t.Text);
+  buffer_ += ") Tj\r\nET\r\nQ\r\n";
   MaybeFlush();
 }
 
 void TRLPDFWriter::WriteImagePlacement(int index, int left, int top, int right, int bottom) {
   if (index <= 0)
     return;
-  buffer_ += "q\r\n1 0 0 1 ";
-  AppendPoint(buffer_, left, bottom);
-  buffer_ += " cm\r\n";
-  AppendPt(buffer_, double(right) - left);
-  buffer_ += " 0 0 ";
-  AppendPt(buffer_, double(bottom) - top);
-  buffer_ += " 0 0 cm\r\n/Image";
-  AppendInt(buffer_, index);
-  buffer_ += " Do\r\nQ\r\n";
+  TOperatorText ops(buffer_);
+  ops << "q\r\n1 0 0 1 " << WholePt{left} << ' ' << WholePt{int64_t(pageHeight_) - bottom}
+      << " cm\r\n"
+      << WholePt{int64_t(right) - left} << " 0 0 " << WholePt{int64_t(bottom) - top}
+      << " 0 0 cm\r\n/Image" << Int{index} << " Do\r\nQ\r\n";
+  ops.Done();
   MaybeFlush();
 }
 
@@ -685,6 +922,7 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
   pages_.Clear();
   fonts_.clear();
   images_.Clear();
+  drawCache_.reset();
 
   WriteLine("%PDF-1.2");
   info_ = BeginObject(0);
@@ -875,7 +1113,10 @@ void TRLPDFWriter::EndDocument() {
   WriteLine("/Count " + std::to_string(pages_.Count()));
   WriteLine("/MediaBox [ 0 0 " + Pt(docWidth_) + " " + Pt(docHeight_) + " ]");
   WriteText("/Kids [ ");
-  pages_.ForEach([&](int p) { WriteText(Ref(p) + " "); });
+  pages_.ForEach([&](int p) {
+    AppendInt(buffer_, p);
+    WriteText(" 0 R ");
+  });
   WriteLine("]");
   EndObject();
 
@@ -885,9 +1126,16 @@ void TRLPDFWriter::EndDocument() {
   WriteLine("0 " + std::to_string(highest + 1));
   WriteLine("0000000000 65535 f");
   offsets_.ForEach(highest, [&](int64_t offset) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offset));
-    WriteText(entry);
+    // Ten digits, zero-padded, as long as a file's offsets have ten digits.
+    if (offset < 0 || offset > 9999999999) {
+      char entry[40];
+      std::snprintf(entry, sizeof entry, "%010lld 00000 n\r\n", static_cast<long long>(offset));
+      WriteText(entry);
+      return;
+    }
+    char entry[] = "0000000000 00000 n\r\n";
+    DigitsBefore(entry + 10, static_cast<uint64_t>(offset));
+    Put(entry, sizeof entry - 1);
   });
   WriteLine("trailer");
   WriteLine("<<");
@@ -939,11 +1187,7 @@ const TBitmap &AsBitmap(const TGraphic &graphic, std::unique_ptr<TBitmap> &made)
 } // namespace
 
 TTextSize MeasureText(const std::string &text, const TRLMetaFont &font) {
-  TFont f;
-  f.SetName(font.Name());
-  f.SetStyle(font.Style);
-  f.SetSize(font.Size);
-  const FontMetrics::TSizedFont &m = f.Metrics();
+  const FontMetrics::TSizedFont &m = MeasuredFace(font.Name(), font.Style, font.Size);
   return {m.TextWidth(text), m.CellHeight()};
 }
 
@@ -980,12 +1224,22 @@ TPreparedImage PrepareImage(const TGraphic &graphic, TRLPDFFilterImageFormat for
 }
 
 int WriteImage(TRLPDFWriter &writer, const TRLImageObject &object, TRLPDFFilterImageFormat format) {
-  // Everything that can fail happens before the image object is begun.
-  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(object.Data);
-  if (!graphic)
-    return 0;
-  TPreparedImage image = PrepareImage(*graphic, format);
-  graphic.reset();
+  TDrawCache &cache = writer.DrawCache();
+  TPreparedImage uncached;
+  const TPreparedImage *picture = cache.PictureOf(object.Data, format);
+  if (!picture) {
+    // Everything that can fail happens before the image object is begun.
+    std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(object.Data);
+    if (!graphic)
+      return 0;
+    uncached = PrepareImage(*graphic, format);
+    graphic.reset();
+    if (object.Data.size() <= TDrawCache::PictureLimit)
+      picture = &cache.KeepPicture(object.Data, format, std::move(uncached));
+    else
+      picture = &uncached;
+  }
+  const TPreparedImage &image = *picture;
   if (image.Width <= 0 || image.Height <= 0)
     return 0;
   if (image.Jpeg)
@@ -995,23 +1249,37 @@ int WriteImage(TRLPDFWriter &writer, const TRLImageObject &object, TRLPDFFilterI
 }
 
 void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat format) {
+  using namespace RLMetaFile;
   const int count = page.ObjectCount();
   for (int i = 0; i < count; ++i)
-    if (auto *image = RLMetaFile::ObjectAs<TRLImageObject>(page.Objects(i)))
+    if (auto *image = ObjectAs<TRLImageObject>(page.Objects(i)))
       image->Tag = WriteImage(w, *image, format);
   w.BeginPage(page.Width, page.Height);
+  TDrawCache &cache = w.DrawCache();
+  TRLPDFText t;
   for (int i = 0; i < count; ++i) {
     TRLGraphicObject *obj = page.Objects(i);
+    if (!obj)
+      continue;
     const TRLMetaRect &r = obj->BoundsRect;
-    if (auto *pixel = RLMetaFile::ObjectAs<TRLPixelObject>(obj))
-      w.WritePixel(r.Left, r.Top, r.Right, r.Bottom, PdfColor(pixel->Color));
-    else if (auto *line = RLMetaFile::ObjectAs<TRLLineObject>(obj))
+    switch (obj->Kind()) {
+    case TRLPixelObject::KindCode:
+      w.WritePixel(r.Left, r.Top, r.Right, r.Bottom,
+                   PdfColor(static_cast<TRLPixelObject *>(obj)->Color));
+      break;
+    case TRLLineObject::KindCode: {
+      auto *line = static_cast<TRLLineObject *>(obj);
       w.WriteLineObject(PdfPen(line->Pen), line->FromPoint.X, line->FromPoint.Y, line->ToPoint.X,
                         line->ToPoint.Y);
-    else if (auto *rect = RLMetaFile::ObjectAs<TRLRectangleObject>(obj))
+      break;
+    }
+    case TRLRectangleObject::KindCode: {
+      auto *rect = static_cast<TRLRectangleObject *>(obj);
       w.WriteRectangle(PdfPen(rect->Pen), PdfBrush(rect->Brush), r.Left, r.Top, r.Right, r.Bottom);
-    else if (auto *text = RLMetaFile::ObjectAs<TRLTextObject>(obj)) {
-      TRLPDFText t;
+      break;
+    }
+    case TRLTextObject::KindCode: {
+      auto *text = static_cast<TRLTextObject *>(obj);
       t.Left = r.Left, t.Top = r.Top, t.Right = r.Right, t.Bottom = r.Bottom;
       t.OriginX = text->Origin.X;
       t.Alignment = text->Alignment;
@@ -1022,26 +1290,41 @@ void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat 
       t.FontName = text->Font.Name();
       t.FontStyle = text->Font.Style;
       t.FontSize = text->Font.Size;
-      t.OneWidth = MeasureText("1", text->Font).Width;
-      TTextSize size = MeasureText(t.Text, text->Font);
-      t.TextWidth = size.Width;
-      t.TextHeight = size.Height;
+      const TDrawCache::TFace &face = cache.Face(t.FontName, t.FontStyle, t.FontSize);
+      t.OneWidth = face.OneWidth;
+      t.TextWidth = face.Metrics->TextWidth(t.Text);
+      t.TextHeight = face.Metrics->CellHeight();
       w.WriteTextObject(t);
-    } else if (auto *fill = RLMetaFile::ObjectAs<TRLFillRectObject>(obj))
-      w.WriteFillRect(PdfBrush(fill->Brush), r.Left, r.Top, r.Right, r.Bottom);
-    else if (auto *ellipse = RLMetaFile::ObjectAs<TRLEllipseObject>(obj))
+      break;
+    }
+    case TRLFillRectObject::KindCode:
+      w.WriteFillRect(PdfBrush(static_cast<TRLFillRectObject *>(obj)->Brush), r.Left, r.Top,
+                      r.Right, r.Bottom);
+      break;
+    case TRLEllipseObject::KindCode: {
+      auto *ellipse = static_cast<TRLEllipseObject *>(obj);
       w.WriteEllipse(PdfPen(ellipse->Pen), PdfBrush(ellipse->Brush), r.Left, r.Top, r.Right,
                      r.Bottom);
-    else if (auto *polygon = RLMetaFile::ObjectAs<TRLPolygonObject>(obj))
+      break;
+    }
+    case TRLPolygonObject::KindCode: {
+      auto *polygon = static_cast<TRLPolygonObject *>(obj);
       w.WritePolygon(PdfPen(polygon->Pen), PdfBrush(polygon->Brush), polygon->Points);
-    else if (auto *polyline = RLMetaFile::ObjectAs<TRLPolylineObject>(obj))
+      break;
+    }
+    case TRLPolylineObject::KindCode: {
+      auto *polyline = static_cast<TRLPolylineObject *>(obj);
       w.WritePolyline(PdfPen(polyline->Pen), polyline->Points);
-    else if (auto *image = RLMetaFile::ObjectAs<TRLImageObject>(obj))
-      w.WriteImagePlacement(image->Tag, r.Left, r.Top, r.Right, r.Bottom);
-    else if (RLMetaFile::ObjectAs<TRLSetClipRectObject>(obj))
-      w.WriteSetClip(r.Left, r.Top, r.Right, r.Bottom);
-    else if (RLMetaFile::ObjectAs<TRLResetClipRectObject>(obj))
-      w.WriteResetClip();
+      break;
+    }
+    case TRLImageObject::KindCode:
+      w.WriteImagePlacement(static_cast<TRLImageObject *>(obj)->Tag, r.Left, r.Top, r.Right,
+                            r.Bottom);
+      break;
+    case TRLSetClipRectObject::KindCode: w.WriteSetClip(r.Left, r.Top, r.Right, r.Bottom); break;
+    case TRLResetClipRectObject::KindCode: w.WriteResetClip(); break;
+    default: break;
+    }
   }
   w.EndPage();
 }

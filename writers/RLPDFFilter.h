@@ -28,15 +28,20 @@ std::string Pt(double pixels);
 // The same, appended to a line being built.
 void AppendNum(std::string &out, double x);
 void AppendPt(std::string &out, double pixels);
+// The text AppendPt gives for a whole number of pixels, without floating point
+// for the sizes a page has.
+void AppendWholePt(std::string &out, int64_t pixels);
 void AppendInt(std::string &out, int64_t n);
 // An indirect reference "n 0 R".
 std::string Ref(int n);
 // Makes S fit between the parentheses of a literal string.
 std::string EscapeString(std::string_view s);
+void AppendEscapedString(std::string &out, std::string_view s);
 // Makes S one PDF name token (without its leading "/").
 std::string EscapeName(std::string_view s);
 // The dash-pattern operator of a meta pen style.
 std::string DashLine(int penStyle);
+std::string_view DashPattern(int penStyle);
 // "D:" and the local date and time as YYYYMMDDHHMMSS.
 std::string CreationTime(const std::tm &local);
 
@@ -189,6 +194,10 @@ private:
   std::vector<std::pair<int, int64_t>> late_;
 };
 
+namespace RLPDFFilter {
+struct TDrawCache;
+}
+
 // The byte-level side of the PDF writer: counts every byte, hands out object
 // numbers, keeps the offsets for the cross-reference table and writes the
 // document's fixed objects. The filter drives it page by page.
@@ -282,6 +291,9 @@ public:
   int InfoNumber() const { return info_; }
   int CatalogNumber() const { return catalog_; }
 
+  // What the page side keeps from page to page of this writer's document.
+  RLPDFFilter::TDrawCache &DrawCache();
+
 private:
   static bool IsClearPen(const TRLPDFPen &pen) { return pen.Style == 6; }
   static bool IsClearBrush(const TRLPDFBrush &brush) { return brush.Style == 2; }
@@ -326,6 +338,13 @@ private:
   TRLPDFNumberList images_;
   int contents_ = 0, length_ = 0;
   int64_t streamStart_ = 0;
+  // The operators of the last pen and fill colour, which neighbouring
+  // objects mostly repeat; empty until first written.
+  TRLPDFPen strokePen_;
+  std::string strokeText_;
+  TRLPDFColor fillColor_;
+  std::string fillText_;
+  std::unique_ptr<RLPDFFilter::TDrawCache> drawCache_;
 };
 
 class TGraphic;

@@ -3,6 +3,9 @@
 // one page is rendered by pdftoppm and a few of its pixels are checked.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "tests/writers/PdfTestTools.h"
 #include "writers/RLPDFFilter.h"
 
@@ -103,6 +106,46 @@ TEST(PdfGraphics, RectanglesAreFilledOnly) {
   EXPECT_EQ(Ops([](TRLPDFWriter &w) { w.WriteFillRect({ClearBrush, Green}, 10, 20, 30, 60); }), "");
   EXPECT_EQ(Ops([](TRLPDFWriter &w) { w.WritePixel(10, 20, 11, 21, Red); }),
             "0 w\r\n0 J\r\n1 0 0 rg\r\n7.5 826.5 0.75 0.75 re\r\nf\r\n");
+}
+
+// The writer keeps the text of the last pen and fill colour; every object
+// still writes exactly what it writes on its own, whatever came before it.
+TEST(PdfGraphics, EachObjectWritesItsSettingsWhateverCameBefore) {
+  const TRLPDFPen dash{Dash, 2, Black}, thin{Solid, 1, Black}, red{Solid, 1, Red},
+      wide{Solid, 4, Red}, clear{ClearPen, 1, Red};
+  const TRLPDFBrush black{Solid, Black}, green{Solid, Green}, none{ClearBrush, Green};
+  TRLPDFText text;
+  text.Left = 10, text.Top = 20, text.Right = 300, text.Bottom = 40;
+  text.Text = "t";
+  text.FontName = "Helvetica";
+  text.FontSize = 10;
+  text.OneWidth = 8, text.TextWidth = 10, text.TextHeight = 16;
+  TRLPDFText greenText = text;
+  greenText.Color = Green;
+  const std::vector<P> path = {{0, 0}, {96, 96}};
+  const std::vector<std::function<void(TRLPDFWriter &)>> draws = {
+      [&](TRLPDFWriter &w) { w.WriteRectangle(dash, black, 0, 0, 10, 10); },
+      [&](TRLPDFWriter &w) { w.WriteRectangle(dash, black, 0, 10, 10, 20); },
+      [&](TRLPDFWriter &w) { w.WriteRectangle(thin, green, 0, 0, 10, 10); },
+      [&](TRLPDFWriter &w) { w.WriteLineObject(red, 0, 0, 96, 96); },
+      [&](TRLPDFWriter &w) { w.WriteLineObject(wide, 0, 0, 96, 96); },
+      [&](TRLPDFWriter &w) { w.WriteEllipse(clear, green, 0, 0, 96, 48); },
+      [&](TRLPDFWriter &w) { w.WritePolyline(red, path); },
+      [&](TRLPDFWriter &w) { w.WriteFillRect(black, 0, 0, 5, 5); },
+      [&](TRLPDFWriter &w) { w.WriteTextObject(greenText); },
+      [&](TRLPDFWriter &w) { w.WriteTextObject(text); },
+      [&](TRLPDFWriter &w) { w.WritePixel(1, 1, 2, 2, Blue); },
+      [&](TRLPDFWriter &w) { w.WritePolygon(thin, none, path); },
+      [&](TRLPDFWriter &w) { w.WriteRectangle(dash, black, 0, 0, 10, 10); },
+  };
+  std::string alone;
+  for (const auto &draw : draws)
+    alone += Ops(draw);
+  EXPECT_EQ(Ops([&](TRLPDFWriter &w) {
+              for (const auto &draw : draws)
+                draw(w);
+            }),
+            alone);
 }
 
 TEST(PdfGraphics, ClipsNestThroughTheGraphicsState) {

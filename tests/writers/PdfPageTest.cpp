@@ -144,6 +144,46 @@ TEST(PdfPage, TextsAreMeasuredPlacedAndReadInOrderOnTheirPages) {
   EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;
 }
 
+// Faces are measured once per name, style and size; each text still gets the
+// measures of its own font, in whatever order the fonts come.
+TEST(PdfPage, TextsAreMeasuredInTheirOwnFontStyleAndSize) {
+  struct Case {
+    const char *Font;
+    int Size;
+    uint8_t Style;
+  };
+  const Case cases[] = {{"Helvetica", 10, 0},   {"Helvetica", 20, 0}, {"Helvetica", 10, 1},
+                        {"Courier New", 10, 0}, {"Helvetica", 10, 0}, {"Courier New", 20, 2},
+                        {"helvetica", 10, 0},   {"Helvetica", 20, 0}};
+  TRLGraphicSurface first, second;
+  for (TRLGraphicSurface *p : {&first, &second})
+    p->Width = 794, p->Height = 1123;
+  std::vector<std::string> expected;
+  int row = 0;
+  for (const Case &c : cases) {
+    TRLGraphicSurface &page = row < 4 ? first : second;
+    TRLTextObject *t = AddText(page, 96, 40 * row, 600, 40 * row + 30,
+                               "Measured " + std::to_string(row), c.Font, c.Size);
+    t->Font.Style = c.Style;
+    t->Alignment = RLMetaFile::MetaTextAlignmentRight;
+    int width = RLPDFFilter::MeasureText(t->DisplayText(), t->Font).Width;
+    int one = RLPDFFilter::MeasureText("1", t->Font).Width;
+    expected.push_back(RLPDFFilter::Pt(600 - width - one));
+    ++row;
+  }
+  TempFolder dir;
+  fs::path file = dir / "measured.pdf";
+  WriteDocument(file, {&first, &second});
+  std::string pdf = ReadFile(file);
+  std::vector<std::string> placed;
+  for (size_t td = pdf.find(" Td\r\n"); td != std::string::npos; td = pdf.find(" Td\r\n", td + 1)) {
+    size_t line = pdf.rfind("\r\n", td) + 2;
+    placed.push_back(pdf.substr(line, pdf.find(' ', line) - line));
+  }
+  EXPECT_EQ(placed, expected);
+  ExpectQpdfClean(file);
+}
+
 TEST(PdfPage, EachPageIsFlippedAgainstItsOwnHeight) {
   TempFolder dir;
   TRLGraphicSurface portrait, landscape;
@@ -244,6 +284,51 @@ TEST(PdfPage, JpegImagesRoundTripThroughLibjpeg) {
   ExpectQpdfClean(file);
   CommandResult list = RunCommand("pdfimages -list " + Quote(file.string()));
   EXPECT_NE(list.Output.find("jpeg"), std::string::npos) << list.Output;
+}
+
+// A picture repeated from row to row is made ready once, yet every image
+// object is the one its own data and the format give.
+TEST(PdfPage, RepeatedPicturesAreEachWrittenFromTheirOwnData) {
+  const std::string red = BitmapData(1, 1, {0xFF0000}), blue = BitmapData(1, 1, {0x0000FF});
+  TRLGraphicSurface first, second;
+  for (TRLGraphicSurface *p : {&first, &second})
+    p->Width = 794, p->Height = 1123;
+  for (const std::string *data : {&red, &red, &blue, &red})
+    AddImage(first, *data, {0, 0, 10, 10});
+  AddImage(second, red, {0, 0, 10, 10});
+  TempFolder dir;
+  fs::path file = dir / "repeated.pdf";
+  {
+    TMemoryStream out;
+    TRLPDFWriter w(out);
+    w.BeginDocument(794, 1123, {}, Date);
+    RLPDFFilter::DrawPage(w, first, ifBitmap);
+    RLPDFFilter::DrawPage(w, second, ifJPeg);
+    RLPDFFilter::WriteFonts(w);
+    w.EndDocument();
+    out.SaveToFile(file.string());
+  }
+  std::string pdf = ReadFile(file);
+  std::vector<std::string> streams;
+  for (size_t at = pdf.find("/Subtype/Image"); at != std::string::npos;
+       at = pdf.find("/Subtype/Image", at + 1))
+    streams.push_back(StreamOf(pdf, at));
+  ASSERT_EQ(streams.size(), 5u);
+  const std::vector<std::string> hex = {"FF0000>\r\n", "FF0000>\r\n", "0000FF>\r\n", "FF0000>\r\n"};
+  EXPECT_EQ(std::vector<std::string>(streams.begin(), streams.begin() + 4), hex);
+  EXPECT_EQ(streams[4].substr(0, 2), "\xFF\xD8"); // the second page's picture as JPEG
+  ExpectQpdfClean(file);
+
+  // A damaged picture after one that was made ready still fails.
+  TRLGraphicSurface damaged;
+  damaged.Width = 794, damaged.Height = 1123;
+  AddImage(damaged, red, {0, 0, 10, 10});
+  AddImage(damaged, "BMP" + std::string("BM\x10\0\0\0garbage", 13), {0, 0, 10, 10});
+  TMemoryStream out;
+  TRLPDFWriter w(out);
+  w.BeginDocument(794, 1123, {}, Date);
+  RLPDFFilter::DrawPage(w, second, ifJPeg);
+  EXPECT_THROW(RLPDFFilter::DrawPage(w, damaged, ifJPeg), EInvalidGraphic);
 }
 
 TEST(PdfPage, DamagedPictureFailsBeforeItsPageIsBegun) {

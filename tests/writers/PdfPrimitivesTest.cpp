@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <locale>
 #include <random>
@@ -69,6 +70,31 @@ TEST(PdfPrimitives, PointsAreThreeQuartersOfPixels) {
                            {-4, "-3"}, {0, "0"},         {794, "595.5"}, {3, "2.25"}};
   for (const NumCase &c : cases)
     EXPECT_EQ(Pt(c.Value), c.Text) << c.Value;
+}
+
+// Whole pixels take an integer path; it must give the text of the general one
+// everywhere, near and beyond the range where it computes in integers too.
+TEST(PdfPrimitives, WholePixelsGiveTheTextOfThePoints) {
+  std::vector<int64_t> values = {INT64_MIN, INT64_MAX, INT64_MIN + 1, int64_t(INT32_MIN) * 2,
+                                 int64_t(INT32_MAX) * 2 + 1};
+  for (int64_t edge : {int64_t(1) << 26, int64_t(133333333), int64_t(1) << 53})
+    for (int64_t d = -3; d <= 3; ++d) {
+      values.push_back(edge + d);
+      values.push_back(-edge + d);
+    }
+  for (int64_t v = -300000; v <= 300000; ++v)
+    values.push_back(v);
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    values.push_back(static_cast<int64_t>(random() % (int64_t(1) << 34)) - (int64_t(1) << 33));
+    values.push_back(static_cast<int64_t>(random()));
+  }
+  for (int64_t v : values) {
+    std::string whole, general;
+    AppendWholePt(whole, v);
+    AppendPt(general, static_cast<double>(v));
+    ASSERT_EQ(whole, general) << v;
+  }
 }
 
 // A process-wide locale with a decimal comma and thousands grouping, as the
