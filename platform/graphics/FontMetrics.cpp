@@ -191,12 +191,6 @@ TSizedFont::TSizedFont(TFontFace &face, int pixelEm) : face_(face), em_(pixelEm)
   if (FT_New_Size(f, &size_) != 0 || FT_Activate_Size(size_) != 0 ||
       FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelEm)) != 0)
     throw EFontError("Cannot size font " + face.Family());
-  for (int b = 0; b < 256; ++b) {
-    // Hinted at this pixel size, rounded to whole pixels.
-    if (FT_Load_Glyph(f, face.Glyph(static_cast<unsigned char>(b)), FT_LOAD_DEFAULT) == 0)
-      advance_[b] = static_cast<int>((f->glyph->advance.x + 32) >> 6);
-  }
-
   int upem = f->units_per_EM > 0 ? f->units_per_EM : 1000;
   auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
   auto *hhea = static_cast<TT_HoriHeader *>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
@@ -281,8 +275,24 @@ TSizedFont::~TSizedFont() {
 int TSizedFont::TextWidth(std::string_view text) const {
   int width = 0;
   for (unsigned char c : text)
-    width += advance_[c];
+    width += CharWidth(c);
   return width;
+}
+
+// Advances are hinted at this pixel size and rounded to whole pixels; each is
+// loaded when its character is first measured, as most texts use few of them.
+int TSizedFont::LoadAdvance(unsigned char c) const {
+  FT_Face f = face_.Face();
+  FT_Size active = f->size;
+  int advance = 0;
+  if (FT_Activate_Size(size_) == 0 && FT_Load_Glyph(f, face_.Glyph(c), FT_LOAD_DEFAULT) == 0)
+    advance = static_cast<int>((f->glyph->advance.x + 32) >> 6);
+  // Whoever measures in the middle of drawing at another size keeps that size.
+  if (active && active != size_)
+    FT_Activate_Size(active);
+  advance_[c] = advance;
+  known_.set(c);
+  return advance;
 }
 
 const std::string &TSizedFont::FamilyName() const { return face_.Family(); }

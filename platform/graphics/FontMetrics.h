@@ -3,6 +3,7 @@
 // every width cached, so that layout, writers and canvases never disagree.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -73,7 +74,7 @@ public:
   TSizedFont &operator=(const TSizedFont &) = delete;
 
   int PixelEm() const { return em_; }
-  int CharWidth(unsigned char c) const { return advance_[c]; }
+  int CharWidth(unsigned char c) const { return known_[c] ? advance_[c] : LoadAdvance(c); }
   // Sum of the characters' advances, no kerning.
   int TextWidth(std::string_view text) const;
   int CellHeight() const { return metric_.Height; }
@@ -90,10 +91,13 @@ public:
   unsigned GlyphIndex(unsigned char c) const;
 
 private:
+  int LoadAdvance(unsigned char c) const;
+
   TFontFace &face_;
   FT_Size size_ = nullptr;
   int em_;
-  int advance_[256] = {};
+  mutable int advance_[256] = {};
+  mutable std::bitset<256> known_;
   TTextMetric metric_;
   TOutlineMetric outline_;
   bool hasOutline_ = false;

@@ -1,6 +1,8 @@
 // Font look-up and the text-metrics service: widths and heights of the
 // Liberation faces against values measured once from Debian's
 // fonts-liberation2 files, additivity, caching and the outline fields.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include "platform/graphics/FontMetrics.h"
@@ -94,6 +96,24 @@ TEST(GraphicsFont, MeasuringIsCached) {
   const auto &b = FontMetrics::Get("Arial", fsBold, 20);
   EXPECT_EQ(&a, &b);
   EXPECT_NE(&a, &FontMetrics::Get("Arial", fsBold, 21));
+}
+
+// Advances load on first use: measuring at one size while drawing at another
+// of the same face leaves the drawing size active, and widths do not depend on
+// what was measured before.
+TEST(GraphicsFont, MeasuringKeepsTheActiveSize) {
+  const auto &small = FontMetrics::Get("Arial", 0, 13);
+  const auto &large = FontMetrics::Get("Arial", 0, 40);
+  FT_Face face = large.ActivateFace();
+  FT_Size drawing = face->size;
+  int wide = small.TextWidth("Qz~#");
+  EXPECT_EQ(face->size, drawing);
+  EXPECT_LT(wide, large.TextWidth("Qz~#"));
+  EXPECT_EQ(small.TextWidth("Qz~#"), wide);
+  int sum = 0;
+  for (char c : std::string("Qz~#"))
+    sum += small.CharWidth(static_cast<unsigned char>(c));
+  EXPECT_EQ(sum, wide);
 }
 
 // Liberation Sans Regular at an em of 1000, against its own tables: units per
