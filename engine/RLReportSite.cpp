@@ -301,6 +301,20 @@ void TRLCustomSite::RealignControls() {
 }
 
 void TRLCustomSite::DoAlignControls(TRect rect) {
+  // Children without an alignment move only by their anchors, and only when
+  // the site's size changed since the last alignment: with neither, nothing
+  // moves. Bands realign here every time a child's size changes.
+  if (Width() == alignedWidth_ && Height() == alignedHeight_) {
+    bool aligned = false;
+    for (TComponent *child : RLReport::ChildrenOf(this))
+      if ((IsDesigning() || RLReport::ControlVisible(child)) &&
+          RLReport::GetControlAlign(child) != faNone) {
+        aligned = true;
+        break;
+      }
+    if (!aligned)
+      return;
+  }
   // Alignment runs on every change of a child's bounds: its lists live in a
   // buffer on the stack, reaching for the heap only for crowded sites.
   std::byte buffer[4096];
