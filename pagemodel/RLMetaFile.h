@@ -231,6 +231,8 @@ public:
   virtual ~TRLGraphicObject();
   TRLGraphicObject(const TRLGraphicObject &) = delete;
   TRLGraphicObject &operator=(const TRLGraphicObject &) = delete;
+  static void *operator new(size_t size);
+  static void operator delete(void *block, size_t size);
 
   // A new object of this one's class, with its defaults, on surface.
   virtual TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const = 0;
@@ -686,6 +688,8 @@ private:
   // A deque grows without copying itself, so the directory never needs twice its size.
   std::deque<int64_t> pageDirectory_;
   std::unique_ptr<TFileStream> tempStream_;
+  // Bytes of the page record written last: what the next one reserves.
+  int64_t lastRecordSize_ = 0;
   std::string tempFileName_;
   int32_t fileVersion_ = 3;
   TStringList macros_;

@@ -40,6 +40,8 @@ inline std::string ReadText(TStream &s) {
   int32_t n = ReadInt(s);
   if (n <= 0)
     return std::string();
+  if (const uint8_t *bytes = s.ReadInPlace(n))
+    return std::string(reinterpret_cast<const char *>(bytes), static_cast<size_t>(n));
   if (n > s.Remaining())
     Damaged("a text");
   std::string text(static_cast<size_t>(n), '\0');

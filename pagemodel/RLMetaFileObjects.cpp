@@ -9,16 +9,70 @@
 #include "pagemodel/RLMetaFileIO.h"
 #include "pagemodel/RLMetaVCL.h"
 #include "platform/system/Streams.h"
-#include <iterator>
-#include <typeinfo>
 
 using namespace RLMetaFile;
 using namespace RLMetaFileIO;
 using namespace RLMetaVCL;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VLX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VLX_ASAN 1
+#endif
+#endif
+#if defined(VLX_ASAN)
+#include <sanitizer/asan_interface.h>
+#define VLX_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define VLX_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define VLX_POISON(at, size) ((void)(at), (void)(size))
+#define VLX_UNPOISON(at, size) ((void)(at), (void)(size))
+#endif
+
 namespace {
 
 int32_t groupCounter = 0;
+
+// Graphic objects come and go by the thousand: bands are copied onto pages and
+// cleared, pages pass through the cache and are read back. Freed blocks are
+// kept per size for the next object instead of going back to the heap each
+// time, up to KeptBytes in all; the rest goes back at once.
+struct TObjectPool {
+  static constexpr size_t Granule = 16;
+  static constexpr size_t Classes = 10; // blocks of up to 160 bytes
+  static constexpr size_t KeptBytes = 256 * 1024;
+  struct TFree {
+    TFree *next;
+  };
+  TFree *free[Classes + 1]; // by size in granules; none of 0
+  size_t keptBytes;
+  // Set when the thread's blocks have gone back: objects freed after that, by
+  // destructors of static objects, go straight to the heap.
+  bool drained;
+};
+
+// Trivially destructible, so that it stays usable while the thread ends.
+thread_local TObjectPool pool;
+
+// Hands the kept blocks back when the thread ends; keeping a block touches it,
+// which makes it exist from then on.
+struct TObjectPoolDrain {
+  bool armed = false;
+  ~TObjectPoolDrain() {
+    pool.drained = true;
+    for (TObjectPool::TFree *&list : pool.free)
+      while (TObjectPool::TFree *block = list) {
+        VLX_UNPOISON(block, sizeof(TObjectPool::TFree));
+        list = block->next;
+        ::operator delete(block);
+      }
+    pool.keptBytes = 0;
+  }
+};
+thread_local TObjectPoolDrain poolDrain;
+
+size_t PoolClass(size_t size) { return (size + TObjectPool::Granule - 1) / TObjectPool::Granule; }
 
 TRLMetaPoint ScalePoint(const TRLMetaPoint &p, double scaleX, double scaleY) {
   return TRLMetaPoint{Round(p.X * scaleX), Round(p.Y * scaleY)};
@@ -82,6 +136,35 @@ template <class T> const T &SameKind(const TRLGraphicObject &source) {
 } // namespace
 
 int32_t RLMetaFile::NewGroupId() { return ++groupCounter; }
+
+void *TRLGraphicObject::operator new(size_t size) {
+  size_t c = PoolClass(size);
+  if (c > TObjectPool::Classes)
+    return ::operator new(size);
+  if (TObjectPool::TFree *block = pool.free[c]) {
+    VLX_UNPOISON(block, c * TObjectPool::Granule);
+    pool.free[c] = block->next;
+    pool.keptBytes -= c * TObjectPool::Granule;
+    return block;
+  }
+  return ::operator new(c *TObjectPool::Granule);
+}
+
+void TRLGraphicObject::operator delete(void *block, size_t size) {
+  size_t c = PoolClass(size);
+  size_t bytes = c * TObjectPool::Granule;
+  if (c > TObjectPool::Classes || pool.drained || pool.keptBytes + bytes > TObjectPool::KeptBytes) {
+    ::operator delete(block);
+    return;
+  }
+  poolDrain.armed = true;
+  auto *kept = static_cast<TObjectPool::TFree *>(block);
+  kept->next = pool.free[c];
+  pool.free[c] = kept;
+  pool.keptBytes += bytes;
+  // A kept block is freed memory to the address checker.
+  VLX_POISON(block, bytes);
+}
 
 // ---- base
 

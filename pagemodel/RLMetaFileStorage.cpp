@@ -123,10 +123,13 @@ void TRLGraphicStorage::NeedTempStream() {
 
 void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {
   NeedTempStream();
-  // The record is built in memory and written at once.
+  // The record is built in memory and written at once; pages of a report are
+  // much alike, so the last record's size is room enough for most.
   TMemoryStream record;
+  record.Reserve(lastRecordSize_);
   WriteInt(record, 0);
   surface->SaveToStream(record);
+  lastRecordSize_ = record.Size();
   int64_t size = record.Size() - 4;
   if (size > INT32_MAX)
     throw ERLPageFileError("Page too large for a page record");

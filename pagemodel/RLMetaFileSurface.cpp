@@ -473,19 +473,27 @@ void TRLGraphicSurface::LoadFromStream(TStream &stream) {
     for (int32_t i = 0; i < names; ++i)
       fonts_.Add(ReadText(stream));
     int32_t count = ReadCount(stream, 5, "an object count");
+    objects_.reserve(static_cast<size_t>(count));
     std::string data;
     for (int32_t i = 0; i < count; ++i) {
       uint8_t kind = ReadByte(stream);
       int32_t size = ReadInt(stream);
-      if (size < 0 || size > stream.Remaining())
+      if (size < 0)
         Damaged("an object size");
-      data.resize(static_cast<size_t>(size));
-      stream.ReadBuffer(data.data(), size);
+      // Read where the stream holds it, else copied out.
+      const uint8_t *bytes = stream.ReadInPlace(size);
+      if (bytes == nullptr) {
+        if (size > stream.Remaining())
+          Damaged("an object size");
+        data.resize(static_cast<size_t>(size));
+        stream.ReadBuffer(data.data(), size);
+        bytes = reinterpret_cast<const uint8_t *>(data.data());
+      }
       TRLGraphicObject *object = CreateObjectOfKind(kind, this);
       if (object == nullptr)
         continue; // objects of classes this page does not know are skipped
       // Each object reads from its own record, so it cannot run into the next.
-      TBytesStream record(data);
+      TBytesStream record(bytes, size);
       object->LoadFromStream(record);
     }
   } catch (...) {

@@ -18,12 +18,12 @@ int64_t TStream::Size() {
 
 void TStream::SetSize(int64_t) { throw EStreamError("Stream cannot change its size"); }
 
-void TStream::ReadBuffer(void *buffer, int64_t count) {
+void TStream::TransferRead(void *buffer, int64_t count) {
   if (count < 0 || (count != 0 && Read(buffer, count) != count))
     throw EReadError("Stream read error");
 }
 
-void TStream::WriteBuffer(const void *buffer, int64_t count) {
+void TStream::TransferWrite(const void *buffer, int64_t count) {
   if (count < 0 || (count != 0 && Write(buffer, count) != count))
     throw EWriteError("Stream write error");
 }
@@ -47,51 +47,77 @@ int64_t TStream::CopyFrom(TStream &source, int64_t count) {
 // ---- TMemoryStream
 
 int64_t TMemoryStream::Read(void *buffer, int64_t count) {
-  int64_t n = std::clamp<int64_t>(Size() - position_, 0, std::max<int64_t>(count, 0));
+  int64_t n = std::clamp<int64_t>(readLimit_ - cursor_, 0, std::max<int64_t>(count, 0));
   if (n > 0)
-    std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
-  position_ += n;
+    std::memcpy(buffer, window_ + cursor_, static_cast<size_t>(n));
+  cursor_ += n;
   return n;
 }
 
 int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
   if (count <= 0)
     return 0;
-  auto *bytes = static_cast<const uint8_t *>(buffer);
-  if (position_ == Size()) {
-    // Appending, the common case: no zero-filling before the copy.
-    data_.insert(data_.end(), bytes, bytes + count);
-  } else {
-    if (position_ + count > Size())
-      data_.resize(static_cast<size_t>(position_ + count));
-    std::memcpy(data_.data() + position_, bytes, static_cast<size_t>(count));
-  }
-  position_ += count;
+  int64_t end = cursor_ + count;
+  if (end > capacity_)
+    Grow(end);
+  if (cursor_ > readLimit_)
+    std::memset(window_ + readLimit_, 0, static_cast<size_t>(cursor_ - readLimit_));
+  std::memcpy(window_ + cursor_, buffer, static_cast<size_t>(count));
+  cursor_ = end;
+  readLimit_ = std::max(readLimit_, end);
+  OpenWindow();
   return count;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : Size();
-  position_ = std::max<int64_t>(0, base + offset);
-  return position_;
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? cursor_ : readLimit_;
+  cursor_ = std::max<int64_t>(0, base + offset);
+  OpenWindow();
+  return cursor_;
 }
 
 void TMemoryStream::SetSize(int64_t size) {
-  data_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
-  position_ = std::min(position_, Size());
+  size = std::max<int64_t>(size, 0);
+  if (size > capacity_)
+    Grow(size);
+  if (size > readLimit_)
+    std::memset(window_ + readLimit_, 0, static_cast<size_t>(size - readLimit_));
+  readLimit_ = size;
+  cursor_ = std::min(cursor_, size);
+  OpenWindow();
+}
+
+void TMemoryStream::Reserve(int64_t capacity) {
+  if (capacity <= capacity_)
+    return;
+  auto data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
+  if (readLimit_ > 0)
+    std::memcpy(data.get(), window_, static_cast<size_t>(readLimit_));
+  data_ = std::move(data);
+  window_ = data_.get();
+  capacity_ = capacity;
+  OpenWindow();
+}
+
+void TMemoryStream::Grow(int64_t needed) {
+  // Doubling the size keeps appending linear, as a growing vector does.
+  Reserve(std::max(needed, readLimit_ * 2));
 }
 
 void TMemoryStream::Clear() {
-  data_.clear();
-  position_ = 0;
+  // The memory stays, as a cleared vector keeps its capacity.
+  readLimit_ = 0;
+  cursor_ = 0;
+  OpenWindow();
 }
 
 void TMemoryStream::LoadFromStream(TStream &source) {
   source.SetPosition(0);
   int64_t size = source.Size();
   SetSize(size);
-  source.ReadBuffer(data_.data(), size);
-  position_ = 0;
+  source.ReadBuffer(window_, size);
+  cursor_ = 0;
+  OpenWindow();
 }
 
 void TMemoryStream::LoadFromFile(const std::string &fileName) {
@@ -99,7 +125,7 @@ void TMemoryStream::LoadFromFile(const std::string &fileName) {
   LoadFromStream(file);
 }
 
-void TMemoryStream::SaveToStream(TStream &dest) { dest.WriteBuffer(data_.data(), Size()); }
+void TMemoryStream::SaveToStream(TStream &dest) { dest.WriteBuffer(window_, readLimit_); }
 
 void TMemoryStream::SaveToFile(const std::string &fileName) {
   TFileStream file(fileName, fmCreate);
@@ -109,19 +135,19 @@ void TMemoryStream::SaveToFile(const std::string &fileName) {
 // ---- TBytesStream
 
 int64_t TBytesStream::Read(void *buffer, int64_t count) {
-  int64_t n = std::clamp<int64_t>(size_ - position_, 0, std::max<int64_t>(count, 0));
+  int64_t n = std::clamp<int64_t>(readLimit_ - cursor_, 0, std::max<int64_t>(count, 0));
   if (n > 0)
-    std::memcpy(buffer, data_ + position_, static_cast<size_t>(n));
-  position_ += n;
+    std::memcpy(buffer, window_ + cursor_, static_cast<size_t>(n));
+  cursor_ += n;
   return n;
 }
 
 int64_t TBytesStream::Write(const void *, int64_t) { return 0; }
 
 int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : size_;
-  position_ = std::max<int64_t>(0, base + offset);
-  return position_;
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? cursor_ : readLimit_;
+  cursor_ = std::max<int64_t>(0, base + offset);
+  return cursor_;
 }
 
 // ---- TFileStream

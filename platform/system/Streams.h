@@ -2,7 +2,11 @@
 // writes, a memory stream and a file stream with 64-bit positions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@ enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 class TStream {
 public:
+  TStream() = default;
   virtual ~TStream() = default;
 
   // Reads or writes up to count bytes; returns how many moved.
@@ -27,9 +32,35 @@ public:
   int64_t Remaining() { return Size() - Position(); }
 
   // Exact transfers: raise EReadError "Stream read error" or EWriteError
-  // "Stream write error" when fewer bytes move.
-  void ReadBuffer(void *buffer, int64_t count);
-  void WriteBuffer(const void *buffer, int64_t count);
+  // "Stream write error" when fewer bytes move. Within a memory window they
+  // are a copy; anything else goes to Read or Write.
+  void ReadBuffer(void *buffer, int64_t count) {
+    if (count > 0 && count <= readLimit_ - cursor_) {
+      std::memcpy(buffer, window_ + cursor_, static_cast<size_t>(count));
+      cursor_ += count;
+      return;
+    }
+    TransferRead(buffer, count);
+  }
+  void WriteBuffer(const void *buffer, int64_t count) {
+    if (count > 0 && count <= writeLimit_ - cursor_) {
+      std::memcpy(window_ + cursor_, buffer, static_cast<size_t>(count));
+      cursor_ += count;
+      readLimit_ = std::max(readLimit_, cursor_);
+      return;
+    }
+    TransferWrite(buffer, count);
+  }
+  // The next count bytes where the stream keeps them, the position moved past
+  // them, for reading without a copy; valid until the stream next changes.
+  // None, the position unmoved, when they are not all in a memory window.
+  const uint8_t *ReadInPlace(int64_t count) {
+    if (count < 0 || count > readLimit_ - cursor_ || window_ == nullptr)
+      return nullptr;
+    const uint8_t *at = window_ + cursor_;
+    cursor_ += count;
+    return at;
+  }
   // Copies count bytes from source (all of it from its start when count is 0).
   int64_t CopyFrom(TStream &source, int64_t count);
 
@@ -40,15 +71,43 @@ public:
     return value;
   }
   template <typename T> void WriteValue(T value) { WriteBuffer(&value, sizeof value); }
+
+protected:
+  // A stream that keeps its bytes in memory lends them to the transfers above
+  // through a window: its position is cursor_ (an offset into window_), bytes
+  // up to readLimit_ can be read and up to writeLimit_ written there without a
+  // virtual call. A write that ends past readLimit_ moves it along, so such a
+  // stream takes readLimit_ as its size. Limits at or below cursor_ send every
+  // transfer to Read and Write; a stream without a window leaves them at 0.
+  uint8_t *window_ = nullptr;
+  int64_t cursor_ = 0;
+  int64_t readLimit_ = 0;
+  int64_t writeLimit_ = 0;
+
+  TStream(const TStream &) = default;
+  TStream &operator=(const TStream &) = default;
+
+private:
+  void TransferRead(void *buffer, int64_t count);
+  void TransferWrite(const void *buffer, int64_t count);
 };
 
+// Bytes in memory: the position is the window's cursor, the size its read
+// limit, and the capacity beyond the size its write limit.
 class TMemoryStream : public TStream {
 public:
+  TMemoryStream() = default;
+  // The window points into the stream's own bytes, which a copy must not share.
+  TMemoryStream(const TMemoryStream &) = delete;
+  TMemoryStream &operator=(const TMemoryStream &) = delete;
+
   int64_t Read(void *buffer, int64_t count) override;
   int64_t Write(const void *buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  int64_t Size() override { return readLimit_; }
   void SetSize(int64_t size) override;
+  // Room for capacity bytes, so that writing up to there allocates nothing.
+  void Reserve(int64_t capacity);
 
   void Clear();
   void LoadFromStream(TStream &source);
@@ -56,30 +115,39 @@ public:
   void SaveToStream(TStream &dest);
   void SaveToFile(const std::string &fileName);
 
-  uint8_t *Memory() { return data_.data(); }
-  const std::vector<uint8_t> &Bytes() const { return data_; }
-  std::string AsString() const { return std::string(data_.begin(), data_.end()); }
+  uint8_t *Memory() { return window_; }
+  std::span<const uint8_t> Bytes() const {
+    return std::span<const uint8_t>(window_, static_cast<size_t>(readLimit_));
+  }
+  std::string AsString() const {
+    return std::string(reinterpret_cast<const char *>(window_), static_cast<size_t>(readLimit_));
+  }
 
 private:
-  std::vector<uint8_t> data_;
-  int64_t position_ = 0;
+  void Grow(int64_t needed);
+  // Writes go through the window only from within the bytes: past the end
+  // there is a gap that Write fills with zeros first.
+  void OpenWindow() { writeLimit_ = cursor_ <= readLimit_ ? capacity_ : 0; }
+
+  std::unique_ptr<uint8_t[]> data_;
+  int64_t capacity_ = 0;
 };
 
 // A read-only stream over bytes it does not own.
 class TBytesStream : public TStream {
 public:
-  TBytesStream(const void *data, int64_t size)
-      : data_(static_cast<const uint8_t *>(data)), size_(size) {}
+  TBytesStream(const void *data, int64_t size) {
+    // Never written through: the write limit stays 0.
+    window_ = const_cast<uint8_t *>(static_cast<const uint8_t *>(data));
+    readLimit_ = size;
+  }
   explicit TBytesStream(const std::string &bytes) : TBytesStream(bytes.data(), bytes.size()) {}
+  TBytesStream(const TBytesStream &) = default;
+  TBytesStream &operator=(const TBytesStream &) = default;
   int64_t Read(void *buffer, int64_t count) override;
   int64_t Write(const void *buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() override { return size_; }
-
-private:
-  const uint8_t *data_;
-  int64_t size_;
-  int64_t position_ = 0;
+  int64_t Size() override { return readLimit_; }
 };
 
 // File modes as the class library combines them: an open mode or fmCreate,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PageTestTools.h"
 #include "pagemodel/RLMetaFile.h"
 #include "platform/system/Streams.h"
@@ -245,4 +247,62 @@ TEST(GraphicObjects, MacroExpansion) {
   lone.Text = "{LastPageNumber}";
   EXPECT_EQ(lone.DisplayText(), "{LastPageNumber}");
   storage->Free();
+}
+
+namespace {
+
+// Larger than any kind, so that its memory comes another way.
+class TBulkyObject : public TRLPixelObject {
+public:
+  using TRLPixelObject::TRLPixelObject;
+  char Payload[400] = {};
+};
+
+class TFailingObject : public TRLPixelObject {
+public:
+  explicit TFailingObject(TRLGraphicSurface *surface) : TRLPixelObject(surface) {
+    throw EInvalidOperation("no");
+  }
+};
+
+} // namespace
+
+// Objects are freed and made again by the thousand; the memory of one kind
+// goes to the next object without any of them seeing another's data.
+TEST(GraphicObjects, FreedObjectsMakeRoomForNewOnes) {
+  std::string sample = PageTest::SamplePageBytes();
+  TRLGraphicSurface target;
+  std::vector<int> kinds;
+  int misread = 0;
+  for (int round = 0; round < 200; ++round) {
+    TRLGraphicSurface page;
+    TBytesStream in(sample);
+    page.LoadFromStream(in);
+    misread += PageTest::Saved(page) != sample;
+    // Free some objects one by one, then copy the rest and let the page go.
+    delete page.Objects(round % 11);
+    delete page.Objects(0);
+    auto *bulky = new TBulkyObject(&page);
+    bulky->Payload[399] = 1;
+    delete bulky;
+    for (int i = 0; i < page.ObjectCount(); ++i)
+      kinds.push_back(ObjectKind(*page.Objects(i)));
+    target.DrawSurface(0, 0, page);
+  }
+  EXPECT_EQ(misread, 0);
+  ASSERT_EQ(target.ObjectCount(), static_cast<int>(kinds.size()));
+  int wrongKind = 0;
+  for (int i = 0; i < target.ObjectCount(); ++i)
+    wrongKind += ObjectKind(*target.Objects(i)) != kinds[i];
+  EXPECT_EQ(wrongKind, 0);
+  target.Clear();
+  TRLGraphicSurface again;
+  TBytesStream in(sample);
+  again.LoadFromStream(in);
+  EXPECT_EQ(PageTest::Saved(again), sample);
+
+  // An object whose construction fails leaves its page as it was.
+  EXPECT_THROW(new TFailingObject(&again), EInvalidOperation);
+  EXPECT_EQ(again.ObjectCount(), 11);
+  EXPECT_EQ(PageTest::Saved(again), sample);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "PageTestTools.h"
@@ -121,6 +123,83 @@ TEST(PageSurface, DamagedPageStreams) {
     }
     EXPECT_EQ(page.ObjectCount(), 0) << c.what; // left cleared
     EXPECT_EQ(page.Macros().Count(), 0) << c.what;
+  }
+}
+
+namespace {
+
+// Bytes behind Read, Write and Seek only, as a stream that keeps nothing in
+// memory shows them: every page read copies each object out of it.
+class TPlainStream : public TStream {
+public:
+  explicit TPlainStream(std::string bytes = "") : bytes_(std::move(bytes)) {}
+  int64_t Read(void *buffer, int64_t count) override {
+    int64_t n = std::clamp<int64_t>(int64_t(bytes_.size()) - pos_, 0, std::max<int64_t>(count, 0));
+    if (n > 0)
+      std::memcpy(buffer, bytes_.data() + pos_, size_t(n));
+    pos_ += n;
+    return n;
+  }
+  int64_t Write(const void *buffer, int64_t count) override {
+    if (pos_ + count > int64_t(bytes_.size()))
+      bytes_.resize(size_t(pos_ + count));
+    std::memcpy(bytes_.data() + pos_, buffer, size_t(count));
+    pos_ += count;
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? pos_ : int64_t(bytes_.size());
+    return pos_ = std::max<int64_t>(0, base + offset);
+  }
+  const std::string &Bytes() const { return bytes_; }
+
+private:
+  std::string bytes_;
+  int64_t pos_ = 0;
+};
+
+} // namespace
+
+TEST(PageSurface, StreamsWithoutMemory) {
+  TRLGraphicSurface page;
+  PageTest::FillSamplePage(page);
+  TPlainStream out;
+  page.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), PageTest::SamplePageBytes());
+  TPlainStream in(out.Bytes());
+  TRLGraphicSurface back;
+  back.LoadFromStream(in);
+  EXPECT_EQ(PageTest::Saved(back), PageTest::SamplePageBytes());
+
+  // The same limits hold when objects are copied out.
+  Bytes pastSize, hugeSize, longText;
+  pastSize.raw("RLGraphicSurface3\x1A").i32(1).i32(1).i32(0).i32(0).i32(1).u8(1).i32(5);
+  pastSize.raw(std::string(27, '\0'));
+  hugeSize.raw("RLGraphicSurface3\x1A").i32(1).i32(1).i32(0).i32(0).i32(1).u8(1).i32(1 << 30);
+  longText.raw("RLGraphicSurface3\x1A").i32(1).i32(1).i32(1).i32(1000).raw("abc");
+  std::string good = PageTest::SamplePageBytes();
+  struct Case {
+    const char *what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"object past its size", pastSize.s, "Stream read error"},
+      {"object size", hugeSize.s,
+       "Damaged page data: an object size runs past the end of its record"},
+      {"text length", longText.s, "Damaged page data: a text runs past the end of its record"},
+      {"cut in an object", good.substr(0, good.size() - 10),
+       "Damaged page data: an object size runs past the end of its record"},
+  };
+  for (const Case &c : cases) {
+    TPlainStream damaged(c.bytes);
+    TRLGraphicSurface target;
+    try {
+      target.LoadFromStream(damaged);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Exception &e) {
+      EXPECT_EQ(e.Message, c.message) << c.what;
+    }
+    EXPECT_EQ(target.ObjectCount(), 0) << c.what;
   }
 }
 

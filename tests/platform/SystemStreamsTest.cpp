@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "platform/system/Streams.h"
+
+namespace {
+
+std::string Contents(const TMemoryStream &s) { return s.AsString(); }
+
+void Write(TStream &s, const std::string &text) {
+  s.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+}
+
+std::string Read(TStream &s, int64_t count) {
+  std::string text(static_cast<size_t>(count), '\0');
+  s.ReadBuffer(text.data(), count);
+  return text;
+}
+
+} // namespace
+
+// Writes overwrite, extend and leave gaps as positions and sizes say, whether
+// they land inside the stream's memory or need it to grow.
+TEST(Streams, MemoryStreamPositionsAndSizes) {
+  TMemoryStream s;
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Remaining(), 0);
+  Write(s, "abcdef");
+  EXPECT_EQ(s.Size(), 6);
+  EXPECT_EQ(s.Position(), 6);
+  s.SetPosition(2);
+  Write(s, "XY");
+  EXPECT_EQ(s.Position(), 4);
+  EXPECT_EQ(s.Size(), 6);
+  Write(s, "1234"); // overwrites two bytes and appends two
+  EXPECT_EQ(Contents(s), "abXY1234");
+  EXPECT_EQ(s.Seek(0, soEnd), 8);
+  EXPECT_EQ(s.Seek(-3, soCurrent), 5);
+  EXPECT_EQ(s.Remaining(), 3);
+  EXPECT_EQ(s.Seek(-100, soCurrent), 0); // positions stop at the start
+
+  // Past the end nothing reads; a write there fills the gap with zeros.
+  EXPECT_EQ(s.Seek(3, soEnd), 11);
+  EXPECT_EQ(s.Size(), 8);
+  char c;
+  EXPECT_EQ(s.Read(&c, 1), 0);
+  EXPECT_THROW(s.ReadBuffer(&c, 1), EReadError);
+  EXPECT_EQ(s.ReadInPlace(0), nullptr);
+  Write(s, "Z");
+  EXPECT_EQ(s.Position(), 12);
+  EXPECT_EQ(Contents(s), std::string("abXY1234\0\0\0Z", 12));
+
+  // A shrunk stream that grows again shows zeros, not what it held.
+  s.SetSize(4);
+  EXPECT_EQ(s.Position(), 4);
+  EXPECT_EQ(Contents(s), "abXY");
+  s.SetSize(7);
+  EXPECT_EQ(Contents(s), std::string("abXY\0\0\0", 7));
+  EXPECT_EQ(s.Position(), 4);
+  s.SetSize(-1);
+  EXPECT_EQ(s.Size(), 0);
+  s.SetSize(3);
+  EXPECT_EQ(Contents(s), std::string(3, '\0'));
+
+  s.Clear();
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Position(), 0);
+  EXPECT_EQ(Contents(s), "");
+  s.Seek(2, soBeginning);
+  Write(s, "q");
+  EXPECT_EQ(Contents(s), std::string("\0\0q", 3));
+}
+
+TEST(Streams, MemoryStreamGrowsAndReserves) {
+  TMemoryStream s;
+  for (int32_t i = 0; i < 20000; ++i)
+    s.WriteValue<int32_t>(i * 7);
+  EXPECT_EQ(s.Size(), 80000);
+  s.SetPosition(0);
+  bool same = true;
+  for (int32_t i = 0; i < 20000; ++i)
+    same = same && s.ReadValue<int32_t>() == i * 7;
+  EXPECT_TRUE(same);
+  EXPECT_THROW(s.ReadValue<uint8_t>(), EReadError);
+
+  TMemoryStream r;
+  Write(r, "keep");
+  r.Reserve(4096);
+  EXPECT_EQ(Contents(r), "keep");
+  EXPECT_EQ(r.Position(), 4);
+  uint8_t *memory = r.Memory();
+  for (int i = 0; i < 1000; ++i)
+    r.WriteValue<int32_t>(i);
+  EXPECT_EQ(r.Memory(), memory); // reserved room: no new memory
+  EXPECT_EQ(r.Size(), 4004);
+  r.Reserve(10); // never shrinks
+  EXPECT_EQ(r.Size(), 4004);
+  EXPECT_EQ(r.Bytes().size(), 4004u);
+  EXPECT_EQ(r.Bytes()[0], 'k');
+}
+
+// A transfer that runs past the end moves what there is, then raises; counts
+// below zero raise and zero moves nothing, in every kind of stream.
+TEST(Streams, TransfersAcrossTheEnd) {
+  std::string name = testing::TempDir() + "streams_" + std::to_string(getpid()) + ".bin";
+  {
+    TFileStream f(name, fmCreate);
+    Write(f, "0123456789");
+  }
+  TMemoryStream memory;
+  Write(memory, "0123456789");
+  std::string bytes = "0123456789";
+  TBytesStream view(bytes);
+  TFileStream file(name, fmOpenRead);
+  TStream *streams[] = {&memory, &view, &file};
+  for (TStream *s : streams) {
+    char buffer[16] = {};
+    s->SetPosition(6);
+    EXPECT_THROW(s->ReadBuffer(buffer, 8), EReadError);
+    EXPECT_EQ(std::string(buffer, 4), "6789");
+    EXPECT_EQ(s->Position(), 10);
+    s->SetPosition(8);
+    EXPECT_THROW(s->ReadValue<int32_t>(), EReadError);
+    s->SetPosition(3);
+    EXPECT_EQ(s->Read(buffer, 16), 7);
+    s->SetPosition(3);
+    EXPECT_THROW(s->ReadBuffer(buffer, -1), EReadError);
+    s->ReadBuffer(buffer, 0);
+    EXPECT_EQ(s->Position(), 3);
+    EXPECT_EQ(Read(*s, 4), "3456");
+    EXPECT_THROW(s->WriteBuffer(buffer, -1), EWriteError);
+  }
+  // A view is never written to.
+  view.SetPosition(0);
+  EXPECT_THROW(Write(view, "x"), EWriteError);
+  EXPECT_EQ(bytes, "0123456789");
+  EXPECT_EQ(view.Size(), 10);
+  std::remove(name.c_str());
+}
+
+TEST(Streams, ReadInPlace) {
+  std::string bytes = "hello world";
+  TBytesStream view(bytes);
+  const uint8_t *at = view.ReadInPlace(5);
+  ASSERT_EQ(at, reinterpret_cast<const uint8_t *>(bytes.data()));
+  EXPECT_EQ(view.Position(), 5);
+  EXPECT_EQ(view.ReadInPlace(7), nullptr); // six are left: none taken
+  EXPECT_EQ(view.Position(), 5);
+  EXPECT_EQ(view.ReadInPlace(-1), nullptr);
+  at = view.ReadInPlace(6);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(at), 6), " world");
+  EXPECT_NE(view.ReadInPlace(0), nullptr);
+  EXPECT_EQ(view.Position(), 11);
+
+  // What a memory stream has written is there to take, after a seek or not.
+  TMemoryStream memory;
+  Write(memory, "abcdef");
+  EXPECT_EQ(memory.ReadInPlace(1), nullptr);
+  memory.SetPosition(2);
+  at = memory.ReadInPlace(4);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(at), 4), "cdef");
+  Write(memory, "gh");
+  memory.Seek(-2, soEnd);
+  at = memory.ReadInPlace(2);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(at), 2), "gh");
+
+  // A file keeps nothing in memory.
+  std::string name = testing::TempDir() + "inplace_" + std::to_string(getpid()) + ".bin";
+  TFileStream file(name, fmCreate);
+  Write(file, "abc");
+  file.SetPosition(0);
+  EXPECT_EQ(file.ReadInPlace(1), nullptr);
+  EXPECT_EQ(file.Position(), 0);
+  std::remove(name.c_str());
+}
+
+TEST(Streams, MemoryStreamLoadsSavesAndCopies) {
+  std::string name = testing::TempDir() + "memory_" + std::to_string(getpid()) + ".bin";
+  TMemoryStream out;
+  for (int i = 0; i < 3000; ++i)
+    out.WriteValue<uint16_t>(static_cast<uint16_t>(i));
+  out.SaveToFile(name);
+  TMemoryStream in;
+  Write(in, "old bytes, longer than none");
+  in.LoadFromFile(name);
+  EXPECT_EQ(in.Position(), 0);
+  EXPECT_EQ(Contents(in), Contents(out));
+  in.Seek(0, soEnd);
+  in.WriteValue<uint16_t>(7); // appends after the loaded bytes
+  EXPECT_EQ(in.Size(), 6002);
+
+  TMemoryStream copy;
+  Write(copy, "xy");
+  EXPECT_EQ(copy.CopyFrom(out, 0), 6000);
+  EXPECT_EQ(copy.Size(), 6002);
+  EXPECT_EQ(Contents(copy).substr(2), Contents(out));
+  std::remove(name.c_str());
+}
