@@ -3,6 +3,7 @@
 // several results can be read side by side and memory stays bounded.
 #include "platform/data/DbPostgres.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <cctype>
@@ -16,6 +17,54 @@
 using namespace DbDriver;
 
 namespace {
+
+// The client library is loaded when the first PostgreSQL connection is made:
+// it brings in TLS, Kerberos and LDAP libraries whose loading would cost every
+// process of the service several milliseconds at start-up, used or not.
+#define VLX_PQ_FUNCTIONS(X)                                                                        \
+  X(PQclear)                                                                                       \
+  X(PQconnectdbParams)                                                                             \
+  X(PQerrorMessage)                                                                                \
+  X(PQexec)                                                                                        \
+  X(PQexecParams)                                                                                  \
+  X(PQfinish)                                                                                      \
+  X(PQfmod)                                                                                        \
+  X(PQfname)                                                                                       \
+  X(PQfreemem)                                                                                     \
+  X(PQftype)                                                                                       \
+  X(PQgetisnull)                                                                                   \
+  X(PQgetlength)                                                                                   \
+  X(PQgetvalue)                                                                                    \
+  X(PQnfields)                                                                                     \
+  X(PQntuples)                                                                                     \
+  X(PQresultErrorMessage)                                                                          \
+  X(PQresultStatus)                                                                                \
+  X(PQsetNoticeProcessor)                                                                          \
+  X(PQstatus)                                                                                      \
+  X(PQunescapeBytea)
+
+struct TLibPq {
+#define VLX_PQ_MEMBER(name) decltype(&::name) name = nullptr;
+  VLX_PQ_FUNCTIONS(VLX_PQ_MEMBER)
+#undef VLX_PQ_MEMBER
+};
+
+const TLibPq &Pq() {
+  static const TLibPq library = [] {
+    void *handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+      throw EDatabaseError(std::string("PostgreSQL: cannot load the client library: ") + dlerror());
+    TLibPq l;
+#define VLX_PQ_RESOLVE(name)                                                                       \
+  l.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                              \
+  if (!l.name)                                                                                     \
+    throw EDatabaseError("PostgreSQL: the client library lacks " #name);
+    VLX_PQ_FUNCTIONS(VLX_PQ_RESOLVE)
+#undef VLX_PQ_RESOLVE
+    return l;
+  }();
+  return library;
+}
 
 // Type numbers of the server's built-in types.
 enum : Oid {
@@ -45,9 +94,9 @@ constexpr int kBatch = 256;
 
 TDbColumn ColumnOf(const PGresult *res, int i) {
   TDbColumn c;
-  AssignFromUtf8(c.Name, PQfname(res, i));
-  int mod = PQfmod(res, i);
-  switch (PQftype(res, i)) {
+  AssignFromUtf8(c.Name, Pq().PQfname(res, i));
+  int mod = Pq().PQfmod(res, i);
+  switch (Pq().PQftype(res, i)) {
   case kBool: c.Type = ftBoolean; break;
   case kInt2: c.Type = ftSmallint; break;
   case kInt4: c.Type = ftInteger; break;
@@ -99,11 +148,11 @@ void ReadValue(const PGresult *res, int row, int col, const TDbColumn &c, TDbVal
   v.Int = 0;
   v.Float = 0;
   v.Bytes.clear();
-  v.Null = PQgetisnull(res, row, col) != 0;
+  v.Null = Pq().PQgetisnull(res, row, col) != 0;
   if (v.Null)
     return;
-  const char *t = PQgetvalue(res, row, col);
-  size_t n = static_cast<size_t>(PQgetlength(res, row, col));
+  const char *t = Pq().PQgetvalue(res, row, col);
+  size_t n = static_cast<size_t>(Pq().PQgetlength(res, row, col));
   switch (c.Type) {
   case ftBoolean: v.Int = t[0] == 't'; break;
   case ftSmallint:
@@ -148,10 +197,10 @@ void ReadValue(const PGresult *res, int row, int col, const TDbColumn &c, TDbVal
             static_cast<char>(Strings::HexDigitValue(t[i]) * 16 + Strings::HexDigitValue(t[i + 1]));
     } else {
       size_t len = 0;
-      unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(t), &len);
+      unsigned char *raw = Pq().PQunescapeBytea(reinterpret_cast<const unsigned char *>(t), &len);
       if (raw) {
         v.Bytes.assign(reinterpret_cast<char *>(raw), len);
-        PQfreemem(raw);
+        Pq().PQfreemem(raw);
       }
     }
     break;
@@ -170,13 +219,13 @@ struct TResult {
   TResult(TResult &&o) noexcept : Res(o.Res) { o.Res = nullptr; }
   TResult &operator=(TResult &&o) noexcept {
     if (this != &o) {
-      PQclear(Res);
+      Pq().PQclear(Res);
       Res = o.Res;
       o.Res = nullptr;
     }
     return *this;
   }
-  ~TResult() { PQclear(Res); }
+  ~TResult() { Pq().PQclear(Res); }
 };
 
 class TPgConnection;
@@ -230,15 +279,15 @@ public:
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-      std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
-      PQfinish(conn_);
+    conn_ = Pq().PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn_ || Pq().PQstatus(conn_) != CONNECTION_OK) {
+      std::string msg = conn_ ? Pq().PQerrorMessage(conn_) : "out of memory";
+      Pq().PQfinish(conn_);
       conn_ = nullptr;
       RaiseDriverError("PostgreSQL: " + Text1252::FromUtf8(msg), password_);
     }
     // The server's notices are not errors, and this program writes no log.
-    PQsetNoticeProcessor(
+    Pq().PQsetNoticeProcessor(
         conn_, [](void *, const char *) {}, nullptr);
     // The catalog is checked as a plain identifier before it gets here.
     if (!params.Catalog.empty())
@@ -248,8 +297,8 @@ public:
   ~TPgConnection() override {
     // Statements commit as they would without a transaction.
     if (inTransaction_)
-      PQclear(PQexec(conn_, "COMMIT"));
-    PQfinish(conn_);
+      Pq().PQclear(Pq().PQexec(conn_, "COMMIT"));
+    Pq().PQfinish(conn_);
   }
 
   std::unique_ptr<TDbCursor> Open(const std::string &sql,
@@ -287,7 +336,7 @@ public:
   // transaction would fail the current one.
   void CloseCursor(const std::string &name, int transaction) {
     if (inTransaction_ && transaction == transaction_)
-      PQclear(PQexec(conn_, ("CLOSE " + name).c_str()));
+      Pq().PQclear(Pq().PQexec(conn_, ("CLOSE " + name).c_str()));
   }
 
 private:
@@ -384,14 +433,14 @@ private:
     for (size_t i = 0; i < params.size(); ++i)
       values.push_back(params[i].Value.Null ? nullptr : texts[i].c_str());
     std::string utf8 = Text1252::ToUtf8(sql);
-    TResult r(PQexecParams(conn_, utf8.c_str(), static_cast<int>(params.size()), types.data(),
-                           values.data(), lengths.data(), formats.data(), 0));
-    ExecStatusType st = r.Res ? PQresultStatus(r.Res) : PGRES_FATAL_ERROR;
+    TResult r(Pq().PQexecParams(conn_, utf8.c_str(), static_cast<int>(params.size()), types.data(),
+                                values.data(), lengths.data(), formats.data(), 0));
+    ExecStatusType st = r.Res ? Pq().PQresultStatus(r.Res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-      std::string msg = r.Res ? PQresultErrorMessage(r.Res) : PQerrorMessage(conn_);
+      std::string msg = r.Res ? Pq().PQresultErrorMessage(r.Res) : Pq().PQerrorMessage(conn_);
       if (inTransaction_) {
         // A failed statement spoils the transaction; start afresh next time.
-        PQclear(PQexec(conn_, "ROLLBACK"));
+        Pq().PQclear(Pq().PQexec(conn_, "ROLLBACK"));
         inTransaction_ = false;
       }
       RaiseDriverError("PostgreSQL: " + Text1252::FromUtf8(msg), password_);
@@ -409,8 +458,8 @@ private:
 TPgCursor::TPgCursor(TPgConnection &conn, std::string name, TResult first)
     : conn_(conn), name_(std::move(name)), transaction_(conn.Transaction()),
       batch_(std::move(first)) {
-  last_ = name_.empty() || PQntuples(batch_.Res) < kBatch;
-  int n = PQnfields(batch_.Res);
+  last_ = name_.empty() || Pq().PQntuples(batch_.Res) < kBatch;
+  int n = Pq().PQnfields(batch_.Res);
   for (int i = 0; i < n; ++i)
     columns_.push_back(ColumnOf(batch_.Res, i));
 }
@@ -421,13 +470,13 @@ TPgCursor::~TPgCursor() {
 }
 
 bool TPgCursor::Fetch(std::vector<TDbValue> &row) {
-  if (row_ >= PQntuples(batch_.Res)) {
+  if (row_ >= Pq().PQntuples(batch_.Res)) {
     if (last_)
       return false;
     batch_ = conn_.FetchBatch(name_);
     row_ = 0;
-    last_ = PQntuples(batch_.Res) < kBatch;
-    if (PQntuples(batch_.Res) == 0)
+    last_ = Pq().PQntuples(batch_.Res) < kBatch;
+    if (Pq().PQntuples(batch_.Res) == 0)
       return false;
   }
   row.resize(columns_.size());

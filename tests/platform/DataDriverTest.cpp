@@ -1,6 +1,14 @@
 // The driver layer against SQLite, Firebird and PostgreSQL over one schema:
 // column kinds, values, nulls, text conversion, streaming, binding, errors.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/data/DbDriver.h"
 #include "platform/data/SqlParams.h"
@@ -213,6 +221,43 @@ TEST_P(DataLoginTest, LoginErrorHidesPassword) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DataLegacyTextTest, testing::Values("sqlite", "firebird"));
 INSTANTIATE_TEST_SUITE_P(Servers, DataLoginTest, testing::Values("firebird", "postgresql"));
+
+// Run in a fresh process by PostgresClientLoadsWhenNeeded: the PostgreSQL
+// client library is mapped only once a connection asks for it, and a refused
+// connection is still a database error.
+TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
+  if (std::getenv("VLX_PQ_CHILD") == nullptr)
+    GTEST_SKIP() << "only run by PostgresClientLoadsWhenNeeded";
+  ASSERT_EQ(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  TDbConnectParams p;
+  p.Protocol = "postgresql";
+  p.HostName = "127.0.0.1";
+  p.Port = 1; // nothing listens there
+  p.Database = "none";
+  p.User = "nobody";
+  p.Password = "secret";
+  EXPECT_THROW(Connect(p), EDatabaseError);
+  EXPECT_NE(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+}
+
+TEST(DataDriver, PostgresClientLoadsWhenNeeded) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e)
+    env.emplace_back(*e);
+  env.emplace_back("VLX_PQ_CHILD=1");
+  std::vector<char *> envp;
+  for (std::string &e : env)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe";
+  std::string filter = "--gtest_filter=DataDriver.PostgresClientLoadsWhenNeededInChild";
+  char *argv[] = {self.data(), filter.data(), nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 TEST(DataDriver, UnknownProtocolIsNamed) {
   TDbConnectParams p;
