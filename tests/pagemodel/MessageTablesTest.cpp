@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "pagemodel/RLConsts.h"
+#include "tests/ChildProcess.h"
 
 using namespace RLConsts;
 
@@ -123,17 +122,6 @@ TEST(MessageTables, StartUpChoice) {
   for (const Case &c : cases) {
     std::vector<std::string> env = c.env;
     env.push_back(std::string("VLX_EXPECTED_TEXT_PAGE=") + c.page);
-    std::vector<char *> envp;
-    for (std::string &e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe";
-    std::string filter = "--gtest_filter=MessageTables.ActiveTableInChild";
-    char *argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.page;
+    EXPECT_TRUE(RunTestsInChild("MessageTables.ActiveTableInChild", env)) << c.page;
   }
 }

@@ -2,8 +2,6 @@
 // column kinds, values, nulls, text conversion, streaming, binding, errors.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +10,7 @@
 
 #include "platform/data/DbDriver.h"
 #include "platform/data/SqlParams.h"
+#include "tests/ChildProcess.h"
 #include "tests/platform/DataTestDb.h"
 
 using namespace DbDriver;
@@ -245,18 +244,7 @@ TEST(DataDriver, PostgresClientLoadsWhenNeeded) {
   for (char **e = environ; *e; ++e)
     env.emplace_back(*e);
   env.emplace_back("VLX_PQ_CHILD=1");
-  std::vector<char *> envp;
-  for (std::string &e : env)
-    envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  std::string filter = "--gtest_filter=DataDriver.PostgresClientLoadsWhenNeededInChild";
-  char *argv[] = {self.data(), filter.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(RunTestsInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", env));
 }
 
 TEST(DataDriver, UnknownProtocolIsNamed) {
