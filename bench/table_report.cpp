@@ -58,8 +58,9 @@ int main(int argc, char **argv) {
   try {
     {
       auto driver = DbDriver::Connect({"sqlite", "", 0, db, "", "", "", {}});
-      // A scratch table: its creation need not wait for the disk.
+      // A scratch table: its creation needs no journal and need not wait for the disk.
       driver->Execute("PRAGMA synchronous = OFF");
+      driver->Execute("PRAGMA journal_mode = OFF");
       driver->Execute(
           "CREATE TABLE LINES (K INTEGER PRIMARY KEY, NAME VARCHAR(20), ROWTEXT VARCHAR(20))");
       driver->Execute("WITH RECURSIVE r(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM r WHERE k < " +
