@@ -435,20 +435,14 @@ bool TRLCustomReport::RequirePrepared() {
   if (!master)
     master = this;
   bool prepared = true;
-  if (master != this) {
+  if (master->ReportState == rsAbout) {
     // A report of a chain saves the whole chain, prepared from its master.
-    if (master->ReportState == rsAbout) {
+    if (master != this)
       master->pages_->Clear();
-      prepared = master->Prepare();
-    }
-    if (master->failed_)
-      throw ERLPrepareError(master->PrepareErrorText);
-    return prepared;
+    prepared = master->Prepare();
   }
-  if (ReportState == rsAbout)
-    prepared = Prepare();
-  if (failed_)
-    throw ERLPrepareError(PrepareErrorText);
+  if (master->failed_)
+    throw ERLPrepareError(master->PrepareErrorText);
   return prepared;
 }
 
@@ -501,6 +495,7 @@ void TRLCustomReport::PerformPrint() {
   TRLCustomFilter *filter = RLFilters::PrintFilter();
   if (filter)
     filter->ShowProgress = ShowProgress;
+  // The printer's parity (0 odd, 1 even, 2 all) as the filters take it (1, 2, 0).
   int oddEven = printer.PageParity == 0 ? 1 : printer.PageParity == 1 ? 2 : 0;
   RLFilters::FilterPages(pages, filter, FromPage, ToPage, PageSelection, oddEven);
 }

@@ -3,8 +3,6 @@
 // and the surface protocol that prints children into the site's own surface.
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <memory_resource>
 
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
@@ -315,12 +313,7 @@ void TRLCustomSite::DoAlignControls(TRect rect) {
     if (!aligned)
       return;
   }
-  // Alignment runs on every change of a child's bounds: its lists live in a
-  // buffer on the stack, reaching for the heap only for crowded sites.
-  std::byte buffer[4096];
-  std::pmr::monotonic_buffer_resource pool(buffer, sizeof buffer);
-  std::pmr::vector<std::pmr::vector<TAlignItem>> classes(&pool);
-  classes.resize(RLControlAlignCount);
+  std::vector<TAlignItem> classes[RLControlAlignCount];
   for (TComponent *child : RLReport::ChildrenOf(this)) {
     if (!IsDesigning() && !RLReport::ControlVisible(child))
       continue;

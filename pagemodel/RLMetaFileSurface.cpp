@@ -355,7 +355,7 @@ bool TRLGraphicSurface::FindFreeRow(int nearRow, int &row) const {
   while (changed && row > 0) {
     changed = false;
     for (const TRLGraphicObject *o : objects_) {
-      auto *text = dynamic_cast<const TRLTextObject *>(o);
+      auto *text = ObjectAs<TRLTextObject>(o);
       if (text == nullptr || (text->TextFlags & MetaTextFlagIntegralHeight) == 0)
         continue;
       if (text->BoundsRect.Top < row && row < text->BoundsRect.Bottom) {

@@ -204,8 +204,6 @@ std::string EscapeName(std::string_view s) {
   return out;
 }
 
-std::string DashLine(int penStyle) { return std::string(DashPattern(penStyle)); }
-
 std::string_view DashPattern(int penStyle) {
   switch (penStyle) {
   case 2: return "[3] 0 d";
@@ -630,6 +628,8 @@ public:
   explicit TOperatorText(std::string &out) : out_(out) {}
   TOperatorText(const TOperatorText &) = delete;
   TOperatorText &operator=(const TOperatorText &) = delete;
+  // Whatever is still held joins the output.
+  ~TOperatorText() { Done(); }
 
   template <size_t N> TOperatorText &operator<<(const char (&literal)[N]) {
     static_assert(N <= sizeof buf_);
@@ -707,7 +707,6 @@ void TRLPDFWriter::AppendRect(std::string &out, int left, int top, int right, in
   TOperatorText ops(out);
   ops << WholePt{left} << ' ' << WholePt{int64_t(pageHeight_) - bottom} << ' '
       << WholePt{int64_t(right) - left} << ' ' << WholePt{int64_t(bottom) - top};
-  ops.Done();
 }
 
 void TRLPDFWriter::AppendColor(std::string &out, const TRLPDFColor &c) {
@@ -715,7 +714,6 @@ void TRLPDFWriter::AppendColor(std::string &out, const TRLPDFColor &c) {
   TOperatorText ops(out);
   ops << components.Text[c.Red] << ' ' << components.Text[c.Green] << ' '
       << components.Text[c.Blue];
-  ops.Done();
 }
 
 std::string TRLPDFWriter::Point(double x, double y) const {

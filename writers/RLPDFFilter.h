@@ -40,7 +40,6 @@ void AppendEscapedString(std::string &out, std::string_view s);
 // Makes S one PDF name token (without its leading "/").
 std::string EscapeName(std::string_view s);
 // The dash-pattern operator of a meta pen style.
-std::string DashLine(int penStyle);
 std::string_view DashPattern(int penStyle);
 // "D:" and the local date and time as YYYYMMDDHHMMSS.
 std::string CreationTime(const std::tm &local);

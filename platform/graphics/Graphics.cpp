@@ -91,8 +91,7 @@ void TFont::Assign(const TFont &other) {
   const FontMetrics::TSizedFont *kept = metrics_;
   bool sameFace = name_ == other.name_ && style_ == other.style_;
   int oldHeight = height_;
-  if (name_ != other.name_)
-    name_ = other.name_;
+  name_ = other.name_;
   style_ = other.style_;
   pitch_ = other.pitch_;
   charset_ = other.charset_;

@@ -28,6 +28,20 @@ void TStream::TransferWrite(const void *buffer, int64_t count) {
     throw EWriteError("Stream write error");
 }
 
+int64_t TStream::ReadWindow(void *buffer, int64_t count) {
+  int64_t n = std::clamp<int64_t>(readLimit_ - cursor_, 0, std::max<int64_t>(count, 0));
+  if (n > 0)
+    std::memcpy(buffer, window_ + cursor_, static_cast<size_t>(n));
+  cursor_ += n;
+  return n;
+}
+
+int64_t TStream::SeekWindow(int64_t offset, TSeekOrigin origin) {
+  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? cursor_ : readLimit_;
+  cursor_ = std::max<int64_t>(0, base + offset);
+  return cursor_;
+}
+
 int64_t TStream::CopyFrom(TStream &source, int64_t count) {
   if (count == 0) {
     source.SetPosition(0);
@@ -46,13 +60,7 @@ int64_t TStream::CopyFrom(TStream &source, int64_t count) {
 
 // ---- TMemoryStream
 
-int64_t TMemoryStream::Read(void *buffer, int64_t count) {
-  int64_t n = std::clamp<int64_t>(readLimit_ - cursor_, 0, std::max<int64_t>(count, 0));
-  if (n > 0)
-    std::memcpy(buffer, window_ + cursor_, static_cast<size_t>(n));
-  cursor_ += n;
-  return n;
-}
+int64_t TMemoryStream::Read(void *buffer, int64_t count) { return ReadWindow(buffer, count); }
 
 int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
   if (count <= 0)
@@ -70,8 +78,7 @@ int64_t TMemoryStream::Write(const void *buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? cursor_ : readLimit_;
-  cursor_ = std::max<int64_t>(0, base + offset);
+  SeekWindow(offset, origin);
   OpenWindow();
   return cursor_;
 }
@@ -134,20 +141,12 @@ void TMemoryStream::SaveToFile(const std::string &fileName) {
 
 // ---- TBytesStream
 
-int64_t TBytesStream::Read(void *buffer, int64_t count) {
-  int64_t n = std::clamp<int64_t>(readLimit_ - cursor_, 0, std::max<int64_t>(count, 0));
-  if (n > 0)
-    std::memcpy(buffer, window_ + cursor_, static_cast<size_t>(n));
-  cursor_ += n;
-  return n;
-}
+int64_t TBytesStream::Read(void *buffer, int64_t count) { return ReadWindow(buffer, count); }
 
 int64_t TBytesStream::Write(const void *, int64_t) { return 0; }
 
 int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? cursor_ : readLimit_;
-  cursor_ = std::max<int64_t>(0, base + offset);
-  return cursor_;
+  return SeekWindow(offset, origin);
 }
 
 // ---- TFileStream

@@ -86,6 +86,9 @@ protected:
 
   TStream(const TStream &) = default;
   TStream &operator=(const TStream &) = default;
+  // Read and Seek of a stream whose bytes all lie in its window, up to readLimit_.
+  int64_t ReadWindow(void *buffer, int64_t count);
+  int64_t SeekWindow(int64_t offset, TSeekOrigin origin);
 
 private:
   void TransferRead(void *buffer, int64_t count);

@@ -170,7 +170,7 @@ TEST(PdfPrimitives, PenStylesGiveDashPatterns) {
       {7, "[] 0 d"}, {6, "[] 0 d"},  {0, "[] 0 d"},  {99, "[] 0 d"},
   };
   for (const auto &[style, line] : cases)
-    EXPECT_EQ(DashLine(style), line) << style;
+    EXPECT_EQ(DashPattern(style), line) << style;
 }
 
 TEST(PdfPrimitives, CreationTimeIsZeroPaddedWithoutZone) {
