@@ -1,5 +1,7 @@
-// Face look-up through fontconfig (the name is only ever a family value),
-// faces loaded once with FreeType, and the per-size metrics tables.
+// Face look-up (fixed substitutes, the classic faces bound to their
+// metric-compatible files, then fontconfig for outline faces; a name is only
+// ever a family value), faces loaded once with FreeType, and the per-size
+// metrics tables.
 #include "platform/graphics/FontMetrics.h"
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
 namespace FontMetrics {
@@ -139,6 +142,130 @@ std::map<std::tuple<std::string, bool, bool>, TFontFace *> &FaceNames() {
   return names;
 }
 
+// Classic face names and the faces they stand for, applied before any
+// look-up, so that such a name means the same face whatever font packages a
+// machine has. Courier, a bitmap face where these reports were designed,
+// takes Courier New.
+struct TFaceSubstitute {
+  const char *Name;
+  const char *Face;
+};
+constexpr TFaceSubstitute kSubstitutes[] = {
+    {"Helv", "MS Sans Serif"},
+    {"Helvetica", "Arial"},
+    {"Tms Rmn", "MS Serif"},
+    {"Times", "Times New Roman"},
+    {"Courier", "Courier New"},
+    {"Arial CE", "Arial"},
+    {"Arial CYR", "Arial"},
+    {"Arial Greek", "Arial"},
+    {"Arial TUR", "Arial"},
+    {"Arial Baltic", "Arial"},
+    {"Times New Roman CE", "Times New Roman"},
+    {"Times New Roman CYR", "Times New Roman"},
+    {"Times New Roman Greek", "Times New Roman"},
+    {"Times New Roman TUR", "Times New Roman"},
+    {"Times New Roman Baltic", "Times New Roman"},
+    {"Courier New CE", "Courier New"},
+    {"Courier New CYR", "Courier New"},
+    {"Courier New Greek", "Courier New"},
+    {"Courier New TUR", "Courier New"},
+    {"Courier New Baltic", "Courier New"},
+};
+
+// The classic faces and the metric-compatible families that stand for them;
+// only a file of that very family is taken.
+constexpr TFaceSubstitute kMetricFaces[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+};
+
+template <size_t N>
+const char *Substitute(const std::string &name, const TFaceSubstitute (&table)[N]) {
+  for (const TFaceSubstitute &s : table)
+    if (SameText(name, s.Name))
+      return s.Face;
+  return nullptr;
+}
+
+bool FamilyIs(FcPattern *font, const std::string &family) {
+  FcChar8 *value = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+    if (SameText(reinterpret_cast<const char *>(value), family))
+      return true;
+  return false;
+}
+
+// TrueType and OpenType files only: Type 1, bitmap and bare CFF faces lack
+// the tables the metrics come from.
+bool OutlineFormat(FcPattern *font) {
+  FcChar8 *format = nullptr;
+  if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+    return false;
+  std::string_view f = reinterpret_cast<const char *>(format);
+  return f == "TrueType" || f == "CFF";
+}
+
+TFontFace &LoadFace(const std::string &file, int index) {
+  auto &files = FaceFiles();
+  std::pair<std::string, int> key(file, index);
+  auto it = files.find(key);
+  if (it == files.end())
+    it = files.emplace(key, std::make_unique<TFontFace>(file, index)).first;
+  return *it->second;
+}
+
+// fontconfig's candidates for a family, best first; only a face that is an
+// outline font file (of that very family when one is required) is taken.
+TFontFace *MatchFace(const std::string &family, bool bold, bool italic, bool exactFamily) {
+  FcPattern *pattern = FcPatternCreate();
+  if (!pattern)
+    throw EOutOfMemory("Out of memory");
+  std::string utf8 = Text1252::ToUtf8(family);
+  // The name is a family value only: never parsed as a pattern, never a path.
+  if (!utf8.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(utf8.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(Config(), pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  // Untrimmed: a face that adds no characters to a better one is still a candidate.
+  FcFontSet *candidates = FcFontSort(Config(), pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (!candidates)
+    return nullptr;
+  TFontFace *found = nullptr;
+  try {
+    for (int i = 0; i < candidates->nfont && !found; ++i) {
+      FcPattern *font = candidates->fonts[i];
+      FcChar8 *file = nullptr;
+      int index = 0;
+      if (!OutlineFormat(font) || (exactFamily && !FamilyIs(font, utf8)) ||
+          FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+        continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      TFontFace &face = LoadFace(reinterpret_cast<const char *>(file), index);
+      if (FT_IS_SFNT(face.Face()) && FT_IS_SCALABLE(face.Face()))
+        found = &face;
+    }
+  } catch (...) {
+    FcFontSetDestroy(candidates);
+    throw;
+  }
+  FcFontSetDestroy(candidates);
+  return found;
+}
+
+// A classic face bound to its metric-compatible file.
+TFontFace &MetricFace(const char *family, bool bold, bool italic) {
+  if (TFontFace *face = MatchFace(family, bold, italic, true))
+    return *face;
+  throw EFontError(std::string("No font file of the family \"") + family + "\" is installed");
+}
+
 TFontFace &FindFace(const std::string &name, TFontStyles style) {
   bool bold = style & fsBold, italic = style & fsItalic;
   auto key = std::make_tuple(name, bold, italic);
@@ -146,38 +273,18 @@ TFontFace &FindFace(const std::string &name, TFontStyles style) {
   if (auto it = names.find(key); it != names.end())
     return *it->second;
 
-  FcPattern *pattern = FcPatternCreate();
-  if (!pattern)
-    throw EOutOfMemory("Out of memory");
-  std::string family = Text1252::ToUtf8(name);
-  // The name is a family value only: never parsed as a pattern, never a path.
-  if (!family.empty())
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(Config(), pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern *match = FcFontMatch(Config(), pattern, &result);
-  FcPatternDestroy(pattern);
-  FcChar8 *file = nullptr;
-  int index = 0;
-  if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
-    if (match)
-      FcPatternDestroy(match);
-    throw EFontError("No font found for \"" + name + "\"");
-  }
-  FcPatternGetInteger(match, FC_INDEX, 0, &index);
-  std::pair<std::string, int> fileKey(reinterpret_cast<const char *>(file), index);
-  FcPatternDestroy(match);
-
-  auto &files = FaceFiles();
-  auto it = files.find(fileKey);
-  if (it == files.end())
-    it = files.emplace(fileKey, std::make_unique<TFontFace>(fileKey.first, fileKey.second)).first;
-  names.emplace(key, it->second.get());
-  return *it->second;
+  std::string face = name;
+  if (const char *substitute = Substitute(face, kSubstitutes))
+    face = substitute;
+  TFontFace *found = nullptr;
+  if (const char *family = Substitute(face, kMetricFaces))
+    found = &MetricFace(family, bold, italic);
+  // Every outline face is a candidate, so a name that nothing matches gets
+  // fontconfig's default face.
+  else if (!(found = MatchFace(face, bold, italic, false)))
+    throw EFontError("No TrueType or OpenType font is installed");
+  names.emplace(key, found);
+  return *found;
 }
 
 int Scale(long units, int em, int unitsPerEm) {

@@ -1,6 +1,7 @@
-// The one text-metrics service of the system: faces found through fontconfig,
-// loaded once with FreeType, and measured per face, pixel em and style with
-// every width cached, so that layout, writers and canvases never disagree.
+// The one text-metrics service of the system: faces found through fixed
+// substitutes and fontconfig, loaded once with FreeType, and measured per
+// face, pixel em and style with every width cached, so that layout, writers
+// and canvases never disagree.
 #pragma once
 
 #include <bitset>
@@ -104,7 +105,10 @@ private:
 };
 
 // The sized font for a face name and style bits (bold and italic choose the
-// face) at a pixel em of at least 1. Cached for the life of the process.
+// face) at a pixel em of at least 1. Cached for the life of the process. A
+// classic name takes its fixed substitute; Arial, Times New Roman and Courier
+// New take the Liberation files; any other name fontconfig's best TrueType or
+// OpenType face.
 const TSizedFont &Get(const std::string &faceName, TFontStyles style, int pixelEm);
 
 // The pixel em of a font height: a negative height is the em itself, a
@@ -112,7 +116,7 @@ const TSizedFont &Get(const std::string &faceName, TFontStyles style, int pixelE
 // platform's default of 8 points.
 int PixelEmForHeight(const std::string &faceName, TFontStyles style, int height, int pixelsPerInch);
 
-// The file and family that fontconfig gives for a face name and style.
+// The family of the face that a face name and style resolve to.
 std::string ResolvedFamily(const std::string &faceName, TFontStyles style);
 
 } // namespace FontMetrics

@@ -71,6 +71,17 @@ TEST(RLMetaVCL, FontMetricsStylesAndSubstitutes) {
   EXPECT_EQ(m.BaseFont, "No Such Face");
   EXPECT_EQ(m.FontDescriptor.Name, "No Such Face");
   EXPECT_GT(m.Widths['W'], 0);
+  // A classic name is measured as the face it stands for; any other as a face
+  // with outline tables, even where a Type 1 file would match it best.
+  LoadFontMetrics("Helvetica", 0, m);
+  EXPECT_EQ(m.BaseFont, "Helvetica");
+  EXPECT_EQ(m.Widths['W'], 944);
+  EXPECT_EQ(m.FontDescriptor.Ascent, 905);
+  for (uint8_t style : {0, 1, 2, 3}) {
+    EXPECT_NO_THROW(LoadFontMetrics("Arial Narrow", style, m)) << int(style);
+    EXPECT_TRUE(m.IsTrueType);
+    EXPECT_GT(m.Widths['W'], 0);
+  }
 }
 
 } // namespace

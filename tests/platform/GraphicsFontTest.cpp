@@ -1,12 +1,18 @@
-// Font look-up and the text-metrics service: widths and heights of the
-// Liberation faces against values measured once from Debian's
-// fonts-liberation2 files, additivity, caching and the outline fields.
+// Font look-up and the text-metrics service: the substitutes and the faces
+// names resolve to, widths and heights of the Liberation faces against values
+// measured once from Debian's fonts-liberation2 files, additivity, caching and
+// the outline fields.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/Graphics.h"
+#include "tests/ChildProcess.h"
 
 namespace {
 
@@ -33,6 +39,12 @@ const TWidthCase kWidths[] = {
     {"Courier New", 0, 10, "Hello, World", 96, 15},
     {"Courier New", 0, 12, "Total: 1234.56", 140, 18},
     {"Courier New", fsBold, 12, "iiii WWWW", 90, 18},
+    // The classic names are measured as the faces they stand for, whatever
+    // other font packages offer under those names.
+    {"Helvetica", 0, 10, "Hello, World", 70, 15},
+    {"Helvetica", fsBold, 12, "Total: 1234.56", 105, 17},
+    {"Times", fsBold | fsItalic, 12, "Hello, World", 83, 17},
+    {"Courier", 0, 12, "Total: 1234.56", 140, 18},
 };
 
 TEST(GraphicsFont, MeasuredWidthsAndHeights) {
@@ -68,6 +80,123 @@ TEST(GraphicsFont, MetricFacesResolveToLiberation) {
   // Pattern syntax in a name is only part of a family name, never parsed.
   EXPECT_NO_THROW(FontMetrics::ResolvedFamily("Arial:style=Bold:file=/etc/passwd", 0));
   EXPECT_FALSE(FontMetrics::ResolvedFamily("No Such Face At All", 0).empty());
+}
+
+struct TResolveCase {
+  const char *Name;
+  TFontStyles Style;
+  const char *Family; // of the face file
+  const char *File;   // its name, without the folder
+};
+
+// Names that resolve to a fixed face: the substitutes, then the classic faces
+// bound to their metric-compatible files.
+const TResolveCase kResolved[] = {
+    {"Arial", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+    {"ARIAL", fsBold, "Liberation Sans", "LiberationSans-Bold.ttf"},
+    {"Helvetica", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+    {"helvetica", fsItalic, "Liberation Sans", "LiberationSans-Italic.ttf"},
+    {"Arial CE", fsBold | fsItalic, "Liberation Sans", "LiberationSans-BoldItalic.ttf"},
+    {"Arial CYR", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+    {"Arial Greek", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+    {"Arial TUR", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+    {"Arial Baltic", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
+    {"Times New Roman", 0, "Liberation Serif", "LiberationSerif-Regular.ttf"},
+    {"Times", 0, "Liberation Serif", "LiberationSerif-Regular.ttf"},
+    {"Times", fsBold, "Liberation Serif", "LiberationSerif-Bold.ttf"},
+    {"Times New Roman CE", fsItalic, "Liberation Serif", "LiberationSerif-Italic.ttf"},
+    {"Times New Roman CYR", 0, "Liberation Serif", "LiberationSerif-Regular.ttf"},
+    {"Times New Roman Greek", 0, "Liberation Serif", "LiberationSerif-Regular.ttf"},
+    {"Times New Roman TUR", 0, "Liberation Serif", "LiberationSerif-Regular.ttf"},
+    {"Times New Roman Baltic", 0, "Liberation Serif", "LiberationSerif-Regular.ttf"},
+    {"Courier New", 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
+    {"Courier", 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
+    {"Courier", fsBold | fsItalic, "Liberation Mono", "LiberationMono-BoldItalic.ttf"},
+    {"Courier New CE", 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
+    {"Courier New CYR", 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
+    {"Courier New Greek", fsBold, "Liberation Mono", "LiberationMono-Bold.ttf"},
+    {"Courier New TUR", 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
+    {"Courier New Baltic", 0, "Liberation Mono", "LiberationMono-Regular.ttf"},
+};
+
+TEST(GraphicsFont, NamesResolveThroughTheSubstitutes) {
+  for (const auto &c : kResolved) {
+    const auto &m = FontMetrics::Get(c.Name, c.Style, 13);
+    EXPECT_EQ(m.FamilyName(), c.Family) << c.Name << " " << int(c.Style);
+    EXPECT_EQ(std::filesystem::path(m.FileName()).filename().string(), c.File)
+        << c.Name << " " << int(c.Style);
+  }
+  // The old screen names stand for the screen faces, whatever those are here.
+  EXPECT_EQ(FontMetrics::Get("Helv", 0, 13).FileName(),
+            FontMetrics::Get("MS Sans Serif", 0, 13).FileName());
+  EXPECT_EQ(FontMetrics::Get("Tms Rmn", 0, 13).FileName(),
+            FontMetrics::Get("MS Serif", 0, 13).FileName());
+}
+
+// Any other name is fontconfig's best TrueType or OpenType face: never a
+// Type 1 or bitmap file, which have none of the tables text metrics use.
+TEST(GraphicsFont, OtherNamesFindOnlyOutlineFaces) {
+  for (const char *name :
+       {"Arial Narrow", "Symbol", "Bookman Old Style", "Palatino Linotype", "Century Schoolbook",
+        "Zapf Chancery", "Fixed", "Helvetica Narrow", "No Such Face At All", ""})
+    for (TFontStyles style : {0, int(fsBold), int(fsBold | fsItalic)}) {
+      const auto &m = FontMetrics::Get(name, TFontStyles(style), 1000);
+      EXPECT_TRUE(m.TextMetric().PitchAndFamily & FontMetrics::tmpfTrueType)
+          << name << " " << style << " " << m.FileName();
+      EXPECT_TRUE(m.HasOutline()) << name << " " << style << " " << m.FileName();
+      EXPECT_GT(m.TextWidth("Hello"), 0) << name << " " << m.FileName();
+    }
+}
+
+// Run in a child process by MachinesWithFewFaces, whose font configuration
+// holds only some folders; VLX_FONT_CASE says which.
+TEST(GraphicsFont, FewFacesInChild) {
+  const char *which = std::getenv("VLX_FONT_CASE");
+  if (which == nullptr)
+    GTEST_SKIP() << "only run by MachinesWithFewFaces";
+  std::string faces = which;
+  // No Liberation files: the classic faces are missing rather than measured
+  // as some other face.
+  EXPECT_THROW(FontMetrics::Get("Arial", 0, 13), EFontError);
+  EXPECT_THROW(FontMetrics::Get("Helvetica", fsBold, 13), EFontError);
+  EXPECT_THROW(FontMetrics::Get("Courier New", 0, 13), EFontError);
+  if (faces == "dejavu and type 1") {
+    const auto &narrow = FontMetrics::Get("Arial Narrow", 0, 13);
+    EXPECT_EQ(narrow.FileName().rfind("/usr/share/fonts/truetype/dejavu/", 0), 0u)
+        << narrow.FileName();
+    EXPECT_TRUE(narrow.HasOutline());
+  } else {
+    // Only Type 1 faces: nothing to measure with.
+    EXPECT_THROW(FontMetrics::Get("Arial Narrow", 0, 13), EFontError);
+  }
+}
+
+TEST(GraphicsFont, MachinesWithFewFaces) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu";
+  const std::string type1 = "/usr/share/fonts/type1/urw-base35";
+  ASSERT_TRUE(std::filesystem::is_directory(type1)) << "fonts-urw-base35 is a test package";
+  std::string folder = (std::filesystem::temp_directory_path() / "fonts-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  struct {
+    const char *Case;
+    std::vector<std::string> Dirs;
+  } cases[] = {{"dejavu and type 1", {dejavu, type1}}, {"type 1", {type1}}};
+  for (const auto &c : cases) {
+    std::string config = folder + "/fonts.conf";
+    std::ofstream out(config);
+    out << "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+    for (const std::string &dir : c.Dirs)
+      out << "  <dir>" << dir << "</dir>\n";
+    out << "  <cachedir>" << folder << "/cache</cachedir>\n</fontconfig>\n";
+    out.close();
+    std::vector<std::string> env = {"FONTCONFIG_FILE=" + config,
+                                    std::string("VLX_FONT_CASE=") + c.Case};
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char *value = std::getenv(name))
+        env.push_back(std::string(name) + "=" + value);
+    EXPECT_TRUE(RunTestsInChild("GraphicsFont.FewFacesInChild", env)) << c.Case;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(GraphicsFont, SizeHeightAndResolution) {

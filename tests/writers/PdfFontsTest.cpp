@@ -1,6 +1,6 @@
 // TrueType font objects: widths lines, descriptors right after their fonts
-// with numbers of their own, the style suffixes of the base font, and what a
-// reader lists of them.
+// with numbers of their own, the style suffixes of the base font, what a
+// reader lists of them, and the faces they are measured from.
 #include <gtest/gtest.h>
 
 #include "tests/writers/PdfTestTools.h"
@@ -20,6 +20,12 @@ TRLPDFFontMetrics SampleMetrics(int first, int last) {
   m.ItalicAngle = -12, m.CapHeight = 700, m.XHeight = 500, m.Ascent = 900, m.Descent = 212;
   m.Leading = 150, m.MaxWidth = 700, m.AvgWidth = 600;
   return m;
+}
+
+// The text "Font<f>" in font f on a line of its own.
+void WriteFontLine(TRLPDFWriter &w, int f) {
+  w.WriteLine("BT /F" + std::to_string(f) + " 12 Tf " + w.Point(96, 100 + 30 * f) + " Td (Font" +
+              std::to_string(f) + ") Tj ET");
 }
 
 TEST(PdfFonts, TrueTypeFontsListTheirWidthsEighteenToALine) {
@@ -68,8 +74,7 @@ TEST(PdfFonts, TwoTrueTypeFontsGetTwoDescriptorsReadersList) {
   int b = w.RegisterFont("Times New Roman", 2 | 4);
   int c = w.RegisterFont("Helvetica", 1);
   for (int f : {a, b, c})
-    w.WriteLine("BT /F" + std::to_string(f) + " 12 Tf " + w.Point(96, 100 + 30 * f) + " Td (Font" +
-                std::to_string(f) + ") Tj ET");
+    WriteFontLine(w, f);
   w.EndPage();
   w.WriteTrueTypeFont(a, SampleMetrics(32, 126));
   w.WriteTrueTypeFont(b, SampleMetrics(0, 255));
@@ -92,6 +97,49 @@ TEST(PdfFonts, TwoTrueTypeFontsGetTwoDescriptorsReadersList) {
   std::string text = PdfText(file);
   for (const char *t : {"Font1", "Font2", "Font3"})
     EXPECT_NE(text.find(t), std::string::npos) << text;
+}
+
+// The widths and descriptor of a written TrueType font, without its name.
+std::string FontBody(const std::string &pdf, const std::string &baseFont) {
+  size_t font = pdf.find("/BaseFont/" + baseFont + "\r\n");
+  size_t descriptor = pdf.find("/FontName/" + baseFont + "\r\n");
+  if (font == std::string::npos || descriptor == std::string::npos)
+    return "";
+  size_t widths = pdf.find("/FirstChar", font);
+  size_t flags = pdf.find("/Flags", descriptor);
+  return pdf.substr(widths, pdf.find("/FontDescriptor", widths) - widths) +
+         pdf.substr(flags, pdf.find(">> endobj", flags) - flags);
+}
+
+// Fonts are measured from the faces their names resolve to: a classic name as
+// the face it stands for, any other name as a face with outline tables, even
+// where another package offers it as a Type 1 file.
+TEST(PdfFonts, TrueTypeFontsAreMeasuredFromTheResolvedFaces) {
+  TempFolder dir;
+  TMemoryStream out;
+  TRLPDFWriter w(out);
+  w.BeginDocument(794, 1123, {}, "D:20260101000000");
+  w.BeginPage(794, 1123);
+  const char *names[] = {"Times", "Times New Roman", "Arial Narrow", "Bookman Old Style"};
+  for (const char *name : names)
+    for (uint8_t style : {0, 3})
+      WriteFontLine(w, w.RegisterFont(name, style));
+  w.EndPage();
+  RLPDFFilter::WriteFonts(w);
+  w.EndDocument();
+  std::string pdf = out.AsString();
+  for (const char *style : {"", ",BoldItalic"}) {
+    std::string times = FontBody(pdf, std::string("Times") + style);
+    EXPECT_FALSE(times.empty()) << style;
+    EXPECT_EQ(times, FontBody(pdf, std::string("TimesNewRoman") + style)) << style;
+  }
+  fs::path file = dir / "resolved.pdf";
+  out.SaveToFile(file.string());
+  ExpectQpdfClean(file);
+  std::string fonts = PdfFonts(file);
+  for (const char *name : {"ArialNarrow ", "ArialNarrow,BoldItalic", "BookmanOldStyle "})
+    EXPECT_NE(fonts.find(name), std::string::npos) << fonts;
+  EXPECT_NE(PdfText(file).find("Font8"), std::string::npos);
 }
 
 TEST(PdfFonts, NamesOutsidePrintableAsciiAreEscaped) {
