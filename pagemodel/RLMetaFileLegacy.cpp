@@ -47,6 +47,7 @@ constexpr int AutoSize = 117;
 constexpr int RecordSize = 120;
 } // namespace OldField
 
+// What an old record draws; no old writer used the kinds after these.
 enum TOldKind : uint8_t {
   OldKindPixel,
   OldKindLine,
@@ -79,6 +80,7 @@ int32_t Get32(const uint8_t *at) {
 }
 void Put32(uint8_t *at, int32_t v) { std::memcpy(at, &v, 4); }
 
+// One old record, read and written whole; little-endian like the page stream.
 class TOldRecord {
 public:
   uint8_t Byte(int field) const { return bytes_[field]; }
