@@ -672,17 +672,17 @@ uint8_t RLMetaFile::ObjectKind(const TRLGraphicObject &o) { return o.Kind(); }
 
 TRLGraphicObject *RLMetaFile::CreateObjectOfKind(uint8_t kind, TRLGraphicSurface *surface) {
   switch (kind) {
-  case 1: return new TRLPixelObject(surface);
-  case 2: return new TRLLineObject(surface);
-  case 3: return new TRLRectangleObject(surface);
-  case 4: return new TRLTextObject(surface);
-  case 5: return new TRLFillRectObject(surface);
-  case 6: return new TRLEllipseObject(surface);
-  case 7: return new TRLPolygonObject(surface);
-  case 8: return new TRLPolylineObject(surface);
-  case 9: return new TRLImageObject(surface);
-  case 10: return new TRLSetClipRectObject(surface);
-  case 11: return new TRLResetClipRectObject(surface);
+  case TRLPixelObject::KindCode: return new TRLPixelObject(surface);
+  case TRLLineObject::KindCode: return new TRLLineObject(surface);
+  case TRLRectangleObject::KindCode: return new TRLRectangleObject(surface);
+  case TRLTextObject::KindCode: return new TRLTextObject(surface);
+  case TRLFillRectObject::KindCode: return new TRLFillRectObject(surface);
+  case TRLEllipseObject::KindCode: return new TRLEllipseObject(surface);
+  case TRLPolygonObject::KindCode: return new TRLPolygonObject(surface);
+  case TRLPolylineObject::KindCode: return new TRLPolylineObject(surface);
+  case TRLImageObject::KindCode: return new TRLImageObject(surface);
+  case TRLSetClipRectObject::KindCode: return new TRLSetClipRectObject(surface);
+  case TRLResetClipRectObject::KindCode: return new TRLResetClipRectObject(surface);
   default: return nullptr;
   }
 }

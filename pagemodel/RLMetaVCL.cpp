@@ -38,13 +38,13 @@ void LoadFontMetrics(const std::string &fontName, uint8_t style, TRLMetaFontMetr
   TRLMetaFontDescriptor &d = metrics.FontDescriptor;
   d.Name = fontName;
   d.StyleNames.clear();
-  if (style & 1)
+  if (style & RLMetaFile::MetaFontStyleBold)
     d.StyleNames += "Bold";
-  if (style & 2)
+  if (style & RLMetaFile::MetaFontStyleItalic)
     d.StyleNames += "Italic";
-  if (style & 4)
+  if (style & RLMetaFile::MetaFontStyleUnderline)
     d.StyleNames += "Underline";
-  if (style & 8)
+  if (style & RLMetaFile::MetaFontStyleStrikeOut)
     d.StyleNames += "StrikeOut";
   d.Flags = 32;
   d.FontBBox = Rect(om.FontBoxLeft, om.FontBoxTop, om.FontBoxRight, om.FontBoxBottom);
@@ -73,6 +73,11 @@ struct TDashEntry {
   int Count;
   int Lengths[6];
 };
+
+// The engine's ordinals of text alignment and layout, which this layer, below
+// the engine, cannot name from there.
+enum { EngineAlignLeft, EngineAlignRight, EngineAlignCenter, EngineAlignJustify };
+enum { EngineLayoutTop, EngineLayoutCenter, EngineLayoutBottom };
 
 TDashEntry DashOf(TPenStyle style) {
   switch (style) {
@@ -108,35 +113,51 @@ TRLMetaPointArray PointsToMetaPoints(const std::vector<TPoint> &points) {
   return out;
 }
 
-TRLMetaPenMode PenModeToMetaPenMode(TPenMode mode) {
-  int m = static_cast<int>(mode);
-  return m >= pmBlack && m <= pmNotXor ? TRLMetaPenMode(m + 1) : MetaPenModeCopy;
+// The meta codes are the platform's ordinals plus one; values outside the
+// enumerations give the default.
+
+TRLMetaPenMode PenModeToMetaPenMode(int mode) {
+  return mode >= pmBlack && mode <= pmNotXor ? TRLMetaPenMode(mode + 1) : MetaPenModeCopy;
 }
 
 TPenMode MetaPenModeToPenMode(TRLMetaPenMode mode) {
-  return mode >= 1 && mode <= 16 ? TPenMode(mode - 1) : pmCopy;
+  return mode >= MetaPenModeBlack && mode <= MetaPenModeNotXor ? TPenMode(mode - 1) : pmCopy;
 }
 
-TRLMetaPenStyle PenStyleToMetaPenStyle(TPenStyle style) {
-  int s = static_cast<int>(style);
-  return s >= psSolid && s <= psInsideFrame ? TRLMetaPenStyle(s + 1) : MetaPenStyleSolid;
+TRLMetaPenStyle PenStyleToMetaPenStyle(int style) {
+  return style >= psSolid && style <= psInsideFrame ? TRLMetaPenStyle(style + 1)
+                                                    : MetaPenStyleSolid;
 }
 
 TPenStyle MetaPenStyleToPenStyle(TRLMetaPenStyle style) {
-  return style >= 2 && style <= 7 ? TPenStyle(style - 1) : psSolid;
+  return style >= MetaPenStyleDash && style <= MetaPenStyleInsideFrame ? TPenStyle(style - 1)
+                                                                       : psSolid;
 }
 
-TRLMetaBrushStyle BrushStyleToMetaBrushStyle(TBrushStyle style) {
-  int s = static_cast<int>(style);
-  return s >= bsSolid && s <= bsDiagCross ? TRLMetaBrushStyle(s + 1) : MetaBrushStyleSolid;
+TRLMetaBrushStyle BrushStyleToMetaBrushStyle(int style) {
+  return style >= bsSolid && style <= bsDiagCross ? TRLMetaBrushStyle(style + 1)
+                                                  : MetaBrushStyleSolid;
 }
 
 TBrushStyle MetaBrushStyleToBrushStyle(TRLMetaBrushStyle style) {
-  return style >= 2 && style <= 8 ? TBrushStyle(style - 1) : bsSolid;
+  return style >= MetaBrushStyleClear && style <= MetaBrushStyleDiagCross ? TBrushStyle(style - 1)
+                                                                          : bsSolid;
+}
+
+TRLMetaFontStyles FontStylesToMetaFontStyle(TFontStyles style) {
+  return TRLMetaFontStyles(style & (fsBold | fsItalic | fsUnderline | fsStrikeOut));
 }
 
 TFontStyles MetaFontStyleToFontStyles(TRLMetaFontStyles style) {
   return TFontStyles(style & (fsBold | fsItalic | fsUnderline | fsStrikeOut));
+}
+
+TRLMetaFontPitch PitchToMetaPitch(int pitch) {
+  switch (pitch) {
+  case fpVariable: return MetaFontPitchVariable;
+  case fpFixed: return MetaFontPitchFixed;
+  default: return MetaFontPitchDefault;
+  }
 }
 
 TFontPitch MetaPitchToPitch(TRLMetaFontPitch pitch) {
@@ -149,17 +170,17 @@ TFontPitch MetaPitchToPitch(TRLMetaFontPitch pitch) {
 
 TRLMetaTextAlignment TextAlignmentToMetaAlignment(int alignment) {
   switch (alignment) {
-  case 1: return MetaTextAlignmentRight;
-  case 2: return MetaTextAlignmentCenter;
-  case 3: return MetaTextAlignmentJustify;
+  case EngineAlignRight: return MetaTextAlignmentRight;
+  case EngineAlignCenter: return MetaTextAlignmentCenter;
+  case EngineAlignJustify: return MetaTextAlignmentJustify;
   default: return MetaTextAlignmentLeft;
   }
 }
 
 TRLMetaTextLayout TextLayoutToMetaLayout(int layout) {
   switch (layout) {
-  case 1: return MetaTextLayoutCenter;
-  case 2: return MetaTextLayoutBottom;
+  case EngineLayoutCenter: return MetaTextLayoutCenter;
+  case EngineLayoutBottom: return MetaTextLayoutBottom;
   default: return MetaTextLayoutTop; // a justified layout prints at the top
   }
 }
@@ -194,11 +215,9 @@ void FontToMetaFont(const TFont &font, TRLMetaFont &metaFont) {
   metaFont.Color = ColorToMetaColor(font.Color());
   metaFont.Height = font.Height();
   metaFont.SetName(font.Name());
-  metaFont.Pitch = font.Pitch() == fpVariable ? MetaFontPitchVariable
-                   : font.Pitch() == fpFixed  ? MetaFontPitchFixed
-                                              : MetaFontPitchDefault;
+  metaFont.Pitch = PitchToMetaPitch(font.Pitch());
   metaFont.Size = font.Size();
-  metaFont.Style = font.Style() & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+  metaFont.Style = FontStylesToMetaFontStyle(font.Style());
 }
 
 void MetaFontToFont(const TRLMetaFont &metaFont, TFont &font, double scale) {

@@ -48,14 +48,18 @@ TRect MetaRectToRect(const TRLMetaRect &rect);
 TRLMetaPoint PointToMetaPoint(const TPoint &point);
 TPoint MetaPointToPoint(const TRLMetaPoint &point);
 TRLMetaPointArray PointsToMetaPoints(const std::vector<TPoint> &points);
-TRLMetaPenMode PenModeToMetaPenMode(TPenMode mode);
+// These take the platform's values or their ordinals as bytes hold them (old
+// page records); an ordinal outside the enumeration gives the default code.
+TRLMetaPenMode PenModeToMetaPenMode(int mode);
+TRLMetaPenStyle PenStyleToMetaPenStyle(int style);
+TRLMetaBrushStyle BrushStyleToMetaBrushStyle(int style);
+TRLMetaFontPitch PitchToMetaPitch(int pitch);
 TPenMode MetaPenModeToPenMode(TRLMetaPenMode mode);
-TRLMetaPenStyle PenStyleToMetaPenStyle(TPenStyle style);
 TPenStyle MetaPenStyleToPenStyle(TRLMetaPenStyle style);
-TRLMetaBrushStyle BrushStyleToMetaBrushStyle(TBrushStyle style);
 TBrushStyle MetaBrushStyleToBrushStyle(TRLMetaBrushStyle style);
-TFontStyles MetaFontStyleToFontStyles(TRLMetaFontStyles style);
 TFontPitch MetaPitchToPitch(TRLMetaFontPitch pitch);
+TRLMetaFontStyles FontStylesToMetaFontStyle(TFontStyles style);
+TFontStyles MetaFontStyleToFontStyles(TRLMetaFontStyles style);
 // The engine's alignment and layout by ordinal: taLeftJustify, taRightJustify,
 // taCenter, taJustify and tlTop, tlCenter, tlBottom, tlJustify.
 TRLMetaTextAlignment TextAlignmentToMetaAlignment(int alignment);

@@ -132,6 +132,13 @@ TEST(SettingsStreamTest, BordersStoreDrawFlagsOnlyForCustomSides) {
             (Names{"Sides", "DrawLeft", "DrawRight", "DrawBottom", "Width", "Color", "FixedLeft"}));
 }
 
+TEST(SettingsStreamTest, PaperSizesGoByTheirEnumeratorNames) {
+  const TEnumInfo &papers = RLReportSettings::PaperSizeInfo();
+  EXPECT_EQ(papers.Count(), RLTypes::PaperSizeCount);
+  EXPECT_EQ(papers.Name(fpEng_Imperial), "fpEng_Imperial");
+  EXPECT_EQ(papers.Value("FPLETTER"), fpLetter);
+}
+
 TEST(SettingsStreamTest, PaperDimensionsAreStoredOnlyForCustomPaper) {
   TRLPageSetup setup(nullptr);
   setup.SetPaperSize(fpLetter);

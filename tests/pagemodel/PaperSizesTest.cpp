@@ -17,6 +17,9 @@ TEST(PaperSizes, Table) {
   EXPECT_EQ(PaperTable[fpEng_Imperial].Width, 761);
   EXPECT_EQ(PaperTable[fpA3_Extra].Width, 322.44);
   EXPECT_EQ(PaperTable[fpLetter].Description, "Letter 215.9 x 279.4 mm");
+  EXPECT_EQ(PaperTable[fpA4].Name, "fpA4");
+  EXPECT_EQ(PaperTable[fpLetter_Extra_Transverse].Name, "fpLetter_Extra_Transverse");
+  EXPECT_EQ(PaperTable[fpCustom].Name, "fpCustom");
   int userOnly = 0;
   for (const TRLPaperInfo &p : PaperTable)
     userOnly += p.UserSizeOnly;

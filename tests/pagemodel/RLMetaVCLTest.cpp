@@ -138,6 +138,13 @@ TEST(RLMetaVCL, ValueMaps) {
   EXPECT_EQ(MetaPitchToPitch(3), fpFixed);
   EXPECT_EQ(MetaPitchToPitch(7), fpDefault);
   EXPECT_EQ(MetaFontStyleToFontStyles(0xF3), fsBold | fsItalic);
+  EXPECT_EQ(PitchToMetaPitch(fpDefault), MetaFontPitchDefault);
+  EXPECT_EQ(PitchToMetaPitch(fpVariable), MetaFontPitchVariable);
+  EXPECT_EQ(PitchToMetaPitch(fpFixed), MetaFontPitchFixed);
+  EXPECT_EQ(PitchToMetaPitch(7), MetaFontPitchDefault);
+  EXPECT_EQ(FontStylesToMetaFontStyle(0xF3), MetaFontStyleBold | MetaFontStyleItalic);
+  EXPECT_EQ(PenStyleToMetaPenStyle(200), MetaPenStyleSolid);
+  EXPECT_EQ(BrushStyleToMetaBrushStyle(8), MetaBrushStyleSolid);
   EXPECT_EQ(TextAlignmentToMetaAlignment(0), MetaTextAlignmentLeft);
   EXPECT_EQ(TextAlignmentToMetaAlignment(1), MetaTextAlignmentRight);
   EXPECT_EQ(TextAlignmentToMetaAlignment(2), MetaTextAlignmentCenter);
