@@ -193,6 +193,32 @@ TEST_P(DataLegacyTextTest, BytesThatAreNotUtf8AreCodePage1252) {
   DataTestDb::DropTable(*conn_, t);
 }
 
+TEST_P(DataDriverTest, AmountsBeyondTheAmountTypeRaise) {
+  // NUMERIC(18,1) holds more than an amount (four decimals in 64 bits) can.
+  std::string t = table_ + "a";
+  DataTestDb::Ddl(*conn_, "DROP TABLE " + t, true);
+  DataTestDb::Ddl(*conn_, "CREATE TABLE " + t + " (amount NUMERIC(18,1))");
+  for (const char *stored : {"99999999999999999.9", "-99999999999999999.9"}) {
+    SCOPED_TRACE(stored);
+    conn_->Execute("DELETE FROM " + t);
+    conn_->Execute("INSERT INTO " + t + " (amount) VALUES (" + stored + ")");
+    conn_->Commit();
+    try {
+      All("SELECT amount FROM " + t);
+      ADD_FAILURE() << "read without an error";
+    } catch (const EDatabaseError &e) {
+      EXPECT_NE(Upper(e.Message).find("AMOUNT"), std::string::npos) << e.Message;
+    }
+  }
+  conn_->Execute("DELETE FROM " + t);
+  conn_->Execute("INSERT INTO " + t + " (amount) VALUES (12345678901234.5)");
+  conn_->Commit();
+  auto rows = All("SELECT amount FROM " + t);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].Int, 123456789012345000LL);
+  DataTestDb::DropTable(*conn_, t);
+}
+
 TEST_P(DataDriverTest, ErrorsAreDatabaseErrors) {
   EXPECT_THROW(conn_->Open("SELECT nothing FROM no_such_table_here", {}), EDatabaseError);
   // The connection stays usable after a failed statement.
