@@ -155,6 +155,16 @@ private:
     return CellText(i);
   }
 
+  // The number that a text cell is from its first character to its last.
+  template <typename T> T NumberText(int i, int type, const TDbColumn &c, const char *kind) {
+    std::string text = CellText(i, type, c, kind);
+    T out{};
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+      NotA(c, text, kind);
+    return out;
+  }
+
   std::string CellText(int i) {
     const unsigned char *t = sqlite3_column_text(stmt_, i);
     return t ? std::string(reinterpret_cast<const char *>(t),
@@ -171,12 +181,7 @@ private:
         return static_cast<int64_t>(d);
       NotA(c, CellText(i), "an integer");
     }
-    std::string text = CellText(i, type, c, "an integer");
-    int64_t x = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), x);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
-      NotA(c, text, "an integer");
-    return x;
+    return NumberText<int64_t>(i, type, c, "an integer");
   }
 
   int64_t BooleanCell(int i, int type, const TDbColumn &c) {
@@ -193,12 +198,7 @@ private:
   double FloatCell(int i, int type, const TDbColumn &c) {
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
       return sqlite3_column_double(stmt_, i);
-    std::string text = CellText(i, type, c, "a number");
-    double d = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
-      NotA(c, text, "a number");
-    return d;
+    return NumberText<double>(i, type, c, "a number");
   }
 
   // An amount as the value times 10,000.
