@@ -122,12 +122,44 @@ int64_t RawInt(const TDbValue &v, TFieldType column) {
   }
 }
 
-int64_t RawScaled(const TDbValue &v, TFieldType column) {
+// The range of an integer kind; the widest for the others.
+bool FitsIntegerKind(TFieldType kind, int64_t x) {
+  switch (kind) {
+  case ftSmallint: return x >= INT16_MIN && x <= INT16_MAX;
+  case ftWord: return x >= 0 && x <= UINT16_MAX;
+  case ftInteger:
+  case ftAutoInc: return x >= INT32_MIN && x <= INT32_MAX;
+  default: return true;
+  }
+}
+
+// A value that the field's kind cannot hold is an error, never a wrapped number.
+[[noreturn]] void OutOfRange(const TField &f) {
+  TDataSet *d = f.DataSet();
+  throw EDatabaseError((d && !d->Name().empty() ? d->Name() + ": " : "") + "Field '" + f.FieldName +
+                       "' holds a value out of the range of " + DB::FieldTypeName(f.DataType()));
+}
+
+int64_t FittedInt(const TField &f, const TDbValue &v, TFieldType column) {
+  int64_t x = RawInt(v, column);
+  if (!FitsIntegerKind(f.DataType(), x))
+    OutOfRange(f);
+  return x;
+}
+
+int64_t RawScaled(const TField &f, const TDbValue &v, TFieldType column) {
   if (column == ftBCD)
     return v.Int;
-  if (FamilyOf(column) == famInteger)
-    return v.Int * 10000;
-  return Currency::FromDouble(RawDouble(v, column)).Scaled;
+  int64_t scaled = 0;
+  if (FamilyOf(column) == famInteger) {
+    if (__builtin_mul_overflow(v.Int, int64_t{10000}, &scaled))
+      OutOfRange(f);
+    return scaled;
+  }
+  double d = std::nearbyint(RawDouble(v, column) * 10000.0);
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    OutOfRange(f);
+  return static_cast<int64_t>(d);
 }
 
 std::string ScaledText(int64_t scaled) {
@@ -260,10 +292,10 @@ std::string TField::AsString() const {
     return "";
   TFieldType t = DataType();
   switch (FamilyOf(t)) {
-  case famInteger: return IntToStr(RawInt(*v, columnType_));
+  case famInteger: return IntToStr(FittedInt(*this, *v, columnType_));
   case famFloat:
     if (t == ftBCD || t == ftFMTBcd)
-      return ScaledText(RawScaled(*v, columnType_));
+      return ScaledText(RawScaled(*this, *v, columnType_));
     return FloatToStr(RawDouble(*v, columnType_));
   case famBoolean: {
     const auto *b = dynamic_cast<const TBooleanField *>(this);
@@ -303,15 +335,15 @@ Variant TField::AsVariant() const {
   if (!v || v->Null)
     return Variant::Null();
   switch (DataType()) {
-  case ftSmallint: return Variant(static_cast<int16_t>(RawInt(*v, columnType_)));
+  case ftSmallint: return Variant(static_cast<int16_t>(FittedInt(*this, *v, columnType_)));
   case ftInteger:
   case ftWord:
-  case ftAutoInc: return Variant(static_cast<int32_t>(RawInt(*v, columnType_)));
+  case ftAutoInc: return Variant(static_cast<int32_t>(FittedInt(*this, *v, columnType_)));
   case ftLargeint: return Variant(static_cast<long long>(RawInt(*v, columnType_)));
   case ftFloat:
   case ftCurrency: return Variant(RawDouble(*v, columnType_));
   case ftBCD:
-  case ftFMTBcd: return Variant(Currency::FromScaled(RawScaled(*v, columnType_)));
+  case ftFMTBcd: return Variant(Currency::FromScaled(RawScaled(*this, *v, columnType_)));
   case ftBoolean: return Variant(RawInt(*v, columnType_) != 0);
   case ftDate:
   case ftTime:
@@ -680,6 +712,7 @@ std::string TParam::AsString() const { return Variants::VarToStr(Value); }
 DbDriver::TDbParam TParam::ToDriver() const {
   DbDriver::TDbParam p;
   p.Type = DataType;
+  p.Name = Name;
   if (Value.IsEmptyOrNull())
     return p;
   p.Value.Null = false;
@@ -698,6 +731,9 @@ DbDriver::TDbParam TParam::ToDriver() const {
       } else {
         p.Value.Int = Value.AsInt64();
       }
+      // Drivers differ in what they do with a wider value: refuse it here, alike for all.
+      if (!FitsIntegerKind(DataType, p.Value.Int))
+        fail(DB::FieldTypeName(DataType));
       break;
     case famFloat:
       if (DataType == ftBCD || DataType == ftFMTBcd) {
@@ -949,18 +985,22 @@ void TDataSet::First() {
   if (BeforeScroll)
     BeforeScroll(this);
   if (!atStart_) {
-    // The rows stream forward only: start the query again.
-    size_t columns = cursor_->Columns().size();
-    cursor_.reset();
-    cursor_ = OpenCursor();
-    if (cursor_->Columns().size() != columns) {
+    // The rows stream forward only: start the query again. When that fails
+    // the dataset has no cursor left, so it closes before the error goes on.
+    try {
+      size_t columns = cursor_->Columns().size();
+      cursor_.reset();
+      cursor_ = OpenCursor();
+      if (cursor_->Columns().size() != columns)
+        throw EDatabaseError(Name() + ": the columns changed when the query ran again");
+      fetched_ = 0;
+      hasRow_ = FetchNext();
+      recNo_ = fetched_ = hasRow_ ? 1 : 0;
+      atStart_ = true;
+    } catch (...) {
       Close();
-      throw EDatabaseError(Name() + ": the columns changed when the query ran again");
+      throw;
     }
-    fetched_ = 0;
-    hasRow_ = FetchNext();
-    recNo_ = fetched_ = hasRow_ ? 1 : 0;
-    atStart_ = true;
   }
   eof_ = !hasRow_;
   bof_ = true;

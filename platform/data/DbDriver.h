@@ -105,6 +105,7 @@ struct TDbColumn {
 struct TDbParam {
   TFieldType Type = ftUnknown;
   TDbValue Value;
+  std::string Name; // for errors; empty when the caller has none
 };
 
 // Rows of one statement, fetched one at a time from the driver.

@@ -16,6 +16,9 @@ struct TNode {
   std::unique_ptr<TNode> A, B;
   int Field = -1;
   TFilterValue Value;
+  // For = and <>: the side that is a quoted text ending in "*", a prefix to
+  // match; decided by the text of the filter, never by a field's value.
+  enum TPattern { ptNone, ptLeft, ptRight } Pattern = ptNone;
 };
 
 namespace {
@@ -216,7 +219,16 @@ private:
                : op == ">"                  ? TOp::Gt
                : op == "<="                 ? TOp::Le
                                             : TOp::Ge;
-    return Binary(code, std::move(left), std::move(right));
+    auto pattern = [](const TNode &n) {
+      return n.Op == TOp::Literal && n.Value.Kind == TFilterValue::fvText &&
+             !n.Value.Text.empty() && n.Value.Text.back() == '*';
+    };
+    TNode::TPattern side = TNode::ptNone;
+    if (code == TOp::Eq || code == TOp::Ne)
+      side = pattern(*right) ? TNode::ptRight : pattern(*left) ? TNode::ptLeft : TNode::ptNone;
+    auto n = Binary(code, std::move(left), std::move(right));
+    n->Pattern = side;
+    return n;
   }
 
   std::unique_ptr<TNode> ParseOperand(int depth) {
@@ -292,8 +304,7 @@ struct TEval {
   static std::string Fold(const std::string &s) { return SqlParams::FoldName(s); }
 
   // -1, 0, 1; false when the two cannot be compared (a null among them).
-  bool Compare(TFilterValue a, TFilterValue b, int &result, bool &partialMatch, TOp op) const {
-    partialMatch = false;
+  bool Compare(TFilterValue a, TFilterValue b, int &result, TNode::TPattern pattern) const {
     if (a.Kind == TFilterValue::fvNull || b.Kind == TFilterValue::fvNull)
       return false;
     // A text next to a date is a date; next to a number, a number.
@@ -318,9 +329,9 @@ struct TEval {
     if (a.Kind == TFilterValue::fvText && b.Kind == TFilterValue::fvText) {
       std::string x = Options.CaseInsensitive ? Fold(a.Text) : a.Text;
       std::string y = Options.CaseInsensitive ? Fold(b.Text) : b.Text;
-      if ((op == TOp::Eq || op == TOp::Ne) && !Options.NoPartialCompare && !y.empty() &&
-          y.back() == '*') {
-        partialMatch = true;
+      if (pattern != TNode::ptNone && !Options.NoPartialCompare) {
+        if (pattern == TNode::ptLeft)
+          std::swap(x, y);
         y.pop_back();
         result = x.compare(0, y.size(), y) == 0 ? 0 : 1;
         return true;
@@ -353,8 +364,7 @@ struct TEval {
     }
     default: {
       int c = 0;
-      bool partial = false;
-      if (!Compare(Value(*n.A), Value(*n.B), c, partial, n.Op))
+      if (!Compare(Value(*n.A), Value(*n.B), c, n.Pattern))
         return false;
       switch (n.Op) {
       case TOp::Eq: return c == 0;

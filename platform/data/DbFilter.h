@@ -2,8 +2,8 @@
 // (plain, [bracketed] or "quoted"), numbers, 'quoted' texts, comparisons
 // (= <> != < > <= >=), IS [NOT] NULL, AND, OR, NOT and parentheses. A text
 // compared with a date field is read as a date in the current short date
-// format; a text ending in "*" compared by = or <> matches as a prefix
-// unless partial compare is off.
+// format; a quoted text ending in "*" on either side of = or <> matches as a
+// prefix unless partial compare is off (a field's value is never a pattern).
 #pragma once
 
 #include <functional>

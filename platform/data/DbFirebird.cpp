@@ -436,7 +436,8 @@ void TFbCursor::ReadValue(int i, TDbValue &v) {
     int64_t x = integer();
     if (c.Type == ftBCD) {
       for (int k = c.Scale; k < 4; ++k)
-        x *= 10;
+        if (__builtin_mul_overflow(x, int64_t{10}, &x))
+          throw EDatabaseError("Column " + c.Name + ": the value is out of the range of an amount");
       v.Int = x;
     } else if (c.Type == ftFloat) {
       v.Float = static_cast<double>(x) / std::pow(10.0, c.Scale);

@@ -364,7 +364,8 @@ private:
     std::vector<const char *> values;
     std::vector<int> lengths, formats;
     texts.reserve(params.size());
-    for (const TDbParam &p : params) {
+    for (size_t k = 0; k < params.size(); ++k) {
+      const TDbParam &p = params[k];
       Oid type = 0;
       int format = 0;
       const TDbValue &v = p.Value;
@@ -424,6 +425,11 @@ private:
       default:
         // Text of unspecified type: the server reads it as what the statement needs.
         text = Text1252::ToUtf8(v.Bytes);
+        // The server takes text up to its first NUL: the rest would be lost unseen.
+        if (!v.Null && text.find('\0') != std::string::npos)
+          throw EDatabaseError("PostgreSQL: the text of parameter " +
+                               (p.Name.empty() ? "$" + std::to_string(k + 1) : p.Name) +
+                               " holds a NUL character, which PostgreSQL text cannot hold");
       }
       types.push_back(type);
       formats.push_back(format);

@@ -5,6 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cmath>
+
+#include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
 using namespace DbDriver;
@@ -98,27 +102,11 @@ private:
     switch (c.Type) {
     case ftSmallint:
     case ftInteger:
-    case ftLargeint:
-    case ftBoolean:
-      v.Int = sqlite3_column_int64(stmt_, i);
-      if (c.Type == ftBoolean)
-        v.Int = v.Int != 0;
-      break;
+    case ftLargeint: v.Int = IntegerCell(i, type, c); break;
+    case ftBoolean: v.Int = BooleanCell(i, type, c); break;
     case ftFloat:
-    case ftCurrency: v.Float = sqlite3_column_double(stmt_, i); break;
-    case ftBCD:
-      if (type == SQLITE_INTEGER) {
-        v.Int = sqlite3_column_int64(stmt_, i) * 10000;
-      } else {
-        // The text of a stored REAL keeps the digits that were written.
-        const unsigned char *t = sqlite3_column_text(stmt_, i);
-        std::string s(reinterpret_cast<const char *>(t),
-                      static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
-        if (!TextToScaled(s, v.Int))
-          v.Int = static_cast<int64_t>(sqlite3_column_double(stmt_, i) * 10000.0 +
-                                       (sqlite3_column_double(stmt_, i) < 0 ? -0.5 : 0.5));
-      }
-      break;
+    case ftCurrency: v.Float = FloatCell(i, type, c); break;
+    case ftBCD: v.Int = ScaledCell(i, type, c); break;
     case ftDate:
     case ftTime:
     case ftDateTime:
@@ -151,6 +139,86 @@ private:
           v.Bytes.pop_back();
     }
     }
+  }
+
+  // A typed column may hold a value of any kind: what does not convert
+  // exactly to the column's kind is an error naming the column, never 0 or a
+  // cut number.
+  [[noreturn]] static void NotA(const TDbColumn &c, const std::string &text, const char *kind) {
+    throw EDatabaseError("Column " + c.Name + ": '" + text + "' is not " + kind);
+  }
+
+  // The text of a cell that is not a number; a blob has none.
+  std::string CellText(int i, int type, const TDbColumn &c, const char *kind) {
+    if (type == SQLITE_BLOB)
+      throw EDatabaseError("Column " + c.Name + ": a blob is not " + kind);
+    return CellText(i);
+  }
+
+  // The number that a text cell is from its first character to its last.
+  template <typename T> T NumberText(int i, int type, const TDbColumn &c, const char *kind) {
+    std::string text = CellText(i, type, c, kind);
+    T out{};
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+      NotA(c, text, kind);
+    return out;
+  }
+
+  std::string CellText(int i) {
+    const unsigned char *t = sqlite3_column_text(stmt_, i);
+    return t ? std::string(reinterpret_cast<const char *>(t),
+                           static_cast<size_t>(sqlite3_column_bytes(stmt_, i)))
+             : std::string();
+  }
+
+  int64_t IntegerCell(int i, int type, const TDbColumn &c) {
+    if (type == SQLITE_INTEGER)
+      return sqlite3_column_int64(stmt_, i);
+    if (type == SQLITE_FLOAT) {
+      double d = sqlite3_column_double(stmt_, i);
+      if (d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        return static_cast<int64_t>(d);
+      NotA(c, CellText(i), "an integer");
+    }
+    return NumberText<int64_t>(i, type, c, "an integer");
+  }
+
+  int64_t BooleanCell(int i, int type, const TDbColumn &c) {
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+      return sqlite3_column_double(stmt_, i) != 0;
+    std::string text = CellText(i, type, c, "a Boolean");
+    if (SameText(text, "true") || text == "1")
+      return 1;
+    if (SameText(text, "false") || text == "0")
+      return 0;
+    NotA(c, text, "a Boolean");
+  }
+
+  double FloatCell(int i, int type, const TDbColumn &c) {
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+      return sqlite3_column_double(stmt_, i);
+    return NumberText<double>(i, type, c, "a number");
+  }
+
+  // An amount as the value times 10,000.
+  int64_t ScaledCell(int i, int type, const TDbColumn &c) {
+    int64_t scaled = 0;
+    if (type == SQLITE_INTEGER) {
+      if (__builtin_mul_overflow(sqlite3_column_int64(stmt_, i), int64_t{10000}, &scaled))
+        NotA(c, CellText(i), "within the range of an amount");
+      return scaled;
+    }
+    // The text of a stored REAL keeps the digits that were written.
+    std::string text = CellText(i, type, c, "an amount");
+    if (TextToScaled(text, scaled))
+      return scaled;
+    if (type != SQLITE_FLOAT)
+      NotA(c, text, "an amount");
+    double d = std::nearbyint(sqlite3_column_double(stmt_, i) * 10000.0);
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+      NotA(c, text, "within the range of an amount");
+    return static_cast<int64_t>(d);
   }
 
   sqlite3 *db_;

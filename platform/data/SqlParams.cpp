@@ -4,6 +4,9 @@
 
 #include <cctype>
 
+#include "platform/core/Exceptions.h"
+#include "platform/system/Strings.h"
+
 namespace SqlParams {
 
 namespace {
@@ -13,27 +16,25 @@ bool IsNameChar(unsigned char c) { return IsNameStart(c) || std::isdigit(c) || c
 
 } // namespace
 
-std::string FoldName(const std::string &name) {
-  std::string r = name;
-  for (char &ch : r) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z')
-      ch = static_cast<char>(c - 32);
-    else if (c >= 0xE0 && c != 0xF7 && c != 0xFF)
-      ch = static_cast<char>(c - 32); // accented small letters of code page 1252
-  }
-  return r;
-}
+std::string FoldName(const std::string &name) { return AnsiUpperCase(name); }
 
 bool IsPlainIdentifier(const std::string &name) {
-  if (name.empty())
+  // A leading digit or "$" would reach the server as a number, a positional
+  // parameter or the start of a dollar quote.
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (name.empty() || !letter(name[0]))
     return false;
-  for (char ch : name) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (!(std::isalnum(c) || c == '_' || c == '$'))
+  for (char c : name)
+    if (!(letter(c) || (c >= '0' && c <= '9') || c == '$'))
       return false;
-  }
   return true;
+}
+
+void RequirePlainIdentifier(const std::string &name, const std::string &what) {
+  if (!IsPlainIdentifier(name))
+    throw EDatabaseError(what + " \"" + name +
+                         "\" is not a plain name (a letter or \"_\", then letters, digits, \"_\","
+                         " \"$\")");
 }
 
 TScan Scan(const std::string &sql) {

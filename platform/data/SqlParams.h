@@ -35,7 +35,10 @@ std::string Rewrite(const std::string &sql, const TScan &scan,
 // Upper-case of a name in code page 1252, for comparing names without case.
 std::string FoldName(const std::string &name);
 
-// True for a plain identifier: letters, digits, "_" and "$", not empty.
+// True for a plain identifier: a letter or "_", then letters, digits, "_"
+// and "$" (ASCII letters only).
 bool IsPlainIdentifier(const std::string &name);
+// Raises EDatabaseError "<what> "name" is not a plain name (...)" unless it is one.
+void RequirePlainIdentifier(const std::string &name, const std::string &what);
 
 } // namespace SqlParams

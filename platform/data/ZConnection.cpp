@@ -91,9 +91,8 @@ void TZConnection::Loaded() {
 void TZConnection::Connect() {
   if (driver_)
     return;
-  if (!Catalog.empty() && !SqlParams::IsPlainIdentifier(Catalog))
-    throw EDatabaseError("The catalog \"" + Catalog +
-                         "\" is not a plain name (letters, digits, \"_\", \"$\")");
+  if (!Catalog.empty())
+    SqlParams::RequirePlainIdentifier(Catalog, "The catalog");
   if (BeforeConnect)
     BeforeConnect(this);
   DbDriver::TDbConnectParams p;

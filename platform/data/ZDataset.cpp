@@ -259,9 +259,7 @@ std::vector<std::string> TZAbstractRODataset::PlainNames(const std::string &list
     size_t e = name.find_last_not_of(' ');
     name = b == std::string::npos ? "" : name.substr(b, e - b + 1);
     if (!name.empty() || semi != std::string::npos) {
-      if (!SqlParams::IsPlainIdentifier(name))
-        throw EDatabaseError(Name() + ": " + what + " \"" + name +
-                             "\" is not a plain name (letters, digits, \"_\", \"$\")");
+      SqlParams::RequirePlainIdentifier(name, Name() + ": " + what);
       names.push_back(name);
     }
     if (semi == std::string::npos)
@@ -347,9 +345,7 @@ const TClassInfo &TZAbstractTable::StaticClass() {
 }
 
 std::string TZAbstractTable::StatementText() const {
-  if (!SqlParams::IsPlainIdentifier(TableName))
-    throw EDatabaseError(Name() + ": the table name \"" + TableName +
-                         "\" is not a plain name (letters, digits, \"_\", \"$\")");
+  SqlParams::RequirePlainIdentifier(TableName, Name() + ": the table name");
   std::string sql = "SELECT * FROM " + TableName;
   if (MasterSource() && !MasterFields.empty()) {
     std::vector<std::string> master = PlainNames(MasterFields, "the master field");
@@ -394,16 +390,13 @@ const TClassInfo &TZStoredProc::StaticClass() {
 }
 
 std::string TZStoredProc::StatementText() const {
-  if (!SqlParams::IsPlainIdentifier(StoredProcName))
-    throw EDatabaseError(Name() + ": the procedure name \"" + StoredProcName +
-                         "\" is not a plain name (letters, digits, \"_\", \"$\")");
+  SqlParams::RequirePlainIdentifier(StoredProcName, Name() + ": the procedure name");
   std::string args;
   for (int i = 0; i < Params.Count(); ++i) {
     TParam *p = Params.Items(i);
     if (p->ParamType != ptUnknown && p->ParamType != ptInput && p->ParamType != ptInputOutput)
       continue;
-    if (!SqlParams::IsPlainIdentifier(p->Name))
-      throw EDatabaseError(Name() + ": the parameter name \"" + p->Name + "\" is not a plain name");
+    SqlParams::RequirePlainIdentifier(p->Name, Name() + ": the parameter name");
     args += (args.empty() ? ":" : ", :") + p->Name;
   }
   return "SELECT * FROM " + StoredProcName + (args.empty() ? "" : "(" + args + ")");

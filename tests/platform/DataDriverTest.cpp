@@ -193,6 +193,32 @@ TEST_P(DataLegacyTextTest, BytesThatAreNotUtf8AreCodePage1252) {
   DataTestDb::DropTable(*conn_, t);
 }
 
+TEST_P(DataDriverTest, AmountsBeyondTheAmountTypeRaise) {
+  // NUMERIC(18,1) holds more than an amount (four decimals in 64 bits) can.
+  std::string t = table_ + "a";
+  DataTestDb::Ddl(*conn_, "DROP TABLE " + t, true);
+  DataTestDb::Ddl(*conn_, "CREATE TABLE " + t + " (amount NUMERIC(18,1))");
+  for (const char *stored : {"99999999999999999.9", "-99999999999999999.9"}) {
+    SCOPED_TRACE(stored);
+    conn_->Execute("DELETE FROM " + t);
+    conn_->Execute("INSERT INTO " + t + " (amount) VALUES (" + stored + ")");
+    conn_->Commit();
+    try {
+      All("SELECT amount FROM " + t);
+      ADD_FAILURE() << "read without an error";
+    } catch (const EDatabaseError &e) {
+      EXPECT_NE(Upper(e.Message).find("AMOUNT"), std::string::npos) << e.Message;
+    }
+  }
+  conn_->Execute("DELETE FROM " + t);
+  conn_->Execute("INSERT INTO " + t + " (amount) VALUES (12345678901234.5)");
+  conn_->Commit();
+  auto rows = All("SELECT amount FROM " + t);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].Int, 123456789012345000LL);
+  DataTestDb::DropTable(*conn_, t);
+}
+
 TEST_P(DataDriverTest, ErrorsAreDatabaseErrors) {
   EXPECT_THROW(conn_->Open("SELECT nothing FROM no_such_table_here", {}), EDatabaseError);
   // The connection stays usable after a failed statement.
@@ -245,6 +271,58 @@ TEST(DataDriver, PostgresClientLoadsWhenNeeded) {
     env.emplace_back(*e);
   env.emplace_back("VLX_PQ_CHILD=1");
   EXPECT_TRUE(RunTestsInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", env));
+}
+
+// SQLite keeps what it cannot convert to a column's type as it was written:
+// such a cell converts strictly, or the read fails naming the column.
+TEST(DataDriver, SqliteTypedColumnsConvertStrictly) {
+  TDbConnectParams params;
+  DataTestDb::Params("sqlite", params);
+  auto conn = Connect(params);
+  conn->Execute("CREATE TABLE cells (qty INTEGER, flag BOOLEAN, price NUMERIC(15,2), rate REAL)");
+  struct {
+    const char *column;
+    const char *stored;
+    bool fails;
+    int64_t asInt; // Int, or Float times 100 for rate
+  } cases[] = {
+      {"qty", "'12'", false, 12},       {"qty", "5000000000", false, 5000000000LL},
+      {"qty", "12.0", false, 12},       {"qty", "'12x'", true, 0},
+      {"qty", "'abc'", true, 0},        {"qty", "12.5", true, 0},
+      {"qty", "x'3132'", true, 0},      {"flag", "'true'", false, 1},
+      {"flag", "'TRUE'", false, 1},     {"flag", "'1'", false, 1},
+      {"flag", "1", false, 1},          {"flag", "'false'", false, 0},
+      {"flag", "'FALSE'", false, 0},    {"flag", "'0'", false, 0},
+      {"flag", "0", false, 0},          {"flag", "'yes'", true, 0},
+      {"price", "12.5", false, 125000}, {"price", "'12.50'", false, 125000},
+      {"price", "-7", false, -70000},   {"price", "'abc'", true, 0},
+      {"price", "1e20", true, 0},       {"price", "922337203685478", true, 0},
+      {"rate", "'1.5'", false, 150},    {"rate", "'abc'", true, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " holding " + c.stored);
+    conn->Execute("DELETE FROM cells");
+    conn->Execute("INSERT INTO cells (" + std::string(c.column) + ") VALUES (" + c.stored + ")");
+    auto cursor = conn->Open("SELECT " + std::string(c.column) + " FROM cells", {});
+    std::vector<TDbValue> row;
+    if (c.fails) {
+      try {
+        cursor->Fetch(row);
+        FAIL() << "read without an error";
+      } catch (const EDatabaseError &e) {
+        EXPECT_NE(e.Message.find(c.column), std::string::npos) << e.Message;
+      }
+      continue;
+    }
+    ASSERT_TRUE(cursor->Fetch(row));
+    if (std::string(c.column) == "rate") {
+      EXPECT_DOUBLE_EQ(row[0].Float * 100, static_cast<double>(c.asInt));
+    } else {
+      EXPECT_EQ(row[0].Int, c.asInt);
+    }
+  }
+  conn.reset();
+  DataTestDb::RemoveFile(params);
 }
 
 TEST(DataDriver, UnknownProtocolIsNamed) {

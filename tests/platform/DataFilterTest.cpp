@@ -9,7 +9,8 @@ using DbFilter::TFilterValue;
 
 namespace {
 
-// A row of four fields: CODIGO 7, NOME 'Ana', DATA 1 Feb 2008, VAZIO null.
+// A row of fields: CODIGO 7, NOME 'Ana', DATA 1 Feb 2008, VAZIO null, ATIVO
+// True, PADRAO 'A*' (a value that looks like a pattern), SOBRENOME "šœÿ".
 TFilterValue RowValue(const std::string &name) {
   TFilterValue v;
   std::string n = name;
@@ -24,6 +25,12 @@ TFilterValue RowValue(const std::string &name) {
   } else if (n == "DATA") {
     v.Kind = TFilterValue::fvDate;
     v.Number = DbDriver::EncodeDate(2008, 2, 1);
+  } else if (n == "PADRAO") {
+    v.Kind = TFilterValue::fvText;
+    v.Text = "A*";
+  } else if (n == "SOBRENOME") {
+    v.Kind = TFilterValue::fvText;
+    v.Text = "\x9A\x9C\xFF";
   } else if (n == "ATIVO") {
     v.Kind = TFilterValue::fvBoolean;
     v.Number = 1;
@@ -72,6 +79,16 @@ TEST(DataFilter, Evaluates) {
       {"ATIVO = TRUE and not ATIVO = false", true},
       {"((CODIGO = 7))", true},
       {"NOME = 'it''s'", false},
+      // Only a quoted text is a pattern, on either side; a field's value never is.
+      {"NOME = PADRAO", false},
+      {"NOME <> PADRAO", true},
+      {"PADRAO = NOME", false},
+      {"PADRAO = 'A*'", true},
+      {"'A*' = NOME", true},
+      {"'B*' <> NOME", true},
+      {"'B*' = NOME", false},
+      {"NOME = 'Ana*'", true},
+      {"NOME = 'Anab*'", false},
   };
   for (const auto &c : cases)
     EXPECT_EQ(Eval(c.text), c.expected) << c.text;
@@ -81,8 +98,15 @@ TEST(DataFilter, Options) {
   DbFilter::TFilterOptions o;
   o.CaseInsensitive = true;
   EXPECT_TRUE(Eval("NOME = 'ana'", o));
+  // Every letter of the code page has its case: š/Š, œ/Œ, ÿ/Ÿ, é/É.
+  EXPECT_TRUE(Eval("SOBRENOME = '\x8A\x8C\x9F'", o));
+  EXPECT_FALSE(Eval("SOBRENOME = '\x8A\x8C\x9F'"));
+  EXPECT_TRUE(Eval("NOME = '\xC9*' or SOBRENOME = '\x8A*'", o));
+  EXPECT_TRUE(Eval("'a*' = NOME", o));
   o.NoPartialCompare = true;
   EXPECT_FALSE(Eval("NOME = 'A*'", o));
+  EXPECT_FALSE(Eval("'A*' = NOME", o));
+  EXPECT_TRUE(Eval("PADRAO = 'a*'", o));
 }
 
 TEST(DataFilter, RefusesWhatItCannotParse) {

@@ -237,6 +237,39 @@ TEST_P(DataSetTest, Binding) {
     EXPECT_NE(e.Message.find("parameter Id"), std::string::npos) << e.Message;
   }
   EXPECT_FALSE(q->Active());
+  // So is a text beyond the kind's range, alike on every driver.
+  q->ParamByName("BORN")->Clear();
+  for (const char *wide : {"5000000000", "-2147483649", "99999999999999999999"}) {
+    q->ParamByName("ID")->Value = Variant(std::string(wide));
+    try {
+      q->Open();
+      ADD_FAILURE() << "opened with " << wide << " for an integer";
+      q->Close();
+    } catch (const EDatabaseError &e) {
+      EXPECT_NE(e.Message.find("parameter Id"), std::string::npos) << e.Message;
+    }
+    EXPECT_FALSE(q->Active());
+  }
+  q->ParamByName("ID")->Value = Variant(std::string("-2147483648"));
+  q->Open();
+  EXPECT_TRUE(Column(*q, "ID").empty());
+  // A NUL inside a text stays part of it: a driver that would cut the text there refuses it.
+  q->Close();
+  q->ParamByName("ID")->Clear();
+  q->ParamByName("WHO")->SetValue(Variant(std::string("Bruno\0' OR '1'='1", 17)));
+  if (GetParam() == "postgresql") {
+    try {
+      q->Open();
+      ADD_FAILURE() << "a text holding NUL reached PostgreSQL: " << Column(*q, "ID").size();
+      q->Close();
+    } catch (const EDatabaseError &e) {
+      EXPECT_NE(e.Message.find("parameter who"), std::string::npos) << e.Message;
+    }
+    EXPECT_FALSE(q->Active());
+  } else {
+    q->Open();
+    EXPECT_TRUE(Column(*q, "ID").empty());
+  }
   TZReadOnlyQuery *count = Query("SELECT count(*) AS n FROM " + table_);
   count->Open();
   EXPECT_EQ(count->FieldByName("N")->AsInteger(), 4);
@@ -284,6 +317,88 @@ TEST_P(DataSetTest, PersistentFields) {
   asFloat->SetDataSet(q);
   q->Open();
   EXPECT_DOUBLE_EQ(asFloat->AsFloat(), 5e9);
+}
+
+TEST_P(DataSetTest, ValuesThatDoNotFitTheirField) {
+  // An integer field over a wider column reads what fits and refuses the rest, by name.
+  TZReadOnlyQuery *q = Query(All());
+  auto *big = new TIntegerField(form_.get());
+  big->FieldName = "BIG";
+  big->SetDataSet(q);
+  q->Open();
+  for (auto read : {+[](TField *f) { f->AsInteger(); }, +[](TField *f) { f->AsVariant(); },
+                    +[](TField *f) { f->AsString(); }, +[](TField *f) { f->AsFloat(); }}) {
+    try {
+      read(big);
+      FAIL() << "5000000000 read into an integer field";
+    } catch (const EDatabaseError &e) {
+      EXPECT_NE(e.Message.find("BIG"), std::string::npos) << e.Message;
+    }
+  }
+  q->Next();
+  EXPECT_EQ(big->AsInteger(), -7);
+  EXPECT_EQ(big->AsVariant().Type(), varInteger);
+
+  TZReadOnlyQuery *wide =
+      Query("SELECT CAST(70000 AS INTEGER) AS n, CAST(-32768 AS INTEGER) AS m FROM " + table_ +
+            " WHERE id = 1");
+  auto *n = new TSmallintField(form_.get());
+  n->FieldName = "N";
+  n->SetDataSet(wide);
+  auto *m = new TSmallintField(form_.get());
+  m->FieldName = "M";
+  m->SetDataSet(wide);
+  wide->Open();
+  EXPECT_EQ(m->AsInteger(), -32768);
+  try {
+    n->AsInteger();
+    FAIL() << "70000 read into a smallint field";
+  } catch (const EDatabaseError &e) {
+    EXPECT_NE(e.Message.find("'N'"), std::string::npos) << e.Message;
+  }
+  if (GetParam() != "sqlite")
+    return;
+  // SQLite keeps any integer in an INTEGER column; its field is still 32 bits wide.
+  conn_->Driver().Execute("INSERT INTO " + table_ + " (id) VALUES (5000000000)");
+  TZReadOnlyQuery *ids = Query("SELECT id FROM " + table_ + " WHERE id > 4");
+  ids->Open();
+  EXPECT_THROW(ids->FieldByName("ID")->AsInteger(), EDatabaseError);
+}
+
+TEST_P(DataSetTest, FailedRerunCloses) {
+  std::string gone = table_ + "g";
+  DataTestDb::Ddl(conn_->Driver(), "DROP TABLE " + gone, true);
+  DataTestDb::Ddl(conn_->Driver(), "CREATE TABLE " + gone + " (n INTEGER)");
+  conn_->Driver().Execute("INSERT INTO " + gone + " (n) VALUES (1)");
+  conn_->Driver().Commit();
+  auto failsAndCloses = [](TZReadOnlyQuery *q) {
+    EXPECT_THROW(q->First(), EDatabaseError);
+    EXPECT_FALSE(q->Active());
+    EXPECT_THROW(q->Next(), EDatabaseError);
+    EXPECT_THROW(q->First(), EDatabaseError);
+    EXPECT_EQ(q->FindField("N"), nullptr);
+  };
+  // A value the server cannot take when the query runs again.
+  TZReadOnlyQuery *bound = Query("SELECT n FROM " + gone + " WHERE n = :v");
+  bound->ParamByName("V")->SetValue(Variant(std::string("1")));
+  bound->Open();
+  bound->Next();
+  bound->ParamByName("V")->SetValue(Variant(std::string("one")));
+  if (GetParam() != "sqlite") // SQLite compares the text with the number
+    failsAndCloses(bound);
+  bound->Close();
+  // A table that went away, on the drivers that let it go while a statement
+  // of it is prepared (Firebird keeps it in use).
+  if (GetParam() == "firebird")
+    return;
+  TZReadOnlyQuery *q = Query("SELECT n FROM " + gone);
+  q->Open();
+  q->Next();
+  EXPECT_TRUE(q->Eof());
+  // The rows are read and the transaction ends, so that the table can go.
+  conn_->Driver().Commit();
+  DataTestDb::Ddl(conn_->Driver(), "DROP TABLE " + gone);
+  failsAndCloses(q);
 }
 
 TEST_P(DataSetTest, MasterAndDetail) {
@@ -360,13 +475,32 @@ TEST_P(DataSetTest, NamesThatReachSql) {
   struct {
     const char *table;
     const char *index;
-  } bad[] = {
-      {"x; DROP TABLE y", ""}, {"", ""}, {nullptr, "ID DESC"}, {nullptr, "ID;(1)"}, {"a.b", ""}};
+  } bad[] = {{"x; DROP TABLE y", ""}, {"", ""},    {nullptr, "ID DESC"},
+             {nullptr, "ID;(1)"},     {"a.b", ""}, {"$$", ""},
+             {nullptr, "1"}};
   for (const auto &b : bad) {
     t->TableName = b.table ? b.table : table_;
     t->IndexFieldNames = b.index;
     EXPECT_THROW(t->Open(), EDatabaseError) << (b.table ? b.table : "") << "/" << b.index;
   }
+  // Linked names that only look plain would compare a constant or a parameter with itself.
+  TZReadOnlyQuery *master = Query("SELECT id FROM " + table_ + " WHERE id = 2");
+  auto *source = new TDataSource(form_.get());
+  source->SetDataSet(master);
+  master->Open();
+  t->TableName = table_;
+  t->IndexFieldNames = "";
+  t->SetMasterSource(source);
+  t->MasterFields = "ID";
+  for (const char *linked : {"$1", "1", "1ID"}) {
+    t->LinkedFields = linked;
+    EXPECT_THROW(t->Open(), EDatabaseError) << linked;
+    EXPECT_FALSE(t->Active());
+  }
+  t->LinkedFields = "id";
+  t->Open();
+  EXPECT_EQ(Column(*t, "ID"), (std::vector<std::string>{"2"}));
+  t->Close();
   conn_->Disconnect();
   conn_->Catalog = "public; DROP";
   EXPECT_THROW(conn_->Connect(), EDatabaseError);

@@ -48,9 +48,10 @@ TEST(DataSqlParams, OccurrencesPointAtTheirName) {
 }
 
 TEST(DataSqlParams, PlainIdentifiers) {
-  for (const char *ok : {"PEDIDOS", "t_1", "x$y", "123"})
+  for (const char *ok : {"PEDIDOS", "t_1", "x$y", "_k", "a$$"})
     EXPECT_TRUE(SqlParams::IsPlainIdentifier(ok)) << ok;
-  for (const char *bad : {"", "a b", "t;DROP", "a.b", "\"q\"", "a-b", "t\xE9"})
+  for (const char *bad :
+       {"", "a b", "t;DROP", "a.b", "\"q\"", "a-b", "t\xE9", "123", "1", "$1", "$$", "$a", "\xC9t"})
     EXPECT_FALSE(SqlParams::IsPlainIdentifier(bad)) << bad;
 }
 
