@@ -15,6 +15,7 @@
 
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLUtils.h"
 #include "platform/data/DbDriver.h"
 #include "platform/data/ZConnection.h"
 #include "platform/data/ZDataset.h"
@@ -51,7 +52,10 @@ int main(int argc, char **argv) {
   long rows = std::atol(argv[1]);
   std::string out = argv[2];
   std::string picture = argc == 4 ? argv[3] : "";
-  std::string db = "/tmp/vlx_table_report_" + std::to_string(getpid()) + ".db";
+  // The temporary folder is asked for as the program's start-up asks for it,
+  // so the page storage keeps its file there and not in the current folder.
+  RLUtils::TempDir = RLUtils::QueryTempDir();
+  std::string db = RLUtils::TempDir + "vlx_table_report_" + std::to_string(getpid()) + ".db";
   // The database engine's page cache grows with the table up to its own bound;
   // holding it to one size keeps the figures about the report alone.
   sqlite3_soft_heap_limit64(1 << 20);

@@ -114,11 +114,11 @@ void TRLGraphicStorage::FlushPages() {
 void TRLGraphicStorage::NeedTempStream() {
   if (tempStream_)
     return;
-  // The name is reserved by creating the file, exclusively and private.
-  std::string name = RLUtils::GetTempFileName();
-  RLUtils::RegisterTempFile(name);
-  tempFileName_ = name;
-  tempStream_ = std::make_unique<TFileStream>(name, fmOpenReadWrite);
+  // The name is reserved by creating the file, exclusively and private, and
+  // the file is used through the descriptor that created it.
+  tempStream_ = RLUtils::CreateTempFile();
+  tempFileName_ = tempStream_->FileName();
+  RLUtils::RegisterTempFile(tempFileName_);
 }
 
 void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {

@@ -507,6 +507,7 @@ void TRLGraphicSurface::SaveToFile(const std::string &fileName) const {
   SaveToStream(buffer);
   TFileStream file(fileName, fmCreate);
   file.WriteBuffer(buffer.Memory(), buffer.Size());
+  file.Close();
 }
 
 void TRLGraphicSurface::LoadFromFile(const std::string &fileName) {

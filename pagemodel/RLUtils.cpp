@@ -86,15 +86,15 @@ void FinalizeUnit() {
   g_scratch.reset();
 }
 
-std::string GetTempFileName() {
+std::string GetTempFileName() { return CreateTempFile()->FileName(); }
+
+std::unique_ptr<TFileStream> CreateTempFile() {
   std::string prefix = TempDir.empty() ? "" : IncludeTrailingPathDelimiter(TempDir);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = prefix + "~fr" + IntToStr(Random(2147483647)) + ".tmp";
-    int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
+    int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+      return std::make_unique<TFileStream>(fd, name);
     if (errno != EEXIST)
       throw EInOutError("Cannot create temporary file " + name);
   }

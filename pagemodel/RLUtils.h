@@ -14,6 +14,7 @@
 #include "platform/graphics/Graphics.h"
 
 class TStream;
+class TFileStream;
 class TComponent;
 
 // Every bitmap the engine and the writers make for their own use.
@@ -49,6 +50,9 @@ void FinalizeUnit();
 // empty, exclusive and readable by its owner only, drawing again when the
 // name is taken. Returns its name.
 std::string GetTempFileName();
+// Reserves a temporary file as GetTempFileName does and keeps it open for
+// reading and writing, so that nothing can take its place before it is used.
+std::unique_ptr<TFileStream> CreateTempFile();
 void RegisterTempFile(const std::string &fileName);
 // Removes the first entry equal to the name, ignoring case.
 void UnregisterTempFile(const std::string &fileName);

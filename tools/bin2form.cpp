@@ -2,24 +2,25 @@
 // text form.  Usage: bin2form BINARY TEXT
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/streaming/FormData.h"
 #include "platform/streaming/FormText.h"
+#include "platform/system/Streams.h"
 
 int main(int argc, char **argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: bin2form BINARY TEXT\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "bin2form: cannot open %s\n", argv[1]);
+  TMemoryStream bytes;
+  try {
+    bytes.LoadFromFile(argv[1]);
+  } catch (const Exception &e) {
+    std::fprintf(stderr, "bin2form: cannot open %s: %s\n", argv[1], e.Message.c_str());
     return 1;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TFormBinaryReader reader(bytes.data(), bytes.size());
+  TFormBinaryReader reader(bytes.Memory(), static_cast<size_t>(bytes.Size()));
   std::string text;
   try {
     reader.ReadResourceHeader();

@@ -125,6 +125,7 @@ void TGraphic::LoadFromFile(const std::string &fileName) {
 void TGraphic::SaveToFile(const std::string &fileName) const {
   TFileStream stream(fileName, fmCreate);
   SaveToStream(stream);
+  stream.Close();
 }
 
 // ---- TBitmap

@@ -245,19 +245,19 @@ TImage ReadBmp(TStream &stream) {
   TDib dib;
   size_t used =
       ParseDibHeader(reinterpret_cast<const uint8_t *>(head.data()), head.size(), false, dib);
-  // Skip to the pixels when the offset says they start later; otherwise they
-  // follow the palette.
+  // The pixels start at the offset when it lies past the palette, else they
+  // follow it; some of them may have been read with the header already.
   int64_t consumed = 14 + int64_t(head.size());
-  int64_t bitsStart = 14 + int64_t(used);
-  if (offBits > 14 + used && offBits <= consumed)
-    bitsStart = offBits;
-  else if (offBits > consumed) {
-    ReadExact(stream, offBits - consumed, "pixel offset");
-    consumed = offBits;
-    bitsStart = offBits;
+  int64_t bitsStart = offBits > 14 + used ? int64_t(offBits) : 14 + int64_t(used);
+  std::string bits;
+  if (bitsStart < consumed) {
+    bits = head.substr(static_cast<size_t>(bitsStart - 14));
+  } else if (bitsStart > consumed) {
+    if (bitsStart - consumed > stream.Remaining())
+      Bad("Bitmap image is not valid: pixel offset runs past the end of the data");
+    stream.Seek(bitsStart - consumed, soCurrent);
   }
   int64_t need = Stride(dib.Width, dib.Bpp) * dib.Height;
-  std::string bits = head.substr(static_cast<size_t>(bitsStart - 14));
   if (int64_t(bits.size()) < need)
     bits += ReadExact(stream, need - int64_t(bits.size()), "pixel data");
   TImage image;

@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/system/Format.h"
+#include "platform/system/Streams.h"
 #include "platform/system/StringList.h"
 #include "platform/system/Strings.h"
 
@@ -65,12 +64,17 @@ TIniLines::TLine TIniLines::ParseLine(std::string_view raw) {
 }
 
 TIniLines::TIniLines(std::string_view bytes) {
-  size_t pos = 0;
+  // An editor's UTF-8 byte-order mark is no part of the first line's text,
+  // but stays in its bytes for writing back.
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  size_t pos = bytes.starts_with(bom) ? bom.size() : 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find_first_of("\r\n", pos);
     if (end == std::string_view::npos)
       end = bytes.size();
     lines_.push_back(ParseLine(bytes.substr(pos, end - pos)));
+    if (lines_.size() == 1 && pos == bom.size())
+      lines_.back().raw.insert(0, bom);
     pos = end;
     if (pos < bytes.size() && bytes[pos] == '\r')
       ++pos;
@@ -189,12 +193,15 @@ void TIniLines::EraseSection(std::string_view section) {
 // ---- TIniFile
 
 TIniLines TIniFile::Load() const {
-  // A file that is missing or cannot be read gives every default.
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in)
+  // A file that is missing or may not be read gives every default; a folder
+  // or anything else in its place is an error naming it.
+  if (::access(fileName_.c_str(), R_OK) != 0)
     return TIniLines();
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return TIniLines(bytes);
+  TFileStream file(fileName_, fmOpenRead);
+  TMemoryStream bytes;
+  bytes.LoadFromStream(file);
+  return TIniLines(std::string_view(reinterpret_cast<const char *>(bytes.Memory()),
+                                    static_cast<size_t>(bytes.Size())));
 }
 
 void TIniFile::Store(const TIniLines &lines) {

@@ -1,8 +1,10 @@
 // INI files with the private-profile behaviour: section and key names ignore
 // case, values are trimmed and lose one pair of surrounding quotes, the first
-// of duplicate sections or keys wins, ";" starts a comment line, and a missing
-// file or key gives the default. Every call reads the file afresh and every
-// write stores it at once, so readers always see what is on disk.
+// of duplicate sections or keys wins, ";" starts a comment line, a leading
+// UTF-8 byte-order mark is skipped, and a missing file or key gives the
+// default (a folder in the file's place raises EFOpenError). Every call reads
+// the file afresh and every write stores it at once, so readers always see
+// what is on disk.
 #pragma once
 
 #include <cstdint>

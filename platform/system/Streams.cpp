@@ -137,6 +137,7 @@ void TMemoryStream::SaveToStream(TStream &dest) { dest.WriteBuffer(window_, read
 void TMemoryStream::SaveToFile(const std::string &fileName) {
   TFileStream file(fileName, fmCreate);
   SaveToStream(file);
+  file.Close();
 }
 
 // ---- TBytesStream
@@ -153,36 +154,48 @@ int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 TFileStream::TFileStream(const std::string &fileName, uint32_t mode) : fileName_(fileName) {
   bool create = (mode & 0xFF00) == fmCreate;
-  int flags = O_CLOEXEC;
+  // Never truncated on opening: a file that someone else holds locked keeps
+  // its bytes. Opened without blocking, so that a pipe is refused rather than
+  // waited on.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   if (create)
-    flags |= O_RDWR | O_CREAT | O_TRUNC;
+    flags |= O_RDWR | O_CREAT;
   else
     switch (mode & 3) {
     case fmOpenWrite: flags |= O_WRONLY; break;
     case fmOpenReadWrite: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
     }
-  fd_ = ::open(fileName.c_str(), flags, 0666);
-  if (fd_ < 0) {
-    std::string why = std::strerror(errno);
+  auto fail = [&](const std::string &why) {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
     if (create)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + why);
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + why);
-  }
+      throw EFCreateError("Cannot create file " + why);
+    throw EFOpenError("Cannot open file " + why);
+  };
+  std::string quoted = "\"" + fileName + "\"";
+  fd_ = ::open(fileName.c_str(), flags, 0666);
+  if (fd_ < 0)
+    fail(quoted + ". " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0)
+    fail(quoted + ". " + std::strerror(errno));
+  // Only a regular file has the bytes and size a stream reads; a writer may
+  // still be given a device or a pipe.
+  if (!S_ISREG(st.st_mode) && !create)
+    fail(quoted + ". " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file"));
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   uint32_t share = create ? 0 : (mode & 0xF0);
   if (create || share == fmShareExclusive || share == fmShareDenyWrite) {
     // Writers hold an exclusive lock while they write, readers that deny
     // writing a shared one; a lock held elsewhere is a sharing violation.
     int op = (create || share == fmShareExclusive || (mode & 3) != fmOpenRead) ? LOCK_EX : LOCK_SH;
-    if (::flock(fd_, op | LOCK_NB) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-      std::string text = "\"" + fileName + "\" is in use by another process";
-      if (create)
-        throw EFCreateError("Cannot create file " + text);
-      throw EFOpenError("Cannot open file " + text);
-    }
+    if (::flock(fd_, op | LOCK_NB) != 0)
+      fail(quoted + " is in use by another process");
   }
+  if (create && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0)
+    fail(quoted + ". " + std::strerror(errno));
 }
 
 TFileStream::TFileStream(int fd, std::string fileName) : fd_(fd), fileName_(std::move(fileName)) {}
@@ -190,6 +203,16 @@ TFileStream::TFileStream(int fd, std::string fileName) : fd_(fd), fileName_(std:
 TFileStream::~TFileStream() {
   if (fd_ >= 0)
     ::close(fd_);
+}
+
+void TFileStream::Close() {
+  if (fd_ < 0)
+    return;
+  int fd = fd_;
+  fd_ = -1;
+  // The descriptor is gone whatever close answers, so it is never closed twice.
+  if (::close(fd) != 0)
+    throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(errno));
 }
 
 int64_t TFileStream::Read(void *buffer, int64_t count) {

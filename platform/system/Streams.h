@@ -167,12 +167,16 @@ constexpr uint32_t fmCreate = 0xFF00;
 
 class TFileStream : public TStream {
 public:
-  // fmCreate creates or truncates the file; an exclusive share mode takes an
-  // exclusive lock on it for the life of the stream. Raises EFCreateError or
-  // EFOpenError naming the file.
+  // fmCreate creates the file or, once it holds the file's exclusive lock,
+  // empties it; an exclusive share mode takes an exclusive lock on it for the
+  // life of the stream. Opening anything but a regular file (creating may be
+  // given a device or a pipe) raises, as does a lock held elsewhere:
+  // EFCreateError or EFOpenError naming the file.
   TFileStream(const std::string &fileName, uint32_t mode);
   // Adopts a descriptor that the caller opened.
   TFileStream(int fd, std::string fileName);
+  // Closes without raising: a writer that must know its bytes reached the
+  // file calls Close first.
   ~TFileStream() override;
   TFileStream(const TFileStream &) = delete;
   TFileStream &operator=(const TFileStream &) = delete;
@@ -181,6 +185,9 @@ public:
   int64_t Write(const void *buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  // Closes the file; what the system could not finish writing raises
+  // EWriteError naming the file. Closing again does nothing.
+  void Close();
 
   const std::string &FileName() const { return fileName_; }
   int Handle() const { return fd_; }

@@ -223,6 +223,7 @@ void TStrings::LoadFromFile(const std::string &fileName) {
 void TStrings::SaveToFile(const std::string &fileName) const {
   TFileStream file(fileName, fmCreate);
   SaveToStream(file);
+  file.Close();
 }
 
 void TStrings::LoadFromStream(TStream &stream) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
 
 #include "PageTestTools.h"
 #include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLUtils.h"
 #include "platform/system/Files.h"
 #include "platform/system/Streams.h"
 
@@ -99,6 +105,91 @@ TEST(PageStorage, OnlyChangedPagesAreWrittenAgain) {
   EXPECT_EQ(storage->Pages(0)->ObjectCount(), 2);
   ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
   EXPECT_GT(st.st_size, grown);
+}
+
+// A folder of its own, whose file events are watched from its making.
+class TWatchedFolder {
+public:
+  struct TEvent {
+    std::string name;
+    uint32_t mask;
+  };
+  TWatchedFolder() {
+    char pattern[] = "/tmp/page-storage-XXXXXX";
+    if (mkdtemp(pattern) != nullptr)
+      path_ = pattern;
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(watch_, path_.c_str(), IN_CREATE | IN_OPEN | IN_CLOSE), 0);
+  }
+  ~TWatchedFolder() {
+    close(watch_);
+    std::filesystem::remove_all(path_);
+  }
+  const std::string &Path() const { return path_; }
+  // The events since the last call.
+  std::vector<TEvent> Events() {
+    std::vector<TEvent> events;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch_, buffer, sizeof buffer)) > 0;)
+      for (char *p = buffer; p < buffer + n;) {
+        auto *event = reinterpret_cast<inotify_event *>(p);
+        events.push_back({event->len ? event->name : "", event->mask});
+        p += sizeof(inotify_event) + event->len;
+      }
+    return events;
+  }
+
+private:
+  std::string path_;
+  int watch_ = -1;
+};
+
+// The temporary file is opened once, when it is created, and kept open: it is
+// never closed and opened again by name, so nothing put in its place in
+// between (a link to another file, say) receives the pages.
+TEST(PageStorage, TemporaryFileIsOpenedOnlyWhenCreated) {
+  TWatchedFolder dir;
+  std::string saved = RLUtils::TempDir;
+  RLUtils::TempDir = dir.Path();
+  StoragePtr storage(new TRLGraphicStorage());
+  for (int i = 0; i < 7; ++i)
+    storage->Add(NumberedPage(i));
+  ExpectPage(storage->Pages(0), 0);
+  EXPECT_EQ(std::filesystem::path(storage->TempFileName()).parent_path(), dir.Path());
+  int opens = 0, closes = 0;
+  for (const auto &event : dir.Events()) {
+    opens += (event.mask & IN_OPEN) != 0;
+    closes += (event.mask & IN_CLOSE) != 0;
+  }
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(closes, 0);
+  storage.reset();
+  RLUtils::TempDir = saved;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())); // the file went with the storage
+}
+
+// The report benchmark keeps its pages in the temporary folder, as the
+// server does, and writes nothing but its output in the current folder.
+TEST(PageStorage, BenchmarkKeepsItsPagesInTheTemporaryFolder) {
+  TWatchedFolder work, temp;
+  std::string command = "cd '" + work.Path() + "' && TMPDIR='" + temp.Path() + "' '" +
+                        VLX_BINARY_DIR + "/bench/table_report' 200 out.pdf 2>&1";
+  FILE *run = popen(command.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string output;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, run))
+    output.append(buf, n);
+  ASSERT_EQ(pclose(run), 0) << output;
+  auto created = [](TWatchedFolder &dir) {
+    std::set<std::string> names;
+    for (const auto &event : dir.Events())
+      if (event.mask & IN_CREATE)
+        names.insert(event.name.substr(0, 3) == "~fr" ? "~fr" : event.name);
+    return names;
+  };
+  EXPECT_EQ(created(work), std::set<std::string>{"out.pdf"});
+  EXPECT_EQ(created(temp).count("~fr"), 1u);
 }
 
 TEST(PageStorage, UpdateWritesTheChangedPage) {

@@ -56,6 +56,28 @@ TEST(GraphicsImage, BitmapRoundTripAndPalette) {
   EXPECT_EQ(pal.ScanLine(0)[0], 0x0000FFu);
 }
 
+// Pillow's 2 x 2 24-bit bitmap of red, green / blue, white, with its pixels
+// moved to offset 2048 behind zero bytes (Pillow reads it back unchanged).
+std::string FarPixelsBmp() {
+  TMemoryStream file;
+  file.LoadFromFile(std::string(VLX_SOURCE_DIR) + "/tests/fixtures/images/rgb24_2x2_at2048.bmp");
+  return file.AsString();
+}
+
+TEST(GraphicsImage, BitmapPixelsMayStartFarPastTheHeader) {
+  std::string file = FarPixelsBmp();
+  ASSERT_EQ(file.size(), 2048u + 16u);
+  TBitmap bmp;
+  TBytesStream in(file);
+  bmp.LoadFromStream(in);
+  ASSERT_EQ(bmp.Width(), 2);
+  ASSERT_EQ(bmp.Height(), 2);
+  EXPECT_EQ(bmp.ScanLine(0)[0], 0xFF0000u);
+  EXPECT_EQ(bmp.ScanLine(0)[1], 0x00FF00u);
+  EXPECT_EQ(bmp.ScanLine(1)[0], 0x0000FFu);
+  EXPECT_EQ(bmp.ScanLine(1)[1], 0xFFFFFFu);
+}
+
 TEST(GraphicsImage, IconRoundTripKeepsMask) {
   TIcon icon;
   std::vector<uint32_t> px(16 * 16, 0x336699);
@@ -193,6 +215,8 @@ TEST(GraphicsImage, DamagedFilesRaise) {
       {"empty bitmap file", "", 0},
       {"bitmap truncated in its pixels", bmp.substr(0, bmp.size() - 3), 0},
       {"bitmap truncated in its header", bmp.substr(0, 20), 0},
+      {"bitmap cut short of its far pixels", FarPixelsBmp().substr(0, 2050), 0},
+      {"bitmap cut short of its pixel offset", FarPixelsBmp().substr(0, 1500), 0},
       {"bitmap of absurd width", huge, 0},
       {"bitmap with unknown header size", badHeader, 0},
       {"bitmap with run-length compression", rle, 0},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +83,14 @@ TEST_F(StreamTools, FaultsNameTheLineOrOffset) {
   r = Tool("bin2form", dir / "missing.bin", dir / "out.txt");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.output.find("cannot open"), std::string::npos);
+
+  fs::create_directory(dir / "folder.bin");
+  r = Tool("bin2form", dir / "folder.bin", dir / "out.txt");
+  EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.output;
+  EXPECT_NE(r.output.find("cannot open " + (dir / "folder.bin").string() + ": Cannot open file"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Is a directory"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -57,6 +58,9 @@ TEST_F(SystemIniFiles, ReadsValuesLikeThePrivateProfile) {
       {"[s]\nk=a=b\n", "s", "k", "a=b"},
       {"[s]\rk=cr only\r", "s", "k", "cr only"},
       {"", "s", "k", "default"},
+      {"\xEF\xBB\xBF[Crypt]\r\nKey=k\r\n", "Crypt", "Key", "k"}, // an editor's byte-order mark
+      {"\xEF\xBB\xBF\r\n[s]\r\nk=1\r\n", "s", "k", "1"},
+      {"[s]\n\xEF\xBB\xBFk=1\n", "s", "k", "default"}, // a mark elsewhere is text
   };
   for (const auto &c : cases) {
     Put(c.file);
@@ -76,6 +80,20 @@ TEST_F(SystemIniFiles, MissingFileGivesDefaults) {
   list.Add("stale");
   ini.ReadSections(list);
   EXPECT_EQ(list.Count(), 0);
+}
+
+// A folder where the file should be is an error naming it, never the defaults.
+TEST_F(SystemIniFiles, AFolderInPlaceOfTheFileRaises) {
+  ASSERT_TRUE(std::filesystem::create_directory(path));
+  TIniFile ini(path);
+  try {
+    ini.ReadString("Crypt", "Key", "default");
+    ADD_FAILURE() << "read";
+  } catch (const EFOpenError &e) {
+    EXPECT_NE(e.Message.find(path), std::string::npos) << e.Message;
+  }
+  EXPECT_THROW(ini.SectionExists("Crypt"), EFOpenError);
+  std::filesystem::remove(path);
 }
 
 TEST_F(SystemIniFiles, TypedValues) {
@@ -139,6 +157,11 @@ TEST_F(SystemIniFiles, WritingKeepsTheRestOfTheFile) {
   ini.EraseSection("banco");
   ini.DeleteKey("none", "x");
   EXPECT_EQ(Get(), "; settings\r\n[Lang]\r\nipserv=http://srv/rel\r\n\r\n[New]\r\nn=-3\r\nb=1\r\n");
+
+  // A byte-order mark stays where the editor put it.
+  Put("\xEF\xBB\xBF[Crypt]\r\nKey=old\r\n");
+  ini.WriteString("Crypt", "Key", "new");
+  EXPECT_EQ(Get(), "\xEF\xBB\xBF[Crypt]\r\nKey=new\r\n");
 }
 
 TEST_F(SystemIniFiles, WritingCreatesTheFileAndKeepsItsMode) {

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/system/Streams.h"
 
@@ -18,6 +25,11 @@ std::string Read(TStream &s, int64_t count) {
   std::string text(static_cast<size_t>(count), '\0');
   s.ReadBuffer(text.data(), count);
   return text;
+}
+
+std::string FileBytes(const std::string &name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -200,5 +212,98 @@ TEST(Streams, MemoryStreamLoadsSavesAndCopies) {
   EXPECT_EQ(copy.CopyFrom(out, 0), 6000);
   EXPECT_EQ(copy.Size(), 6002);
   EXPECT_EQ(Contents(copy).substr(2), Contents(out));
+  std::remove(name.c_str());
+}
+
+// A file that another open file (here of this process, as flock sees it)
+// holds locked is refused to a writer and keeps its bytes; once it is free,
+// creating it empties it.
+TEST(Streams, FileStreamLeavesALockedFileWhole) {
+  std::string name = testing::TempDir() + "locked_" + std::to_string(getpid()) + ".bin";
+  struct Case {
+    const char *what;
+    int lock;
+    uint32_t mode;
+  } cases[] = {
+      {"a writer's lock, creating", LOCK_EX, fmCreate},
+      {"a reader's lock, creating", LOCK_SH, fmCreate},
+      {"a writer's lock, writing", LOCK_EX, fmOpenWrite | fmShareExclusive},
+      {"a writer's lock, reading", LOCK_EX, fmOpenRead | fmShareDenyWrite},
+  };
+  for (const Case &c : cases) {
+    std::ofstream(name, std::ios::binary) << "a document being written";
+    int holder = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, c.lock | LOCK_NB), 0);
+    try {
+      TFileStream refused(name, c.mode);
+      ADD_FAILURE() << c.what << ": opened";
+    } catch (const EStreamError &e) {
+      EXPECT_NE(e.Message.find("in use by another process"), std::string::npos) << e.Message;
+      EXPECT_NE(e.Message.find(name), std::string::npos) << e.Message;
+    }
+    EXPECT_EQ(FileBytes(name), "a document being written") << c.what;
+    ::close(holder);
+  }
+  {
+    TFileStream free(name, fmCreate);
+    Write(free, "new");
+    free.Close();
+  }
+  EXPECT_EQ(FileBytes(name), "new");
+  std::remove(name.c_str());
+}
+
+// Only regular files open as streams: a folder or a pipe is refused at once,
+// naming it, whatever the mode, rather than read as endless or empty bytes.
+TEST(Streams, FileStreamOpensOnlyRegularFiles) {
+  std::string dir = testing::TempDir() + "streams_dir_" + std::to_string(getpid());
+  std::string fifo = dir + "/pipe";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    uint32_t mode;
+  } cases[] = {
+      {dir, fmOpenRead},
+      {dir, fmOpenRead | fmShareDenyWrite},
+      {dir, fmOpenReadWrite | fmShareExclusive},
+      {dir, fmCreate},
+      {fifo, fmOpenRead | fmShareDenyWrite},
+      {fifo, fmOpenReadWrite},
+  };
+  for (const Case &c : cases) {
+    try {
+      TFileStream opened(c.name, c.mode);
+      ADD_FAILURE() << c.name << " opened in mode " << c.mode;
+    } catch (const EStreamError &e) {
+      bool create = c.mode == fmCreate;
+      EXPECT_TRUE(create ? dynamic_cast<const EFCreateError *>(&e) != nullptr
+                         : dynamic_cast<const EFOpenError *>(&e) != nullptr)
+          << e.ClassName();
+      EXPECT_NE(e.Message.find("\"" + c.name + "\""), std::string::npos) << e.Message;
+    }
+  }
+  TMemoryStream memory;
+  EXPECT_THROW(memory.LoadFromFile(dir), EFOpenError);
+  std::filesystem::remove_all(dir);
+}
+
+// Closing reports what the system could not finish, as a write error naming
+// the file; a closed stream closes no second time.
+TEST(Streams, FileStreamCloseRaisesItsErrors) {
+  std::string name = testing::TempDir() + "closed_" + std::to_string(getpid()) + ".bin";
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::close(fd), 0);
+  TFileStream stale(fd, name); // a descriptor that is no longer open
+  try {
+    stale.Close();
+    ADD_FAILURE() << "closed";
+  } catch (const EWriteError &e) {
+    EXPECT_NE(e.Message.find(name), std::string::npos) << e.Message;
+  }
+  stale.Close();
+  EXPECT_EQ(stale.Handle(), -1);
   std::remove(name.c_str());
 }

@@ -131,6 +131,7 @@ TEST_F(Crypt, KeySetting) {
       {"[Lang]\r\ntype=,\r\n", std::string(DefaultCryptKey)},
       {"[Crypt]\r\nKey=Outra chave 123\r\n", "Outra chave 123"},
       {"[crypt]\r\nkey = \" blanks at the ends \"\r\n", " blanks at the ends "},
+      {"\xEF\xBB\xBF[Crypt]\r\nKey=Outra chave 123\r\n", "Outra chave 123"}, // saved by an editor
       {"[Crypt]\r\nKey=\r\n", "!"},
       {"[Crypt]\r\nKey=\"\"\r\n", "!"},
   };

@@ -206,6 +206,15 @@ TEST_F(DataModule, Failures) {
       {"no authentication file",
        [](DataModule &t) { std::remove((t.rel + "/Auvellix.xml").c_str()); }, kStream,
        "Auvellix.xml"},
+      {"a folder in place of the authentication file",
+       [](DataModule &t) {
+         std::remove((t.rel + "/Auvellix.xml").c_str());
+         std::filesystem::create_directory(t.rel + "/Auvellix.xml");
+       },
+       kStream, "Auvellix.xml\". Is a directory"},
+      {"a folder in place of vlx.ini",
+       [](DataModule &t) { std::filesystem::create_directory(t.bin + "/vlx.ini"); }, kStream,
+       "vlx.ini\". Is a directory"},
       {"a missing field",
        [](DataModule &t) {
          t.WriteAuth(
@@ -253,9 +262,10 @@ TEST_F(DataModule, Failures) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    std::remove((rel + "/Auvellix.xml").c_str());
+    std::remove((bin + "/vlx.ini").c_str());
     WriteAuth({Row("sqlite-3", "", "0", "x.db", "", "pw")});
     WriteFile(bin + "/vellix.dat", "");
-    std::remove((bin + "/vlx.ini").c_str());
     web->DiretorioRelatorios = rel;
     Unit1::WebModule1 = web.get();
     c.arrange(*this);
