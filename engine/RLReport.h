@@ -1195,7 +1195,7 @@ public:
   // Raises when the data set has no such field.
   TField *Field() const;
   void LoadPicture();
-  void PerformPrint() override;
+  bool CanPrint() override;
   void Notification(TComponent *component, TOperation operation) override;
 
 private:
