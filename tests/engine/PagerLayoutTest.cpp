@@ -22,6 +22,17 @@ void Details(TPrepareHost &h, int rows, int height = 30, TRLCustomPager *pager =
   h.Band(pager ? pager : h.report, btDetail, height, "D", src);
 }
 
+// A group on G over records of the given groups: a header of 20, then details.
+TRLGroup *GroupOfRows(TPrepareHost &h, const std::vector<std::string> &groups, int height) {
+  TDataSource *src = h.Rows(0, groups);
+  h.report->SetDataSource(src);
+  TRLGroup *g = h.Group(h.report, "G1");
+  g->SetDataFields("G");
+  h.Band(g, btHeader, 20, "GH");
+  h.Band(g, btDetail, height, "D", src);
+  return g;
+}
+
 const PagerCase PagerCases[] = {
     {"TitleOnFirstPageHeaderAndFooterOnEvery",
      [](TPrepareHost &h) {
@@ -98,36 +109,20 @@ const PagerCase PagerCases[] = {
      "1: D1 / 2: D2 / 3: D3"},
     {"GroupsWithNewPageBeforeEachGroup",
      [](TPrepareHost &h) {
-       TDataSource *src = h.Rows(0, {"A", "A", "B", "B", "B", "C"});
-       h.report->SetDataSource(src);
        h.Band(h.report, btHeader, 20, "H");
-       TRLGroup *g = h.Group(h.report, "G1");
-       g->SetDataFields("G");
+       TRLGroup *g = GroupOfRows(h, {"A", "A", "B", "B", "B", "C"}, 20);
        g->PageBreaking = pbBeforePrint;
-       h.Band(g, btHeader, 20, "GH");
-       h.Band(g, btDetail, 20, "D", src);
        h.Band(g, btSummary, 20, "GS");
      },
      "1: H GH D1 D2 GS / 2: H GH D3 D4 D5 GS / 3: H GH D6 GS"},
     {"GroupHeadersRepeatAtTheTopOfTheNextPage",
      [](TPrepareHost &h) {
-       TDataSource *src = h.Rows(0, {"A", "A", "A", "A", "A", "A", "A", "A"});
-       h.report->SetDataSource(src);
-       TRLGroup *g = h.Group(h.report, "G1");
-       g->SetDataFields("G");
-       h.Band(g, btHeader, 20, "GH");
-       h.Band(g, btDetail, 50, "D", src);
+       GroupOfRows(h, {"A", "A", "A", "A", "A", "A", "A", "A"}, 50);
      },
      "1: GH D1 D2 D3 D4 D5 / 2: GH D6 D7 D8"},
     {"IntegralGroupMovesWholeToTheNextPage",
      [](TPrepareHost &h) {
-       TDataSource *src = h.Rows(0, {"A", "A", "A", "B", "B", "B"});
-       h.report->SetDataSource(src);
-       TRLGroup *g = h.Group(h.report, "G1");
-       g->SetDataFields("G");
-       g->SetIntegralHeight(true);
-       h.Band(g, btHeader, 20, "GH");
-       h.Band(g, btDetail, 50, "D", src);
+       GroupOfRows(h, {"A", "A", "A", "B", "B", "B"}, 50)->SetIntegralHeight(true);
      },
      // Group B's header and first two details move with its third detail.
      "1: GH D1 D2 D3 GH D4 D5 / 2: D6"},
@@ -179,12 +174,7 @@ const PageRowCase PageRowCases[] = {
     {"AGroupStartingNearTheFootBreaksBeforeItsFirstDetail", 300,
      [](TPrepareHost &h) {
        HeaderAndFooter(h);
-       TDataSource *src = h.Rows(0, {"A", "A", "B"});
-       h.report->SetDataSource(src);
-       TRLGroup *g = h.Group(h.report, "G1");
-       g->SetDataFields("G");
-       h.Band(g, btHeader, 20, "GH");
-       h.Band(g, btDetail, 100, "D", src);
+       GroupOfRows(h, {"A", "A", "B"}, 100);
      },
      // Group B's detail needs 100 of the 40 left below 240: the group starts
      // on the next page, its header with it.
@@ -195,12 +185,8 @@ const PageRowCase PageRowCases[] = {
        TDataSource *master = h.Rows(2);
        h.report->SetDataSource(master);
        h.Band(h.report, btDetail, 60, "M", master);
-       auto *sub = new TRLSubDetail(h.form.get());
-       sub->SetName("Sub1");
-       sub->SetParent(h.report);
-       sub->SetTop(5000);
        TDataSource *detail = h.Rows(1);
-       sub->SetDataSource(detail);
+       TRLSubDetail *sub = h.SubDetail(h.report, "Sub1", detail);
        h.Band(sub, btHeader, 20, "SH");
        h.Band(sub, btDetail, 100, "S", detail);
      },
