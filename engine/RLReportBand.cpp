@@ -147,7 +147,13 @@ void TRLCustomBand::AdvancePosition(int, int height) { ParentPager().RelativePag
 
 bool TRLCustomBand::FitsOnANewPage(int height) {
   TRLCustomPager &pager = ParentPager();
-  return !pager.PageHoldsOnlyHeaders() && height <= pager.FreshPageRoom(bandType_ == btSummary);
+  if (pager.PageHoldsOnlyHeaders())
+    return false;
+  int room = pager.FreshPageRoom(bandType_ == btSummary);
+  // A header's room on a new page starts above the header itself.
+  if (bandType_ == btHeader || bandType_ == btColumnHeader)
+    room += Height();
+  return height <= room;
 }
 
 bool TRLCustomBand::GoesToANewPage(int height, int space) {

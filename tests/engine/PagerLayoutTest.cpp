@@ -22,13 +22,14 @@ void Details(TPrepareHost &h, int rows, int height = 30, TRLCustomPager *pager =
   h.Band(pager ? pager : h.report, btDetail, height, "D", src);
 }
 
-// A group on G over records of the given groups: a header of 20, then details.
-TRLGroup *GroupOfRows(TPrepareHost &h, const std::vector<std::string> &groups, int height) {
+// A group on G over records of the given groups: a header, then details.
+TRLGroup *GroupOfRows(TPrepareHost &h, const std::vector<std::string> &groups, int height,
+                      int headerHeight = 20) {
   TDataSource *src = h.Rows(0, groups);
   h.report->SetDataSource(src);
   TRLGroup *g = h.Group(h.report, "G1");
   g->SetDataFields("G");
-  h.Band(g, btHeader, 20, "GH");
+  h.Band(g, btHeader, headerHeight, "GH");
   h.Band(g, btDetail, height, "D", src);
   return g;
 }
@@ -179,6 +180,12 @@ const PageRowCase PageRowCases[] = {
      // Group B's detail needs 100 of the 40 left below 240: the group starts
      // on the next page, its header with it.
      "1: H@0 GH@20 D1@40 D2@140 F@280 / 2: H@0 GH@20 D3@40 F@280"},
+    {"AGroupHeaderThatFitsANewPageGoesThereWhole", 300,
+     [](TPrepareHost &h) {
+       HeaderAndFooter(h);
+       GroupOfRows(h, {"A", "A", "B"}, 20, 150);
+     },
+     "1: H@0 GH@20 D1@170 D2@190 F@280 / 2: H@0 GH@20 D3@170 F@280"},
     {"ASubDetailStartingNearTheFootBreaksBeforeItsFirstDetail", 300,
      [](TPrepareHost &h) {
        HeaderAndFooter(h);
