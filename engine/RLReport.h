@@ -646,6 +646,11 @@ public:
 
   // The check before printing: a band that does not fit goes to the next page.
   void CheckFit();
+  // A band of height that does not fit here would fit whole on a new page.
+  bool FitsOnANewPage(int height);
+  // A band (or the rest of one) of height that does not fit in the space
+  // left goes to a new page instead of being cut here.
+  bool GoesToANewPage(int height, int space);
 
 private:
   TRLBandType bandType_ = btDetail;
@@ -745,6 +750,9 @@ public:
   int RelativePagerRow = 0;
   int DetailsInSurface = 0;
   int DataBandPrinted = 0;
+  // Bands other than headers and column headers on the current page part,
+  // printed by this pager or any pager inside it.
+  int BodyBandPrinted = 0;
   int DetailCount = 0;
   TRLPagerStatus PagerStatus;
   TRLPageBreaking PageBreaking = pbNone;
@@ -775,6 +783,12 @@ public:
   virtual int GetRelativeDetailLimit();
   virtual int GetRelativeSummaryRow();
   virtual int GetRelativeColumnFooterRow();
+  // The rows a band of this pager finds on a new page, from below the headers
+  // that print again there down to its limit (the footer row for a summary).
+  virtual int FreshPageRoom(bool summary);
+  // The page holds nothing but headers, in this pager and every enclosing one:
+  // a new page would offer a band no more room.
+  bool PageHoldsOnlyHeaders() const;
   // Each moves the row down to its place; False when the row was already there or below.
   bool GoFooterRow();
   bool GoSummaryRow();
@@ -1195,7 +1209,7 @@ public:
   // Raises when the data set has no such field.
   TField *Field() const;
   void LoadPicture();
-  void PerformPrint() override;
+  bool CanPrint() override;
   void Notification(TComponent *component, TOperation operation) override;
 
 private:

@@ -145,23 +145,30 @@ void TRLCustomBand::SkipToNextPosition() {
 
 void TRLCustomBand::AdvancePosition(int, int height) { ParentPager().RelativePagerRow += height; }
 
-namespace {
-
-// A page that holds no data band yet gains nothing from a break: the band
-// would meet the same headers on the next page.
-bool PageHoldsOnlyHeaders(TRLCustomPager &pager) {
-  return pager.DataBandPrinted == 0 && pager.DetailsInSurface == 0;
+bool TRLCustomBand::FitsOnANewPage(int height) {
+  TRLCustomPager &pager = ParentPager();
+  if (pager.PageHoldsOnlyHeaders())
+    return false;
+  int room = pager.FreshPageRoom(bandType_ == btSummary);
+  // A header's room on a new page starts above the header itself.
+  if (bandType_ == btHeader || bandType_ == btColumnHeader)
+    room += Height();
+  return height <= room;
 }
 
-} // namespace
+bool TRLCustomBand::GoesToANewPage(int height, int space) {
+  // A band too tall for any page is cut as one that may be cut; a page that
+  // holds only headers offers no more room than the next would.
+  return (IntegralHeight && FitsOnANewPage(height)) ||
+         (space < MinHeight && !ParentPager().PageHoldsOnlyHeaders());
+}
 
 void TRLCustomBand::CheckFit() {
   if (Options.Contains(boOptimisticPageBreak) || bandType_ == btColumnFooter ||
       bandType_ == btFooter)
     return;
   int space;
-  if (!HeightFits(Height(), space) && (IntegralHeight || space < MinHeight) &&
-      !PageHoldsOnlyHeaders(ParentPager()))
+  if (!HeightFits(Height(), space) && GoesToANewPage(Height(), space))
     SkipToNextPosition();
 }
 
@@ -196,19 +203,27 @@ void TRLCustomBand::WriteSurface() {
     slice = PrintHeight - printed;
     int space;
     if (bandType_ != btColumnFooter && bandType_ != btFooter && !HeightFits(slice, space)) {
-      bool skip = true;
-      if (!IntegralHeight && space >= MinHeight) {
-        int row = printed + space;
-        if (Surface().FindFreeRow(row, row) && row >= MinHeight && row > printed) {
-          slice = row - printed;
-          skip = false;
-        }
-      }
-      // The remainder goes whole onto the next page; a band that does not
-      // fit on a page holding only headers would not fit on the next one
-      // either, so it is written here instead of leaving that page empty.
-      if (skip && !(printed == 0 && PageHoldsOnlyHeaders(pager)))
+      if (GoesToANewPage(slice, space)) {
         SkipToNextPosition();
+        continue;
+      }
+      if (space > 0) {
+        // Cut above any text that no cut may split; with no such row the
+        // remainder goes whole to a new page that holds it, or is cut right
+        // at the limit when none would.
+        int row = printed + space;
+        if (Surface().FindFreeRow(row, row) && row >= MinHeight && row > printed)
+          slice = row - printed;
+        else if (FitsOnANewPage(slice)) {
+          SkipToNextPosition();
+          continue;
+        } else
+          slice = space;
+      } else if (!pager.PageHoldsOnlyHeaders()) {
+        SkipToNextPosition();
+        continue;
+      }
+      // Otherwise headers fill the page: the band is written here whole.
     }
     TRect source = Rect(0, printed, PrintWidth, printed + slice);
     TRect dest = Bounds(PrintLeft, PrintTop, PrintWidth, slice);
@@ -232,6 +247,9 @@ void TRLCustomBand::WriteSurface() {
 
 void TRLCustomBand::SurfaceClosed() {
   TRLCustomBandSet::SurfaceClosed();
+  if (bandType_ != btHeader && bandType_ != btColumnHeader)
+    for (TRLCustomPager *p = FindParentPager(); p; p = p->FindParentPager())
+      ++p->BodyBandPrinted;
   if (bandType_ == btDetail && Computable)
     ++ParentPager().DetailsInSurface;
   if (PageBreaking == pbAfterPrint)

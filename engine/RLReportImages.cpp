@@ -175,9 +175,10 @@ void TRLCustomDBImage::LoadPicture() {
   Picture()->SetGraphic(GraphicOfBytes(bytes));
 }
 
-void TRLCustomDBImage::PerformPrint() {
+bool TRLCustomDBImage::CanPrint() {
+  // The record's picture is taken before anything sizes the control, so that
+  // its size follows this record's picture and never an earlier one's.
   LoadPicture();
-  // The size follows the picture of this record, taken before anything prints.
   PictureChanged();
-  TRLCustomImage::PerformPrint();
+  return TRLCustomImage::CanPrint();
 }

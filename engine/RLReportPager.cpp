@@ -79,8 +79,35 @@ int TRLCustomPager::GetRelativeDetailLimit() {
   return GetRelativeFooterRow() - ColumnFooterHeight();
 }
 
+namespace {
+
+// The page row where the bands of pager start on a new page: each pager of the
+// chain starts below its insets and the headers that print again there.
+int FreshPageTop(const TRLCustomPager &pager) {
+  const TRLCustomPager *q = pager.ParentPagerOrNone();
+  int top = q ? FreshPageTop(*q) : pager.AbsolutePrintPosition().Y;
+  return top + pager.PrintInsets().Top + VisibleHeightOf(pager.SortedBands, btHeader, false) +
+         VisibleHeightOf(pager.SortedBands, btColumnHeader, false);
+}
+
+} // namespace
+
+int TRLCustomPager::FreshPageRoom(bool summary) {
+  // The footer row stays where it is on every page.
+  int limit = summary ? GetRelativeFooterRow() : GetRelativeDetailLimit();
+  return limit + AbsolutePrintPosition().Y - FreshPageTop(*this);
+}
+
+bool TRLCustomPager::PageHoldsOnlyHeaders() const {
+  for (const TRLCustomPager *p = this; p; p = p->ParentPagerOrNone())
+    if (p->BodyBandPrinted > 0)
+      return false;
+  return true;
+}
+
 void TRLCustomPager::ResetPageCounters() {
   DataBandPrinted = 0;
+  BodyBandPrinted = 0;
   DetailsInSurface = 0;
   newPageNeeded_ = false;
   RelativePagerRow = PrintInsets().Top;

@@ -158,11 +158,11 @@ void TRLCustomSite::SetMargins(TRLMargins *value) {
 
 void TRLCustomSite::Loaded() {
   TRLCustomControl::Loaded();
-  AdjustBounds();
-  // Children come with their places from the definition: anchors follow only
-  // later changes of size.
+  // Children come with their places for the stored size: anchors follow only
+  // changes of size from there on.
   alignedWidth_ = Width();
   alignedHeight_ = Height();
+  AdjustBounds();
   DoAlignControls(GetClientRect());
 }
 

@@ -1,6 +1,6 @@
 // Bands printing through a small pager: every band type writes its frame and
 // controls at the pager's row, a band is cut across pages (or moved whole),
-// a band taller than a page is written once, page-break requests, carbon
+// a band taller than a page is cut across pages, page-break requests, carbon
 // copies of a band block, and the detail grid's cells.
 #include <gtest/gtest.h>
 
@@ -189,16 +189,16 @@ TEST_F(BandPrint, ABandIsCutWhereItStopsFitting) {
   }
 }
 
-TEST_F(BandPrint, ABandTallerThanAPageIsWrittenOnce) {
+TEST_F(BandPrint, ABandTallerThanAPageIsCutAcrossPages) {
   struct Case {
     const char *Name;
     bool IntegralHeight;
     bool DataBefore;
-    int Pages, Breaks;
+    int FirstTop; // where the band starts on the first page
   } cases[] = {
-      {"integral, on a page with only headers", true, false, 1, 0},
-      {"integral, after data", true, true, 2, 1},
-      {"cut, with no free row above its text", false, false, 1, 0},
+      {"integral, on a page with only headers", true, false, 20},
+      {"integral, after data: cut from there on", true, true, 30},
+      {"cut at the limit, with no free row above its text", false, false, 20},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -215,8 +215,20 @@ TEST_F(BandPrint, ABandTallerThanAPageIsWrittenOnce) {
         c.IntegralHeight ? TRect{} : Rect(0, 0, 10, 500);
     bands.push_back(tall);
     Run(bands);
-    EXPECT_EQ(static_cast<int>(pager->Pages.size()), c.Pages);
-    EXPECT_EQ(pager->Breaks, c.Breaks);
+    ASSERT_EQ(pager->Pages.size(), 2u);
+    EXPECT_EQ(pager->Breaks, 1);
+    // The band's frame, shifted up by what went before, is clipped to each slice.
+    int firstSlice = 300 - c.FirstTop;
+    std::vector<TRect> clips[2];
+    for (int p = 0; p < 2; ++p)
+      for (int i = 0; i < pager->Pages[p]->ObjectCount(); ++i)
+        if (dynamic_cast<const TRLSetClipRectObject *>(pager->Pages[p]->Objects(i)))
+          clips[p].push_back(RLMetaVCL::MetaRectToRect(pager->Pages[p]->Objects(i)->BoundsRect));
+    ASSERT_FALSE(clips[0].empty());
+    ASSERT_FALSE(clips[1].empty());
+    EXPECT_EQ(clips[0].back(), Rect(0, c.FirstTop, 200, 300));
+    EXPECT_EQ(clips[1].back(), Rect(0, 20, 200, 20 + 500 - firstSlice));
+    EXPECT_EQ(pager->RelativePagerRow, 20 + 500 - firstSlice);
     for (TRLCustomBand *b : bands)
       b->Free();
   }

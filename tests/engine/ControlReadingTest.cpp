@@ -4,7 +4,10 @@
 // fonts taken from the parent, and controls of other kinds laid out in a band.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "pagemodel/RLConsts.h"
+#include "pagemodel/RLMetaVCL.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
@@ -16,6 +19,7 @@ class ControlReading : public ::testing::Test {
 protected:
   void SetUp() override {
     RLReport::RegisterControlClasses();
+    RLReport::RegisterPreparationClasses();
     Classes::RegisterClass(TControlTestForm::StaticClass());
     Classes::RegisterClass(TTestPager::StaticClass());
     ComponentReader::RegisterInertClass("TChartStandIn");
@@ -98,6 +102,53 @@ TEST_F(ControlReading, ControlsOfOtherKindsKeepTheirPlaceInTheLayout) {
   auto *chart = form->FindComponent("Chart1");
   EXPECT_EQ(RLReport::ControlBounds(chart), Rect(0, 50, 200, 80));
   EXPECT_EQ(Find<TRLPanel>("Panel1")->BoundsRect(), Rect(0, 0, 200, 50));
+}
+
+} // namespace
+
+namespace {
+
+// A definition stores each control where it was laid out for the band's
+// stored size; loading must not move it by its anchors.
+TEST_F(ControlReading, AnchoredControlsKeepTheirStoredPlaces) {
+  const char *anchorSets[] = {
+      "[fkLeft, fkTop]", "[fkLeft, fkBottom]", "[fkRight]",         "[fkLeft, fkRight]", "[fkLeft]",
+      "[fkTop]",         "[fkBottom]",         "[fkTop, fkBottom]",
+  };
+  std::string labels;
+  for (size_t i = 0; i < std::size(anchorSets); ++i)
+    labels += "      object Label" + std::to_string(i) +
+              ": TRLLabel\n        Left = " + std::to_string(4 + 24 * i) +
+              "\n        Top = 30\n        Width = 20\n" +
+              "        Height = 16\n        Anchors = " + anchorSets[i] +
+              "\n        AutoSize = False\n        Caption = 'L" + std::to_string(i) +
+              "'\n      end\n";
+  Read("    object Band1: TRLBand\n      Left = 0\n      Top = 0\n      Width = 200\n"
+       "      Height = 56\n" +
+       labels + "    end\n");
+  auto *pager = Find<TTestPager>("Report1");
+  auto *band = Find<TRLBand>("Band1");
+  ASSERT_EQ(band->Height(), 56);
+  for (size_t i = 0; i < std::size(anchorSets); ++i) {
+    SCOPED_TRACE(anchorSets[i]);
+    auto *label = Find<TRLLabel>(("Label" + std::to_string(i)).c_str());
+    EXPECT_EQ(label->BoundsRect(), Bounds(4 + 24 * i, 30, 20, 16));
+  }
+  pager->BeginPage();
+  pager->PrintBand(*band);
+  pager->EndPage();
+  ASSERT_EQ(pager->Pages.size(), 1u);
+  const TRLGraphicSurface &page = *pager->Pages[0];
+  std::map<std::string, TRect> printed;
+  for (int i = 0; i < page.ObjectCount(); ++i)
+    if (auto *t = dynamic_cast<const TRLTextObject *>(page.Objects(i)))
+      printed[t->DisplayText()] = RLMetaVCL::MetaRectToRect(t->BoundsRect);
+  for (size_t i = 0; i < std::size(anchorSets); ++i) {
+    SCOPED_TRACE(anchorSets[i]);
+    auto it = printed.find("L" + std::to_string(i));
+    ASSERT_NE(it, printed.end());
+    EXPECT_EQ(it->second, Bounds(4 + 24 * i, 30, 20, 16));
+  }
 }
 
 } // namespace

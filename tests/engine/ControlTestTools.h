@@ -137,6 +137,9 @@ public:
   int GetRelativeDetailLimit() override { return DetailLimit; }
   int GetRelativeSummaryRow() override { return SummaryRow; }
   int GetRelativeColumnFooterRow() override { return ColumnFooterRow; }
+  int FreshPageRoom(bool summary) override {
+    return (summary ? FooterRow : DetailLimit) - HeaderRows;
+  }
 
   // The page is kept instead of being written into a parent.
   void WriteSurface() override {

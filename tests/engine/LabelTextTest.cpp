@@ -3,6 +3,7 @@
 // template, value formats, and pictures taken from fields record by record.
 #include <cmath>
 
+#include "pagemodel/RLMetaVCL.h"
 #include "pagemodel/RLUtils.h"
 #include "platform/core/Variant.h"
 #include "platform/system/Streams.h"
@@ -276,31 +277,40 @@ TEST(ImageRules, FlagsSizesAndEmptyPictures) {
   EXPECT_TRUE(ObjectsOf<TRLImageObject>(*h.report->Pages()->Pages(0)).empty());
 }
 
-TEST(DataImage, EachRecordPrintsItsOwnPicture) {
-  TPrepareHost h(400, 1000);
-  // Pictures as the records' blobs: none, 30 x 20, 10 x 10.
-  auto bmp = [](int w, int hgt) {
-    TBitmap b(w, hgt);
-    TMemoryStream s;
-    b.SaveToStream(s);
-    std::string hex;
-    const auto *p = static_cast<const uint8_t *>(s.Memory());
-    static const char *digits = "0123456789ABCDEF";
-    for (int64_t i = 0; i < s.Size(); ++i) {
-      hex += digits[p[i] >> 4];
-      hex += digits[p[i] & 15];
-    }
-    return "x'" + hex + "'";
-  };
+// A bitmap of w x h as an SQL blob literal.
+std::string BitmapLiteral(int w, int h) {
+  TBitmap b(w, h);
+  TMemoryStream s;
+  b.SaveToStream(s);
+  std::string hex;
+  const auto *p = static_cast<const uint8_t *>(s.Memory());
+  static const char *digits = "0123456789ABCDEF";
+  for (int64_t i = 0; i < s.Size(); ++i) {
+    hex += digits[p[i] >> 4];
+    hex += digits[p[i] & 15];
+  }
+  return "x'" + hex + "'";
+}
+
+// An open query of records K with a picture PIC, on the host's database.
+TDataSource *Pictures(TPrepareHost &h, const std::string &sql) {
   TDataSource *src = h.Rows(1);
   auto *base = dynamic_cast<TZQuery *>(src->DataSet());
   auto *q = new TZQuery(h.form.get());
   q->SetConnection(base->Connection());
-  q->SetSQLText("select 1 as K, null as PIC union all select 2, " + bmp(30, 20) +
-                " union all select 3, " + bmp(10, 10) + " union all select 4, x'0102'");
+  q->SetSQLText(sql);
   auto *pics = new TDataSource(h.form.get());
   pics->SetDataSet(q);
   q->Open();
+  return pics;
+}
+
+TEST(DataImage, EachRecordPrintsItsOwnPicture) {
+  TPrepareHost h(400, 1000);
+  // Pictures as the records' blobs: none, 30 x 20, 10 x 10.
+  TDataSource *pics = Pictures(h, "select 1 as K, null as PIC union all select 2, " +
+                                      BitmapLiteral(30, 20) + " union all select 3, " +
+                                      BitmapLiteral(10, 10) + " union all select 4, x'0102'");
   h.report->SetDataSource(pics);
   TRLBand *band = h.Band(h.report, btDetail, 40, "D", pics);
   auto *image = new TRLDBImage(h.form.get());
@@ -324,6 +334,37 @@ TEST(DataImage, EachRecordPrintsItsOwnPicture) {
   // A field the data set does not have is an error as soon as it is named.
   EXPECT_THROW(image->SetDataField("NOPE"), ERLReportError);
   EXPECT_THROW(image->Field(), ERLReportError);
+}
+
+// An auto-size data image takes its size from the picture of the record it
+// prints, frame included; a record without a picture keeps the stored size.
+TEST(DataImage, AnAutoSizeImageIsSizedByEachRecordsPicture) {
+  TPrepareHost h(400, 1000);
+  TDataSource *pics =
+      Pictures(h, "select 1 as K, null as PIC union all select 2, " + BitmapLiteral(300, 100) +
+                      " union all select 3, null union all select 4, " + BitmapLiteral(10, 10) +
+                      " union all select 5, null");
+  h.report->SetDataSource(pics);
+  TRLBand *band = h.Band(h.report, btDetail, 120, "D", pics);
+  auto *image = new TRLDBImage(h.form.get());
+  image->SetParent(band);
+  image->SetBounds(50, 10, 20, 20);
+  image->SetAutoSize(true);
+  image->Borders()->SetSides(sdAll);
+  image->Borders()->SetWidth(1);
+  image->SetDataSource(pics);
+  image->SetDataField("PIC");
+  std::vector<std::string> sizes;
+  image->AfterPrint.Set("", [&](TObject *) {
+    sizes.push_back(std::to_string(image->Width()) + "x" + std::to_string(image->Height()));
+  });
+  ASSERT_TRUE(h.report->Prepare()) << h.report->PrepareErrorText;
+  EXPECT_EQ(sizes, (std::vector<std::string>{"20x20", "304x104", "20x20", "14x14", "20x20"}));
+  // Each picture prints whole inside its frame.
+  auto images = ObjectsOf<TRLImageObject>(*h.report->Pages()->Pages(0));
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(RLMetaVCL::MetaRectToRect(images[0]->BoundsRect), Rect(51, 131, 351, 231));
+  EXPECT_EQ(RLMetaVCL::MetaRectToRect(images[1]->BoundsRect), Rect(51, 371, 61, 381));
 }
 
 } // namespace

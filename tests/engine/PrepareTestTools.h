@@ -118,6 +118,16 @@ public:
     return group;
   }
 
+  // A sub-detail over source, placed after the pager's bands made so far.
+  TRLSubDetail *SubDetail(TRLCustomPager *pager, const std::string &name, TDataSource *source) {
+    auto *sub = new TRLSubDetail(form.get());
+    sub->SetName(name);
+    sub->SetParent(pager);
+    sub->SetTop(nextTop_++ * 1000);
+    sub->SetDataSource(source);
+    return sub;
+  }
+
   // The log as one line per page: "1: H T D1 D2 F".
   std::string LogText() const {
     std::string s;

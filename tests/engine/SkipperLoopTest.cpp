@@ -213,12 +213,8 @@ TEST(SubDetails, RunTheirOwnLoopForEveryMasterRecord) {
   TDataSource *master = h.Rows(2);
   h.report->SetDataSource(master);
   h.Band(h.report, btDetail, 20, "M", master);
-  auto *sub = new TRLSubDetail(h.form.get());
-  sub->SetName("Sub1");
-  sub->SetParent(h.report);
-  sub->SetTop(5000);
   TDataSource *detail = h.Rows(3);
-  sub->SetDataSource(detail);
+  TRLSubDetail *sub = h.SubDetail(h.report, "Sub1", detail);
   h.Band(sub, btHeader, 20, "SH");
   h.Band(sub, btDetail, 20, "S", detail);
   ASSERT_TRUE(h.report->Prepare()) << h.report->PrepareErrorText;
