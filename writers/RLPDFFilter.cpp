@@ -466,6 +466,19 @@ struct TDrawCache {
     // The font service keeps its faces for the life of the process.
     const FontMetrics::TSizedFont *Metrics;
     int OneWidth;
+    // The font at an em of 1000 pixels, whose advances are the widths a reader
+    // takes for it, under the name the font table keeps.
+    const FontMetrics::TSizedFont *Units;
+
+    // The text in those widths; codes outside the font's range have none.
+    int64_t FontWidth(std::string_view text) const {
+      const FontMetrics::TTextMetric &tm = Units->TextMetric();
+      int64_t width = 0;
+      for (unsigned char c : text)
+        if (c >= tm.FirstChar && c <= tm.LastChar)
+          width += Units->CharWidth(c);
+      return width;
+    }
   };
   std::vector<TFace> Faces;
   size_t LastFace = 0;
@@ -479,7 +492,10 @@ struct TDrawCache {
     auto found = std::find_if(Faces.begin(), Faces.end(), same);
     if (found == Faces.end()) {
       const FontMetrics::TSizedFont &m = MeasuredFace(name, style, size);
-      found = Faces.insert(Faces.end(), {name, style, size, &m, m.TextWidth("1")});
+      // 750 points at 96 pixels per inch, as the font objects measure it.
+      const FontMetrics::TSizedFont &units =
+          MeasuredFace(name.substr(0, TRLPDFWriter::FontNameLimit), style, 750);
+      found = Faces.insert(Faces.end(), {name, style, size, &m, m.TextWidth("1"), &units});
     }
     LastFace = static_cast<size_t>(found - Faces.begin());
     return *found;
@@ -887,8 +903,21 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   }
   b += th / 4;
   int font = RegisterFont(t.FontName, t.FontStyle);
-  ops << "BT\r\n/F" << Int{font} << ' ' << Int{t.FontSize} << " Tf\r\n"
-      << WholePt{x} << ' ' << WholePt{b} << " Td\r\n(";
+  // The size is the em the page measured at, and the scale takes the font's
+  // widths to the hinted advances, so a reader draws the text as wide as the
+  // page laid it out.
+  ops << "BT\r\n/F" << Int{font} << ' ' << WholePt{t.PixelEm} << " Tf\r\n";
+  ops.Done();
+  if (t.PixelEm > 0 && t.FontWidth > 0) {
+    std::string scale;
+    AppendNum(scale, 100000.0 * static_cast<double>(tw) /
+                         (static_cast<double>(t.PixelEm) * static_cast<double>(t.FontWidth)));
+    if (scale != "100") {
+      buffer_ += scale;
+      buffer_ += " Tz\r\n";
+    }
+  }
+  ops << WholePt{x} << ' ' << WholePt{b} << " Td\r\n(";
   ops.Done();
   AppendEscapedString(buffer_, t.Text);
   buffer_ += ") Tj\r\nET\r\nQ\r\n";
@@ -965,7 +994,7 @@ void TRLPDFWriter::EndPage() {
 }
 
 int TRLPDFWriter::RegisterFont(std::string_view name, uint8_t style) {
-  std::string_view cut = name.substr(0, 127);
+  std::string_view cut = name.substr(0, FontNameLimit);
   for (size_t i = 0; i < fonts_.size(); ++i)
     if (fonts_[i].Style == style && SameText(fonts_[i].Name, cut))
       return static_cast<int>(i) + 1;
@@ -1287,8 +1316,9 @@ void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat 
       t.Color = PdfColor(text->Font.Color);
       t.FontName = text->Font.Name();
       t.FontStyle = text->Font.Style;
-      t.FontSize = text->Font.Size;
-      const TDrawCache::TFace &face = cache.Face(t.FontName, t.FontStyle, t.FontSize);
+      const TDrawCache::TFace &face = cache.Face(t.FontName, t.FontStyle, text->Font.Size);
+      t.PixelEm = face.Metrics->PixelEm();
+      t.FontWidth = face.FontWidth(t.Text);
       t.OneWidth = face.OneWidth;
       t.TextWidth = face.Metrics->TextWidth(t.Text);
       t.TextHeight = face.Metrics->CellHeight();

@@ -87,7 +87,9 @@ struct TRLPDFBrush {
 
 // A text object with its measures: bounds, origin, meta alignment, layout
 // and flags, the text with its macros put in, the font, and the widths of
-// "1" and of the text and its height in pixels.
+// "1" and of the text and its height in pixels. PixelEm is the whole-pixel em
+// the page measured at; FontWidth is the text in the widths a reader takes
+// for the font, in 1/1000 em (0 when unknown).
 struct TRLPDFText {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
   int32_t OriginX = 0;
@@ -97,7 +99,8 @@ struct TRLPDFText {
   TRLPDFColor Color;
   std::string FontName;
   uint8_t FontStyle = 0;
-  int32_t FontSize = 0;
+  int PixelEm = 0;
+  int64_t FontWidth = 0;
   int OneWidth = 0, TextWidth = 0, TextHeight = 0;
 };
 
@@ -273,7 +276,9 @@ public:
   // been written before.
   void EndDocument();
 
-  // Fonts: the index (from 1) of the entry of this name (case ignored) and style.
+  // Fonts: the index (from 1) of the entry of this name (case ignored) and
+  // style; the entry keeps the name's first FontNameLimit bytes.
+  static constexpr size_t FontNameLimit = 127;
   int RegisterFont(std::string_view name, uint8_t style);
   const std::vector<TRLPDFFontEntry> &Fonts() const { return fonts_; }
   // Writes the font object of a standard font entry; false when it is not one.
