@@ -6,6 +6,7 @@
 #include "pagemodel/RLMetaVCL.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/system/Text1252.h"
 
 #include <algorithm>
 #include <charconv>
@@ -184,6 +185,25 @@ std::string EscapeString(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 8);
   AppendEscapedString(out, s);
+  return out;
+}
+
+std::string TextString(std::string_view s) {
+  bool ascii =
+      std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+  if (ascii)
+    return "(" + EscapeString(s) + ")";
+  // Readers take other bytes as their own encoding, not as code page 1252:
+  // such a string goes as UTF-16BE with its byte-order mark, in hexadecimal.
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = "<FEFF";
+  out.reserve(5 + 4 * s.size() + 1);
+  for (unsigned char c : s) {
+    char32_t u = Text1252::ToUnicode(c);
+    for (int shift = 12; shift >= 0; shift -= 4)
+      out += hex[(u >> shift) & 15];
+  }
+  out += '>';
   return out;
 }
 
@@ -955,11 +975,11 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
   info_ = BeginObject(0);
   WriteLine("/CreationDate(" + EscapeString(creationTime) + ")");
   const std::pair<const char *, const std::string *> entries[] = {
-      {"/Title(", &info.Title},       {"/Subject(", &info.Subject}, {"/Author(", &info.Author},
-      {"/Keywords(", &info.KeyWords}, {"/Creator(", &info.Creator}, {"/Producer(", &info.Producer}};
+      {"/Title", &info.Title},       {"/Subject", &info.Subject}, {"/Author", &info.Author},
+      {"/Keywords", &info.KeyWords}, {"/Creator", &info.Creator}, {"/Producer", &info.Producer}};
   for (const auto &[key, value] : entries)
     if (!value->empty())
-      WriteLine(key + EscapeString(*value) + ")");
+      WriteLine(key + TextString(*value));
   EndObject();
 
   catalog_ = BeginObject(0);

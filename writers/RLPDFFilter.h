@@ -37,6 +37,9 @@ std::string Ref(int n);
 // Makes S fit between the parentheses of a literal string.
 std::string EscapeString(std::string_view s);
 void AppendEscapedString(std::string &out, std::string_view s);
+// A text string of the document information: a literal string for ASCII,
+// otherwise the code page 1252 text as UTF-16BE with a byte-order mark.
+std::string TextString(std::string_view s);
 // Makes S one PDF name token (without its leading "/").
 std::string EscapeName(std::string_view s);
 // The dash-pattern operator of a meta pen style.
