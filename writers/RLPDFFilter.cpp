@@ -304,19 +304,34 @@ bool IsSymbolicStandardFont(std::string_view baseFont) {
 }
 
 std::string TrueTypeBaseFont(std::string_view name, uint8_t style) {
-  std::string base = WithoutBlanks(name);
+  std::string suffix;
   bool bold = style & 1, italic = style & 2;
   if (bold && italic)
-    base += ",BoldItalic";
+    suffix += ",BoldItalic";
   else if (bold)
-    base += ",Bold";
+    suffix += ",Bold";
   else if (italic)
-    base += ",Italic";
+    suffix += ",Italic";
   if (style & 4)
-    base += ",Underline";
+    suffix += ",Underline";
   if (style & 8)
-    base += ",StrikeOut";
-  return base;
+    suffix += ",StrikeOut";
+  std::string base = WithoutBlanks(name);
+  // A name token holds at least one and at most 127 bytes; a long name is
+  // cut before its suffix, between escapes, so the style still shows.
+  if (base.empty())
+    base = "Unnamed";
+  std::string token = EscapeName(base);
+  const size_t room = 127 - suffix.size();
+  if (token.size() > room) {
+    size_t cut = room;
+    if (cut >= 1 && token[cut - 1] == '#')
+      cut -= 1;
+    else if (cut >= 2 && token[cut - 2] == '#')
+      cut -= 2;
+    token.resize(cut);
+  }
+  return token + suffix;
 }
 
 } // namespace RLPDFFilter
@@ -775,7 +790,8 @@ void TRLPDFWriter::WriteStrokeSettings(const TRLPDFPen &pen) {
     strokePen_ = pen;
     strokeText_.clear();
     TOperatorText ops(strokeText_);
-    ops << WholePt{IsClearPen(pen) ? 0 : pen.Width} << " w\r\n0 J\r\n"
+    // A damaged page may hold a negative width, which no reader accepts.
+    ops << WholePt{IsClearPen(pen) || pen.Width < 0 ? 0 : pen.Width} << " w\r\n0 J\r\n"
         << DashPattern(pen.Style) << "\r\n";
     ops.Done();
     AppendColor(strokeText_, pen.Color);
@@ -876,13 +892,21 @@ void TRLPDFWriter::WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, 
 }
 
 void TRLPDFWriter::WriteSetClip(int left, int top, int right, int bottom) {
+  ++clipDepth_;
   buffer_ += "q\r\n";
   WriteRectPath(left, top, right, bottom);
   buffer_ += "W n\r\n";
   MaybeFlush();
 }
 
-void TRLPDFWriter::WriteResetClip() { WriteLine("Q"); }
+// A reset without a clip before it restores nothing, so the saves of the
+// page stay balanced.
+void TRLPDFWriter::WriteResetClip() {
+  if (clipDepth_ == 0)
+    return;
+  --clipDepth_;
+  WriteLine("Q");
+}
 
 void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   // Pixel arithmetic in 64 bits: integer divisions as the page does them,
@@ -998,6 +1022,7 @@ void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
   WriteLine("/Resources " + Ref(resources_));
   WriteLine("/MediaBox [ 0 0 " + Pt(widthPx) + " " + Pt(heightPx) + " ]");
   contents_ = ReserveObjectNumber();
+  clipDepth_ = 0;
   WriteLine("/Contents " + Ref(contents_));
   EndObject();
   length_ = ReserveObjectNumber();
@@ -1007,6 +1032,9 @@ void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
 }
 
 void TRLPDFWriter::EndPage() {
+  // Clips never reset are closed with the page.
+  for (; clipDepth_ > 0; --clipDepth_)
+    WriteLine("Q");
   int64_t end = EndStream();
   BeginPlainObject(length_);
   WriteLine(std::to_string(end - streamStart_));
@@ -1041,7 +1069,7 @@ void TRLPDFWriter::WriteTrueTypeFont(int index, const TRLPDFFontMetrics &m) {
   const TRLPDFFontEntry &font = fonts_.at(index - 1);
   if (m.FirstChar < 0 || m.LastChar > 255 || m.FirstChar > m.LastChar)
     throw EInvalidOperation("Font \"" + font.Name + "\" defines no character range");
-  std::string base = EscapeName(TrueTypeBaseFont(font.Name, font.Style));
+  std::string base = TrueTypeBaseFont(font.Name, font.Style);
   BeginObject(font.Number);
   WriteText("/Type/Font/Subtype");
   WriteLine("/TrueType/Name/F" + std::to_string(index) + "/BaseFont/" + base);

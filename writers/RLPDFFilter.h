@@ -57,8 +57,10 @@ extern const char *const StandardFontNames[14];
 std::string StandardBaseFont(std::string_view name, uint8_t style);
 // Standard fonts without a text encoding of their own.
 bool IsSymbolicStandardFont(std::string_view baseFont);
-// The base font of a font written as TrueType: the name without blanks and the
-// style suffixes (",BoldItalic", ",Bold", ",Italic", then ",Underline", ",StrikeOut").
+// The base font of a font written as TrueType, as a name token: the name
+// without blanks (an empty one replaced), escaped and cut so that with the
+// style suffixes (",BoldItalic", ",Bold", ",Italic", then ",Underline",
+// ",StrikeOut") it stays within 127 bytes.
 std::string TrueTypeBaseFont(std::string_view name, uint8_t style);
 
 } // namespace RLPDFFilter
@@ -273,7 +275,8 @@ public:
                      const std::string &creationTime);
   // Page object and the start of its contents stream.
   void BeginPage(int widthPx, int heightPx);
-  // Ends the contents stream and writes its length object.
+  // Closes the page's clips still open, ends the contents stream and writes
+  // its length object.
   void EndPage();
   // Resources, page tree, cross-reference table and trailer; fonts must have
   // been written before.
@@ -344,6 +347,8 @@ private:
   std::vector<TRLPDFFontEntry> fonts_;
   TRLPDFNumberList images_;
   int contents_ = 0, length_ = 0;
+  // Clips of the current page not yet reset.
+  int clipDepth_ = 0;
   int64_t streamStart_ = 0;
   // The operators of the last pen and fill colour, which neighbouring
   // objects mostly repeat; empty until first written.

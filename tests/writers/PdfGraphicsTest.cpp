@@ -42,6 +42,8 @@ TEST(PdfGraphics, LinesCarryWidthCapDashAndColour) {
       // An unknown style resets the pattern instead of keeping the last one.
       {{42, 1, Black}, "0.75 w\r\n0 J\r\n[] 0 d\r\n0 0 0 RG\r\n72 842.25 m\r\n0 0 l\r\nS\r\n"},
       {{ClearPen, 3, Black}, ""},
+      // A negative width from a damaged page is the thinnest line.
+      {{Solid, -4, Black}, "0 w\r\n0 J\r\n[] 0 d\r\n0 0 0 RG\r\n72 842.25 m\r\n0 0 l\r\nS\r\n"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(Ops([&](TRLPDFWriter &w) { w.WriteLineObject(c.Pen, 96, 0, 0, 1123); }), c.Expected)
@@ -151,6 +153,14 @@ TEST(PdfGraphics, EachObjectWritesItsSettingsWhateverCameBefore) {
 TEST(PdfGraphics, ClipsNestThroughTheGraphicsState) {
   EXPECT_EQ(Ops([](TRLPDFWriter &w) {
               w.WriteSetClip(0, 0, 96, 96);
+              w.WriteResetClip();
+            }),
+            "q\r\n0 770.25 72 72 re\r\nW n\r\nQ\r\n");
+  // A reset without a clip restores nothing.
+  EXPECT_EQ(Ops([](TRLPDFWriter &w) {
+              w.WriteResetClip();
+              w.WriteSetClip(0, 0, 96, 96);
+              w.WriteResetClip();
               w.WriteResetClip();
             }),
             "q\r\n0 770.25 72 72 re\r\nW n\r\nQ\r\n");

@@ -184,6 +184,59 @@ TEST(PdfPage, TextsAreMeasuredInTheirOwnFontStyleAndSize) {
   ExpectQpdfClean(file);
 }
 
+// The saves and restores of the graphics state stay balanced on every page
+// whatever clip objects a page holds, and readers restore nothing twice; font
+// names too long or empty still make valid names.
+TEST(PdfPage, ClipsStayBalancedAndFontNamesValidOnEveryPage) {
+  TRLGraphicSurface first, second;
+  for (TRLGraphicSurface *p : {&first, &second})
+    p->Width = 794, p->Height = 1123;
+  auto clip = [](TRLGraphicSurface &page) {
+    auto *c = new TRLSetClipRectObject(&page);
+    c->BoundsRect = {0, 0, 400, 400};
+  };
+  auto reset = [](TRLGraphicSurface &page) { new TRLResetClipRectObject(&page); };
+  reset(first); // nothing to restore
+  clip(first);
+  clip(first);
+  AddText(first, 96, 96, 400, 116, "Inside", std::string(200, 'X'));
+  reset(first);
+  AddText(first, 96, 200, 400, 220, "Unnamed font", "");
+  clip(second); // never reset
+  AddText(second, 96, 96, 400, 116, "Second", "   ");
+  TempFolder dir;
+  fs::path file = dir / "clips.pdf";
+  WriteDocument(file, {&first, &second});
+  std::string pdf = ReadFile(file);
+  int pages = 0;
+  for (size_t at = pdf.find("/Length "); at != std::string::npos;
+       at = pdf.find("/Length ", at + 1)) {
+    std::string ops = "\r\n" + StreamOf(pdf, at);
+    int depth = 0, lowest = 0;
+    for (size_t line = 0; (line = ops.find("\r\n", line)) != std::string::npos; line += 2) {
+      if (ops.compare(line, 5, "\r\nq\r\n") == 0)
+        ++depth;
+      else if (ops.compare(line, 5, "\r\nQ\r\n") == 0)
+        lowest = std::min(lowest, --depth);
+    }
+    EXPECT_EQ(depth, 0) << ops;
+    EXPECT_EQ(lowest, 0) << ops;
+    ++pages;
+  }
+  EXPECT_EQ(pages, 2);
+  ExpectQpdfClean(file);
+  CommandResult r =
+      RunCommand("pdftoppm -r 24 " + Quote(file.string()) + " " + Quote((dir / "page").string()));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(r.Output, "");
+  std::string text = PdfText(file);
+  for (const char *expected : {"Inside", "Unnamed font", "Second"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  std::string fonts = PdfFonts(file);
+  EXPECT_NE(fonts.find(std::string(127, 'X')), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Unnamed "), std::string::npos) << fonts;
+}
+
 // The first and last columns, from Left on, where a row band of a picture
 // holds a dark pixel; -1 and -1 when it holds none.
 template <class Dark>
