@@ -4,24 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pagemodel/RLMetaFile.h"
-#include "pagemodel/RLUtils.h"
-#include "platform/system/Streams.h"
+#include "fuzz/FuzzPageFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  // Page files go to the system's temporary folder, not the current one.
-  static const bool tempDirSet = (RLUtils::TempDir = RLUtils::QueryTempDir(), true);
-  (void)tempDirSet;
-  TBytesStream in(data, static_cast<int64_t>(size));
-  auto *storage = new TRLGraphicStorage();
-  try {
-    storage->LoadFromStream(in);
-  } catch (const Exception &) {
-    if (storage->PageCount() != 0 || storage->Macros().Count() != 0)
-      __builtin_trap();
-    storage->Free();
+  TRLGraphicStorage *storage = FuzzPageFile::Load(data, size);
+  if (!storage)
     return 0;
-  }
   bool allRead = true;
   for (int i = 0; i < storage->PageCount(); ++i) {
     try {

@@ -6,6 +6,7 @@
 #include "pagemodel/RLMetaVCL.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/system/Text1252.h"
 
 #include <algorithm>
 #include <charconv>
@@ -187,6 +188,25 @@ std::string EscapeString(std::string_view s) {
   return out;
 }
 
+std::string TextString(std::string_view s) {
+  bool ascii =
+      std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+  if (ascii)
+    return "(" + EscapeString(s) + ")";
+  // Readers take other bytes as their own encoding, not as code page 1252:
+  // such a string goes as UTF-16BE with its byte-order mark, in hexadecimal.
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out = "<FEFF";
+  out.reserve(5 + 4 * s.size() + 1);
+  for (unsigned char c : s) {
+    char32_t u = Text1252::ToUnicode(c);
+    for (int shift = 12; shift >= 0; shift -= 4)
+      out += hex[(u >> shift) & 15];
+  }
+  out += '>';
+  return out;
+}
+
 std::string EscapeName(std::string_view s) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
@@ -284,19 +304,34 @@ bool IsSymbolicStandardFont(std::string_view baseFont) {
 }
 
 std::string TrueTypeBaseFont(std::string_view name, uint8_t style) {
-  std::string base = WithoutBlanks(name);
+  std::string suffix;
   bool bold = style & 1, italic = style & 2;
   if (bold && italic)
-    base += ",BoldItalic";
+    suffix += ",BoldItalic";
   else if (bold)
-    base += ",Bold";
+    suffix += ",Bold";
   else if (italic)
-    base += ",Italic";
+    suffix += ",Italic";
   if (style & 4)
-    base += ",Underline";
+    suffix += ",Underline";
   if (style & 8)
-    base += ",StrikeOut";
-  return base;
+    suffix += ",StrikeOut";
+  std::string base = WithoutBlanks(name);
+  // A name token holds at least one and at most 127 bytes; a long name is
+  // cut before its suffix, between escapes, so the style still shows.
+  if (base.empty())
+    base = "Unnamed";
+  std::string token = EscapeName(base);
+  const size_t room = 127 - suffix.size();
+  if (token.size() > room) {
+    size_t cut = room;
+    if (cut >= 1 && token[cut - 1] == '#')
+      cut -= 1;
+    else if (cut >= 2 && token[cut - 2] == '#')
+      cut -= 2;
+    token.resize(cut);
+  }
+  return token + suffix;
 }
 
 } // namespace RLPDFFilter
@@ -466,6 +501,19 @@ struct TDrawCache {
     // The font service keeps its faces for the life of the process.
     const FontMetrics::TSizedFont *Metrics;
     int OneWidth;
+    // The font at an em of 1000 pixels, whose advances are the widths a reader
+    // takes for it, under the name the font table keeps.
+    const FontMetrics::TSizedFont *Units;
+
+    // The text in those widths; codes outside the font's range have none.
+    int64_t FontWidth(std::string_view text) const {
+      const FontMetrics::TTextMetric &tm = Units->TextMetric();
+      int64_t width = 0;
+      for (unsigned char c : text)
+        if (c >= tm.FirstChar && c <= tm.LastChar)
+          width += Units->CharWidth(c);
+      return width;
+    }
   };
   std::vector<TFace> Faces;
   size_t LastFace = 0;
@@ -479,7 +527,10 @@ struct TDrawCache {
     auto found = std::find_if(Faces.begin(), Faces.end(), same);
     if (found == Faces.end()) {
       const FontMetrics::TSizedFont &m = MeasuredFace(name, style, size);
-      found = Faces.insert(Faces.end(), {name, style, size, &m, m.TextWidth("1")});
+      // 750 points at 96 pixels per inch, as the font objects measure it.
+      const FontMetrics::TSizedFont &units =
+          MeasuredFace(name.substr(0, TRLPDFWriter::FontNameLimit), style, 750);
+      found = Faces.insert(Faces.end(), {name, style, size, &m, m.TextWidth("1"), &units});
     }
     LastFace = static_cast<size_t>(found - Faces.begin());
     return *found;
@@ -739,7 +790,8 @@ void TRLPDFWriter::WriteStrokeSettings(const TRLPDFPen &pen) {
     strokePen_ = pen;
     strokeText_.clear();
     TOperatorText ops(strokeText_);
-    ops << WholePt{IsClearPen(pen) ? 0 : pen.Width} << " w\r\n0 J\r\n"
+    // A damaged page may hold a negative width, which no reader accepts.
+    ops << WholePt{IsClearPen(pen) || pen.Width < 0 ? 0 : pen.Width} << " w\r\n0 J\r\n"
         << DashPattern(pen.Style) << "\r\n";
     ops.Done();
     AppendColor(strokeText_, pen.Color);
@@ -840,13 +892,21 @@ void TRLPDFWriter::WriteEllipse(const TRLPDFPen &pen, const TRLPDFBrush &brush, 
 }
 
 void TRLPDFWriter::WriteSetClip(int left, int top, int right, int bottom) {
+  ++clipDepth_;
   buffer_ += "q\r\n";
   WriteRectPath(left, top, right, bottom);
   buffer_ += "W n\r\n";
   MaybeFlush();
 }
 
-void TRLPDFWriter::WriteResetClip() { WriteLine("Q"); }
+// A reset without a clip before it restores nothing, so the saves of the
+// page stay balanced.
+void TRLPDFWriter::WriteResetClip() {
+  if (clipDepth_ == 0)
+    return;
+  --clipDepth_;
+  WriteLine("Q");
+}
 
 void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   // Pixel arithmetic in 64 bits: integer divisions as the page does them,
@@ -887,8 +947,21 @@ void TRLPDFWriter::WriteTextObject(const TRLPDFText &t) {
   }
   b += th / 4;
   int font = RegisterFont(t.FontName, t.FontStyle);
-  ops << "BT\r\n/F" << Int{font} << ' ' << Int{t.FontSize} << " Tf\r\n"
-      << WholePt{x} << ' ' << WholePt{b} << " Td\r\n(";
+  // The size is the em the page measured at, and the scale takes the font's
+  // widths to the hinted advances, so a reader draws the text as wide as the
+  // page laid it out.
+  ops << "BT\r\n/F" << Int{font} << ' ' << WholePt{t.PixelEm} << " Tf\r\n";
+  ops.Done();
+  if (t.PixelEm > 0 && t.FontWidth > 0) {
+    std::string scale;
+    AppendNum(scale, 100000.0 * static_cast<double>(tw) /
+                         (static_cast<double>(t.PixelEm) * static_cast<double>(t.FontWidth)));
+    if (scale != "100") {
+      buffer_ += scale;
+      buffer_ += " Tz\r\n";
+    }
+  }
+  ops << WholePt{x} << ' ' << WholePt{b} << " Td\r\n(";
   ops.Done();
   AppendEscapedString(buffer_, t.Text);
   buffer_ += ") Tj\r\nET\r\nQ\r\n";
@@ -926,11 +999,11 @@ void TRLPDFWriter::BeginDocument(int widthPx, int heightPx, const TRLPDFFilterDo
   info_ = BeginObject(0);
   WriteLine("/CreationDate(" + EscapeString(creationTime) + ")");
   const std::pair<const char *, const std::string *> entries[] = {
-      {"/Title(", &info.Title},       {"/Subject(", &info.Subject}, {"/Author(", &info.Author},
-      {"/Keywords(", &info.KeyWords}, {"/Creator(", &info.Creator}, {"/Producer(", &info.Producer}};
+      {"/Title", &info.Title},       {"/Subject", &info.Subject}, {"/Author", &info.Author},
+      {"/Keywords", &info.KeyWords}, {"/Creator", &info.Creator}, {"/Producer", &info.Producer}};
   for (const auto &[key, value] : entries)
     if (!value->empty())
-      WriteLine(key + EscapeString(*value) + ")");
+      WriteLine(key + TextString(*value));
   EndObject();
 
   catalog_ = BeginObject(0);
@@ -949,6 +1022,7 @@ void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
   WriteLine("/Resources " + Ref(resources_));
   WriteLine("/MediaBox [ 0 0 " + Pt(widthPx) + " " + Pt(heightPx) + " ]");
   contents_ = ReserveObjectNumber();
+  clipDepth_ = 0;
   WriteLine("/Contents " + Ref(contents_));
   EndObject();
   length_ = ReserveObjectNumber();
@@ -958,6 +1032,9 @@ void TRLPDFWriter::BeginPage(int widthPx, int heightPx) {
 }
 
 void TRLPDFWriter::EndPage() {
+  // Clips never reset are closed with the page.
+  for (; clipDepth_ > 0; --clipDepth_)
+    WriteLine("Q");
   int64_t end = EndStream();
   BeginPlainObject(length_);
   WriteLine(std::to_string(end - streamStart_));
@@ -965,7 +1042,7 @@ void TRLPDFWriter::EndPage() {
 }
 
 int TRLPDFWriter::RegisterFont(std::string_view name, uint8_t style) {
-  std::string_view cut = name.substr(0, 127);
+  std::string_view cut = name.substr(0, FontNameLimit);
   for (size_t i = 0; i < fonts_.size(); ++i)
     if (fonts_[i].Style == style && SameText(fonts_[i].Name, cut))
       return static_cast<int>(i) + 1;
@@ -992,7 +1069,7 @@ void TRLPDFWriter::WriteTrueTypeFont(int index, const TRLPDFFontMetrics &m) {
   const TRLPDFFontEntry &font = fonts_.at(index - 1);
   if (m.FirstChar < 0 || m.LastChar > 255 || m.FirstChar > m.LastChar)
     throw EInvalidOperation("Font \"" + font.Name + "\" defines no character range");
-  std::string base = EscapeName(TrueTypeBaseFont(font.Name, font.Style));
+  std::string base = TrueTypeBaseFont(font.Name, font.Style);
   BeginObject(font.Number);
   WriteText("/Type/Font/Subtype");
   WriteLine("/TrueType/Name/F" + std::to_string(index) + "/BaseFont/" + base);
@@ -1287,8 +1364,9 @@ void DrawPage(TRLPDFWriter &w, TRLGraphicSurface &page, TRLPDFFilterImageFormat 
       t.Color = PdfColor(text->Font.Color);
       t.FontName = text->Font.Name();
       t.FontStyle = text->Font.Style;
-      t.FontSize = text->Font.Size;
-      const TDrawCache::TFace &face = cache.Face(t.FontName, t.FontStyle, t.FontSize);
+      const TDrawCache::TFace &face = cache.Face(t.FontName, t.FontStyle, text->Font.Size);
+      t.PixelEm = face.Metrics->PixelEm();
+      t.FontWidth = face.FontWidth(t.Text);
       t.OneWidth = face.OneWidth;
       t.TextWidth = face.Metrics->TextWidth(t.Text);
       t.TextHeight = face.Metrics->CellHeight();

@@ -37,6 +37,9 @@ std::string Ref(int n);
 // Makes S fit between the parentheses of a literal string.
 std::string EscapeString(std::string_view s);
 void AppendEscapedString(std::string &out, std::string_view s);
+// A text string of the document information: a literal string for ASCII,
+// otherwise the code page 1252 text as UTF-16BE with a byte-order mark.
+std::string TextString(std::string_view s);
 // Makes S one PDF name token (without its leading "/").
 std::string EscapeName(std::string_view s);
 // The dash-pattern operator of a meta pen style.
@@ -54,8 +57,10 @@ extern const char *const StandardFontNames[14];
 std::string StandardBaseFont(std::string_view name, uint8_t style);
 // Standard fonts without a text encoding of their own.
 bool IsSymbolicStandardFont(std::string_view baseFont);
-// The base font of a font written as TrueType: the name without blanks and the
-// style suffixes (",BoldItalic", ",Bold", ",Italic", then ",Underline", ",StrikeOut").
+// The base font of a font written as TrueType, as a name token: the name
+// without blanks (an empty one replaced), escaped and cut so that with the
+// style suffixes (",BoldItalic", ",Bold", ",Italic", then ",Underline",
+// ",StrikeOut") it stays within 127 bytes.
 std::string TrueTypeBaseFont(std::string_view name, uint8_t style);
 
 } // namespace RLPDFFilter
@@ -87,7 +92,9 @@ struct TRLPDFBrush {
 
 // A text object with its measures: bounds, origin, meta alignment, layout
 // and flags, the text with its macros put in, the font, and the widths of
-// "1" and of the text and its height in pixels.
+// "1" and of the text and its height in pixels. PixelEm is the whole-pixel em
+// the page measured at; FontWidth is the text in the widths a reader takes
+// for the font, in 1/1000 em (0 when unknown).
 struct TRLPDFText {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
   int32_t OriginX = 0;
@@ -97,7 +104,8 @@ struct TRLPDFText {
   TRLPDFColor Color;
   std::string FontName;
   uint8_t FontStyle = 0;
-  int32_t FontSize = 0;
+  int PixelEm = 0;
+  int64_t FontWidth = 0;
   int OneWidth = 0, TextWidth = 0, TextHeight = 0;
 };
 
@@ -267,13 +275,16 @@ public:
                      const std::string &creationTime);
   // Page object and the start of its contents stream.
   void BeginPage(int widthPx, int heightPx);
-  // Ends the contents stream and writes its length object.
+  // Closes the page's clips still open, ends the contents stream and writes
+  // its length object.
   void EndPage();
   // Resources, page tree, cross-reference table and trailer; fonts must have
   // been written before.
   void EndDocument();
 
-  // Fonts: the index (from 1) of the entry of this name (case ignored) and style.
+  // Fonts: the index (from 1) of the entry of this name (case ignored) and
+  // style; the entry keeps the name's first FontNameLimit bytes.
+  static constexpr size_t FontNameLimit = 127;
   int RegisterFont(std::string_view name, uint8_t style);
   const std::vector<TRLPDFFontEntry> &Fonts() const { return fonts_; }
   // Writes the font object of a standard font entry; false when it is not one.
@@ -336,6 +347,8 @@ private:
   std::vector<TRLPDFFontEntry> fonts_;
   TRLPDFNumberList images_;
   int contents_ = 0, length_ = 0;
+  // Clips of the current page not yet reset.
+  int clipDepth_ = 0;
   int64_t streamStart_ = 0;
   // The operators of the last pen and fill colour, which neighbouring
   // objects mostly repeat; empty until first written.

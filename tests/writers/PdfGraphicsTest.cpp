@@ -42,6 +42,8 @@ TEST(PdfGraphics, LinesCarryWidthCapDashAndColour) {
       // An unknown style resets the pattern instead of keeping the last one.
       {{42, 1, Black}, "0.75 w\r\n0 J\r\n[] 0 d\r\n0 0 0 RG\r\n72 842.25 m\r\n0 0 l\r\nS\r\n"},
       {{ClearPen, 3, Black}, ""},
+      // A negative width from a damaged page is the thinnest line.
+      {{Solid, -4, Black}, "0 w\r\n0 J\r\n[] 0 d\r\n0 0 0 RG\r\n72 842.25 m\r\n0 0 l\r\nS\r\n"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(Ops([&](TRLPDFWriter &w) { w.WriteLineObject(c.Pen, 96, 0, 0, 1123); }), c.Expected)
@@ -118,7 +120,7 @@ TEST(PdfGraphics, EachObjectWritesItsSettingsWhateverCameBefore) {
   text.Left = 10, text.Top = 20, text.Right = 300, text.Bottom = 40;
   text.Text = "t";
   text.FontName = "Helvetica";
-  text.FontSize = 10;
+  text.PixelEm = 13;
   text.OneWidth = 8, text.TextWidth = 10, text.TextHeight = 16;
   TRLPDFText greenText = text;
   greenText.Color = Green;
@@ -154,6 +156,14 @@ TEST(PdfGraphics, ClipsNestThroughTheGraphicsState) {
               w.WriteResetClip();
             }),
             "q\r\n0 770.25 72 72 re\r\nW n\r\nQ\r\n");
+  // A reset without a clip restores nothing.
+  EXPECT_EQ(Ops([](TRLPDFWriter &w) {
+              w.WriteResetClip();
+              w.WriteSetClip(0, 0, 96, 96);
+              w.WriteResetClip();
+              w.WriteResetClip();
+            }),
+            "q\r\n0 770.25 72 72 re\r\nW n\r\nQ\r\n");
 }
 
 TEST(PdfGraphics, ImagesAreStretchedOverTheirBounds) {
@@ -186,35 +196,40 @@ TEST(PdfGraphics, TextIsPlacedByAlignmentAndLayout) {
     t.Text = "a(b)\\c\td";
     t.Color = Red;
     t.FontName = "Helvetica";
-    t.FontSize = 10;
+    t.PixelEm = 13;
     t.OneWidth = 8, t.TextWidth = 50, t.TextHeight = 16;
     std::string clip = *c.Clip ? std::string(c.Clip) + " re\r\nW n\r\n" : "";
-    std::string expected = "q\r\n1 0 0 rg\r\n" + clip + "BT\r\n/F1 10 Tf\r\n" + c.Td +
+    std::string expected = "q\r\n1 0 0 rg\r\n" + clip + "BT\r\n/F1 9.75 Tf\r\n" + c.Td +
                            " Td\r\n(a\\(b\\)\\\\c\\011d) Tj\r\nET\r\nQ\r\n";
     EXPECT_EQ(Ops([&](TRLPDFWriter &w) { w.WriteTextObject(t); }), expected)
         << int(c.Alignment) << "/" << int(c.Layout);
   }
 }
 
-// Reads a binary PPM (P6) as pdftoppm writes it.
-struct Raster {
-  int Width = 0, Height = 0;
-  std::string Pixels;
-  TRLPDFColor At(int x, int y) const {
-    size_t i = (static_cast<size_t>(y) * Width + x) * 3;
-    return {static_cast<uint8_t>(Pixels[i]), static_cast<uint8_t>(Pixels[i + 1]),
-            static_cast<uint8_t>(Pixels[i + 2])};
+TEST(PdfGraphics, TextIsDrawnAtItsMeasuredEmAndScaledToItsMeasuredWidth) {
+  struct Case {
+    int PixelEm, TextWidth;
+    int64_t FontWidth;
+    const char *Size; // the lines from the font to the position
+  };
+  const Case cases[] = {
+      {13, 50, 4000, "/F1 9.75 Tf\r\n96.1538 Tz\r\n"}, // 13 x 4000 / 1000 = 52 pixels
+      {16, 48, 2500, "/F1 12 Tf\r\n120 Tz\r\n"},       // 40 pixels
+      {13, 13, 1000, "/F1 9.75 Tf\r\n"},               // the widths agree
+      {9, 40, 0, "/F1 6.75 Tf\r\n"},                   // no widths known
+  };
+  for (const Case &c : cases) {
+    TRLPDFText t;
+    t.Left = 100, t.Top = 200, t.Right = 300, t.Bottom = 220, t.OriginX = 100;
+    t.Flags = 1;
+    t.Text = "x";
+    t.FontName = "Helvetica";
+    t.PixelEm = c.PixelEm, t.TextWidth = c.TextWidth, t.FontWidth = c.FontWidth;
+    std::string ops = Ops([&](TRLPDFWriter &w) { w.WriteTextObject(t); });
+    EXPECT_NE(ops.find("BT\r\n" + std::string(c.Size) + "75 "), std::string::npos)
+        << c.FontWidth << "\n"
+        << ops;
   }
-};
-
-Raster ReadPpm(const fs::path &file) {
-  std::string data = ReadFile(file);
-  Raster r;
-  int maxValue = 0, consumed = 0;
-  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &r.Width, &r.Height, &maxValue, &consumed) != 3)
-    return r;
-  r.Pixels = data.substr(consumed + 1);
-  return r;
 }
 
 std::string Show(TRLPDFColor c) {
@@ -248,10 +263,7 @@ TEST(PdfGraphics, ReaderRendersFillsFramesAndClearBrushes) {
     out.SaveToFile(pdf.string());
   }
   ExpectQpdfClean(pdf);
-  CommandResult r = RunCommand("pdftoppm -r 96 -aa no -aaVector no -singlefile " +
-                               Quote(pdf.string()) + " " + Quote((dir / "page").string()));
-  ASSERT_EQ(r.Status, 0) << r.Output;
-  Raster page = ReadPpm(dir / "page.ppm");
+  Raster page = RenderFirstPage(pdf);
   ASSERT_EQ(page.Width, 794);
   ASSERT_EQ(page.Height, 1123);
   struct Probe {

@@ -184,6 +184,146 @@ TEST(PdfPage, TextsAreMeasuredInTheirOwnFontStyleAndSize) {
   ExpectQpdfClean(file);
 }
 
+// The saves and restores of the graphics state stay balanced on every page
+// whatever clip objects a page holds, and readers restore nothing twice; font
+// names too long or empty still make valid names.
+TEST(PdfPage, ClipsStayBalancedAndFontNamesValidOnEveryPage) {
+  TRLGraphicSurface first, second;
+  for (TRLGraphicSurface *p : {&first, &second})
+    p->Width = 794, p->Height = 1123;
+  auto clip = [](TRLGraphicSurface &page) {
+    auto *c = new TRLSetClipRectObject(&page);
+    c->BoundsRect = {0, 0, 400, 400};
+  };
+  auto reset = [](TRLGraphicSurface &page) { new TRLResetClipRectObject(&page); };
+  reset(first); // nothing to restore
+  clip(first);
+  clip(first);
+  AddText(first, 96, 96, 400, 116, "Inside", std::string(200, 'X'));
+  reset(first);
+  AddText(first, 96, 200, 400, 220, "Unnamed font", "");
+  clip(second); // never reset
+  AddText(second, 96, 96, 400, 116, "Second", "   ");
+  TempFolder dir;
+  fs::path file = dir / "clips.pdf";
+  WriteDocument(file, {&first, &second});
+  std::string pdf = ReadFile(file);
+  int pages = 0;
+  for (size_t at = pdf.find("/Length "); at != std::string::npos;
+       at = pdf.find("/Length ", at + 1)) {
+    std::string ops = "\r\n" + StreamOf(pdf, at);
+    int depth = 0, lowest = 0;
+    for (size_t line = 0; (line = ops.find("\r\n", line)) != std::string::npos; line += 2) {
+      if (ops.compare(line, 5, "\r\nq\r\n") == 0)
+        ++depth;
+      else if (ops.compare(line, 5, "\r\nQ\r\n") == 0)
+        lowest = std::min(lowest, --depth);
+    }
+    EXPECT_EQ(depth, 0) << ops;
+    EXPECT_EQ(lowest, 0) << ops;
+    ++pages;
+  }
+  EXPECT_EQ(pages, 2);
+  ExpectQpdfClean(file);
+  CommandResult r =
+      RunCommand("pdftoppm -r 24 " + Quote(file.string()) + " " + Quote((dir / "page").string()));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(r.Output, "");
+  std::string text = PdfText(file);
+  for (const char *expected : {"Inside", "Unnamed font", "Second"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  std::string fonts = PdfFonts(file);
+  EXPECT_NE(fonts.find(std::string(127, 'X')), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Unnamed "), std::string::npos) << fonts;
+}
+
+// The first and last columns, from Left on, where a row band of a picture
+// holds a dark pixel; -1 and -1 when it holds none.
+template <class Dark>
+std::pair<int, int> InkColumns(int left, int right, int top, int bottom, Dark dark) {
+  std::pair<int, int> ink{-1, -1};
+  for (int x = left; x < right; ++x)
+    for (int y = top; y < bottom; ++y)
+      if (dark(x, y)) {
+        if (ink.first < 0)
+          ink.first = x;
+        ink.second = x;
+        break;
+      }
+  return ink;
+}
+
+// A reader draws every text as wide as the page measured it: the ink of each
+// text in the rendered PDF spans the columns it spans on the painted page,
+// moved by the difference of the two placements.
+TEST(PdfPage, ReadersDrawTextsAsWideAsThePagePaintsThem) {
+  const std::string text = "Quarterly total of invoices paid 1234567,89 WAVE";
+  struct Case {
+    const char *Font;
+    int Size;
+    TRLMetaTextAlignment Alignment;
+  };
+  std::vector<Case> cases;
+  for (const char *font : {"Helvetica", "DejaVu Sans"})
+    for (int size : {7, 10, 12})
+      for (auto alignment : {RLMetaFile::MetaTextAlignmentLeft, RLMetaFile::MetaTextAlignmentRight})
+        cases.push_back({font, size, alignment});
+  TRLGraphicSurface page;
+  page.Width = 794, page.Height = 1123;
+  const int left = 40, right = 740, rowHeight = 40;
+  std::vector<TRLTextObject *> texts;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    int top = 20 + rowHeight * static_cast<int>(i);
+    TRLTextObject *t =
+        AddText(page, left, top, right, top + 30, text, cases[i].Font, cases[i].Size);
+    t->Alignment = cases[i].Alignment;
+    // As a page measured at 96 pixels per inch stores it; the canvas fills no background.
+    t->Font.PixelsPerInch = 96;
+    t->Brush.Style = RLMetaFile::MetaBrushStyleClear;
+    texts.push_back(t);
+  }
+  TempFolder dir;
+  fs::path file = dir / "widths.pdf";
+  WriteDocument(file, {&page});
+  ExpectQpdfClean(file);
+  Raster pdf = RenderFirstPage(file);
+  ASSERT_EQ(pdf.Width, 794);
+  ASSERT_EQ(pdf.Height, 1123);
+  TBitmap canvas(794, 1123);
+  page.PaintTo(canvas.Canvas(), Rect(0, 0, 794, 1123));
+  auto luminance = [](unsigned r, unsigned g, unsigned b) { return r + g + b; };
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    const TRLTextObject &t = *texts[i];
+    int top = t.BoundsRect.Top, bottom = t.BoundsRect.Bottom;
+    auto painted = InkColumns(0, 794, top, bottom, [&](int x, int y) {
+      uint32_t p = canvas.ScanLine(y)[x];
+      return luminance(p >> 16 & 255, p >> 8 & 255, p & 255) < 3 * 128;
+    });
+    auto drawn = InkColumns(0, 794, top, bottom, [&](int x, int y) {
+      TRLPDFColor p = pdf.At(x, y);
+      return luminance(p.Red, p.Green, p.Blue) < 3 * 128;
+    });
+    ASSERT_GE(painted.first, 0) << c.Font << " " << c.Size;
+    ASSERT_GE(drawn.first, 0) << c.Font << " " << c.Size;
+    // The canvas starts half a blank in and sets a right-aligned text off by
+    // a blank; the PDF starts at the origin and keeps a "1" to the right.
+    int blank = RLPDFFilter::MeasureText(" ", t.Font).Width;
+    int width = RLPDFFilter::MeasureText(text, t.Font).Width;
+    int one = RLPDFFilter::MeasureText("1", t.Font).Width;
+    int canvasX =
+        blank / 2 +
+        (c.Alignment == RLMetaFile::MetaTextAlignmentRight ? right - (width + blank) : left);
+    int pdfX = c.Alignment == RLMetaFile::MetaTextAlignmentRight ? right - width - one : left;
+    int shift = pdfX - canvasX;
+    std::string where = std::string(c.Font) + " " + std::to_string(c.Size) + " pt " +
+                        (c.Alignment == RLMetaFile::MetaTextAlignmentRight ? "right" : "left");
+    EXPECT_NEAR(drawn.first, painted.first + shift, 1) << where;
+    EXPECT_NEAR(drawn.second, painted.second + shift, 1) << where;
+  }
+}
+
 TEST(PdfPage, EachPageIsFlippedAgainstItsOwnHeight) {
   TempFolder dir;
   TRLGraphicSurface portrait, landscape;

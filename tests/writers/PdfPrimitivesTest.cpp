@@ -229,6 +229,40 @@ TEST(PdfPrimitives, TrueTypeNamesDropBlanksAndAddStyleSuffixes) {
   };
   for (const FontCase &c : cases)
     EXPECT_EQ(TrueTypeBaseFont(c.Name, c.Style), c.Base) << c.Name;
+
+  // A name token holds 1 to 127 bytes: long names are cut before the suffix,
+  // never inside an escape, and an empty name is replaced.
+  struct Limit {
+    std::string Name;
+    uint8_t Style;
+    std::string Base;
+  };
+  const Limit limits[] = {
+      {std::string(130, 'A'), 1, std::string(122, 'A') + ",Bold"},
+      {std::string(127, 'A'), 0, std::string(127, 'A')},
+      {std::string(120, 'A'), 1 | 2 | 4 | 8,
+       std::string(96, 'A') + ",BoldItalic,Underline,StrikeOut"},
+      {std::string(50, '('), 0,
+       [] {
+         std::string s;
+         for (int i = 0; i < 42; ++i)
+           s += "#28";
+         return s;
+       }()},
+      {"A" + std::string(50, '('), 0,
+       [] {
+         std::string s = "A";
+         for (int i = 0; i < 42; ++i)
+           s += "#28";
+         return s;
+       }()},
+      {"", 0, "Unnamed"},
+      {"   ", 2, "Unnamed,Italic"},
+  };
+  for (const Limit &c : limits) {
+    EXPECT_EQ(TrueTypeBaseFont(c.Name, c.Style), c.Base) << c.Name;
+    EXPECT_LE(TrueTypeBaseFont(c.Name, c.Style).size(), 127u) << c.Name;
+  }
 }
 
 TEST(PdfPrimitives, NumberingSkipsReservedNumbers) {

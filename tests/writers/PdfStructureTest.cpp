@@ -93,6 +93,43 @@ TEST(PdfStructure, InfoStringsAreEscapedAndWrittenInOrder) {
   ExpectQpdfCleanBytes(pdf);
 }
 
+// Info strings are code page 1252; any byte outside ASCII sends the string as
+// UTF-16BE with a byte-order mark, which every reader decodes.
+TEST(PdfStructure, InfoStringsOutsideAsciiReachReadersAsUnicode) {
+  TempFolder dir;
+  TMemoryStream out;
+  TRLPDFWriter w(out);
+  TRLPDFFilterDocumentInfo info;
+  info.Title = "Relat\xF3rio \x80 \x93x\x94";
+  info.Author = "(\xC9)";
+  info.Subject = "Plain (ASCII)";
+  w.BeginDocument(794, 1123, info, Date);
+  w.BeginPage(794, 1123); // pdfinfo reads no document without pages
+  w.EndPage();
+  w.EndDocument();
+  std::string pdf = out.AsString();
+  EXPECT_NE(pdf.find("/Title<FEFF00520065006C0061007400F300720069006F002020AC0020201C0078201D>\r\n"
+                     "/Subject(Plain \\(ASCII\\))\r\n/Author<FEFF002800C90029>\r\n"),
+            std::string::npos)
+      << pdf;
+  fs::path file = dir / "info.pdf";
+  out.SaveToFile(file.string());
+  ExpectQpdfClean(file);
+  CommandResult r = RunCommand("pdfinfo -enc UTF-8 " + Quote(file.string()));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  const std::string lines = "\n" + r.Output;
+  auto field = [&](const std::string &name) {
+    size_t at = lines.find("\n" + name + ":");
+    if (at == std::string::npos)
+      return std::string("(missing)");
+    at = lines.find_first_not_of(' ', at + name.size() + 2);
+    return lines.substr(at, lines.find('\n', at) - at);
+  };
+  EXPECT_EQ(field("Title"), "Relat\u00F3rio \u20AC \u201Cx\u201D") << r.Output;
+  EXPECT_EQ(field("Author"), "(\u00C9)") << r.Output;
+  EXPECT_EQ(field("Subject"), "Plain (ASCII)") << r.Output;
+}
+
 // One page with one text in a standard font: objects 5 page, 6 contents,
 // 7 length, 8 font, then 4 resources and 3 page tree; trailer size 9.
 TEST(PdfStructure, OnePageWithOneStandardFont) {

@@ -1,5 +1,6 @@
 // Helpers of the PDF writer tests: temporary folders, reading files back and
-// running the outside PDF readers (qpdf, pdftotext, pdffonts, pdftoppm).
+// running the outside PDF readers (qpdf, pdftotext, pdffonts, pdftoppm) and
+// reading the pages pdftoppm renders.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "writers/RLPDFFilter.h"
 
 namespace PdfTestTools {
 
@@ -95,6 +98,33 @@ inline std::string PdfFonts(const fs::path &pdf) {
   CommandResult r = RunCommand("pdffonts " + Quote(pdf.string()));
   EXPECT_EQ(r.Status, 0) << r.Output;
   return r.Output;
+}
+
+// A page rendered by pdftoppm, read from its binary PPM (P6).
+struct Raster {
+  int Width = 0, Height = 0;
+  std::string Pixels;
+  TRLPDFColor At(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * Width + x) * 3;
+    return {static_cast<uint8_t>(Pixels[i]), static_cast<uint8_t>(Pixels[i + 1]),
+            static_cast<uint8_t>(Pixels[i + 2])};
+  }
+};
+
+// The first page at 96 dpi without anti-aliasing, so every pixel is inked or not.
+inline Raster RenderFirstPage(const fs::path &pdf) {
+  TempFolder dir;
+  CommandResult r = RunCommand("pdftoppm -r 96 -aa no -aaVector no -singlefile -f 1 -l 1 " +
+                               Quote(pdf.string()) + " " + Quote((dir / "page").string()));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  std::string data = ReadFile(dir / "page.ppm");
+  Raster page;
+  int maxValue = 0, consumed = 0;
+  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &page.Width, &page.Height, &maxValue, &consumed) !=
+      3)
+    return page;
+  page.Pixels = data.substr(consumed + 1);
+  return page;
 }
 
 } // namespace PdfTestTools
