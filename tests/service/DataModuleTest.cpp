@@ -201,7 +201,8 @@ TEST_F(DataModule, Failures) {
     const char *what;
     std::function<void(DataModule &)> arrange;
     TKind kind;
-    const char *message; // a part of the message
+    std::string message;          // a part of the message
+    const char *hidden = nullptr; // a stored text the message never shows
   } cases[] = {
       {"no authentication file",
        [](DataModule &t) { std::remove((t.rel + "/Auvellix.xml").c_str()); }, kStream,
@@ -225,7 +226,7 @@ TEST_F(DataModule, Failures) {
        "porta"},
       {"a port that is no number",
        [](DataModule &t) { t.WriteAuth({Row("sqlite-3", "", "30a", "x.db", "", "")}); }, kDatabase,
-       "porta"},
+       "field porta of row 1 is not an integer", "30a"},
       {"no rows", [](DataModule &t) { t.WriteAuth({}); }, kConvert, "not a valid integer"},
       {"a password that is no cipher text",
        [](DataModule &t) {
@@ -233,7 +234,14 @@ TEST_F(DataModule, Failures) {
          row["password"] = "00G1ABCD";
          t.WriteAuth({row});
        },
-       kConvert, "cipher text"},
+       kConvert, "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "00G1ABCD"},
+      {"a password of a start value alone",
+       [](DataModule &t) {
+         TRow row = Row("sqlite-3", "", "0", "x.db", "", "");
+         row["password"] = "5A";
+         t.WriteAuth({row});
+       },
+       kConvert, "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "5A"},
       {"no vellix.dat",
        [](DataModule &t) {
          t.WriteAuth({Row("sqlite-3", "", "0", "x.db", "", "")});
@@ -274,6 +282,9 @@ TEST_F(DataModule, Failures) {
       }
       EXPECT_TRUE(kindOk) << e.ClassName() << ": " << e.Message;
       EXPECT_NE(e.Message.find(c.message), std::string::npos) << e.Message;
+      if (c.hidden) {
+        EXPECT_EQ(e.Message.find(c.hidden), std::string::npos) << e.Message;
+      }
     }
     // The failed module is gone and its name free again.
     EXPECT_EQ(UDados::FormDados, nullptr);
