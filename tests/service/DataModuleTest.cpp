@@ -197,6 +197,14 @@ TEST_F(DataModule, CommandLineArgumentsSkipTheSetUp) {
 
 TEST_F(DataModule, Failures) {
   enum TKind { kStream, kDatabase, kConvert, kInOut, kOperation, kKey };
+  // An authentication file whose database password is stored as given.
+  auto storedPassword = [](const char *stored) {
+    return [stored](DataModule &t) {
+      TRow row = Row("sqlite-3", "", "0", "x.db", "", "");
+      row["password"] = stored;
+      t.WriteAuth({row});
+    };
+  };
   struct Case {
     const char *what;
     std::function<void(DataModule &)> arrange;
@@ -228,20 +236,10 @@ TEST_F(DataModule, Failures) {
        [](DataModule &t) { t.WriteAuth({Row("sqlite-3", "", "30a", "x.db", "", "")}); }, kDatabase,
        "field porta of row 1 is not an integer", "30a"},
       {"no rows", [](DataModule &t) { t.WriteAuth({}); }, kConvert, "not a valid integer"},
-      {"a password that is no cipher text",
-       [](DataModule &t) {
-         TRow row = Row("sqlite-3", "", "0", "x.db", "", "");
-         row["password"] = "00G1ABCD";
-         t.WriteAuth({row});
-       },
-       kConvert, "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "00G1ABCD"},
-      {"a password of a start value alone",
-       [](DataModule &t) {
-         TRow row = Row("sqlite-3", "", "0", "x.db", "", "");
-         row["password"] = "5A";
-         t.WriteAuth({row});
-       },
-       kConvert, "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "5A"},
+      {"a password that is no cipher text", storedPassword("00G1ABCD"), kConvert,
+       "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "00G1ABCD"},
+      {"a password of a start value alone", storedPassword("5A"), kConvert,
+       "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "5A"},
       {"no vellix.dat",
        [](DataModule &t) {
          t.WriteAuth({Row("sqlite-3", "", "0", "x.db", "", "")});
