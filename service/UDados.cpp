@@ -33,6 +33,14 @@ std::string DiretorioLocal(const std::string &diretorio) {
   return local;
 }
 
+std::string DecifraCampo(const TField &campo, const std::string &arquivo) {
+  try {
+    return UFormataExtenso::Crypt("D", campo.AsString());
+  } catch (const EConvertError &e) {
+    throw EConvertError("Field \"" + campo.FieldName + "\" of " + arquivo + ": " + e.Message);
+  }
+}
+
 } // namespace UDados
 
 namespace {
@@ -111,8 +119,9 @@ void TFormDados::DataModuleCreate(TObject * /*Sender*/) {
   DiretorioRelatorios = Unit1::WebModule1->DiretorioRelatorios;
   std::string diretorio = UDados::DiretorioLocal(DiretorioRelatorios);
 
-  Autenticacao->LoadFromFile(diretorio + "/Auvellix.xml");
-  std::string password = UFormataExtenso::Crypt("D", Autenticacaopassword->AsString());
+  const std::string arquivo = diretorio + "/Auvellix.xml";
+  Autenticacao->LoadFromFile(arquivo);
+  std::string password = UDados::DecifraCampo(*Autenticacaopassword, arquivo);
   if (password.size() > UDados::MaxPasswordLength)
     password.resize(UDados::MaxPasswordLength);
 

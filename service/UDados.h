@@ -56,4 +56,8 @@ extern TFormDados *FormDados;
 // EInOutError, since no drive means anything here.
 std::string DiretorioLocal(const std::string &diretorio);
 
+// Crypt("D") of a stored credential. Its errors name the field and the file
+// the field was read from, never the stored text.
+std::string DecifraCampo(const TField &campo, const std::string &arquivo);
+
 } // namespace UDados

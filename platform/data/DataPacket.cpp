@@ -10,6 +10,7 @@
 
 #include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
+#include "platform/system/XmlCheck.h"
 
 using namespace DbDriver;
 
@@ -42,6 +43,35 @@ std::string DeclaredEncoding(const std::string &bytes) {
   return LowerCase(decl.substr(pos + 1, close - pos - 1));
 }
 
+// UTF-16 after its byte-order mark, in the order that the mark gives, as
+// UTF-8 for the checks and the parser alike.
+std::string Utf16ToUtf8(const std::string &bytes) {
+  if (bytes.size() % 2 != 0)
+    Fail("the UTF-16 text ends in half a character");
+  bool bigEndian = bytes[0] == '\xFE';
+  auto unit = [&](size_t i) -> char32_t {
+    unsigned char first = static_cast<unsigned char>(bytes[i]);
+    unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? (first << 8) | second : (second << 8) | first;
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 2; i < bytes.size(); i += 2) {
+    char32_t ch = unit(i);
+    if (ch >= 0xDC00 && ch <= 0xDFFF)
+      Fail("the UTF-16 text holds a lone surrogate at offset " + std::to_string(i));
+    if (ch >= 0xD800 && ch <= 0xDBFF) {
+      char32_t low = i + 2 < bytes.size() ? unit(i + 2) : 0;
+      if (low < 0xDC00 || low > 0xDFFF)
+        Fail("the UTF-16 text holds a lone surrogate at offset " + std::to_string(i));
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    Text1252::AppendUtf8(out, ch);
+  }
+  return out;
+}
+
 int Base64Digit(char c) {
   if (c >= 'A' && c <= 'Z')
     return c - 'A';
@@ -56,7 +86,13 @@ int Base64Digit(char c) {
   return -1;
 }
 
-std::string DecodeBase64(const std::string &text, const std::string &field) {
+// Where a value lies, for errors: the field and the row, never the value
+// itself, which may be a credential.
+std::string Place(const std::string &field, size_t row) {
+  return "field " + field + " of row " + std::to_string(row);
+}
+
+std::string DecodeBase64(const std::string &text, const std::string &field, size_t row) {
   std::string out;
   out.reserve(text.size() * 3 / 4);
   uint32_t acc = 0;
@@ -66,7 +102,7 @@ std::string DecodeBase64(const std::string &text, const std::string &field) {
       continue;
     int d = Base64Digit(c);
     if (d < 0)
-      Fail("field " + field + " holds bytes that are not base64");
+      Fail(Place(field, row) + " holds bytes that are not base64");
     acc = (acc << 6) | static_cast<uint32_t>(d);
     bits += 6;
     if (bits >= 8) {
@@ -77,11 +113,11 @@ std::string DecodeBase64(const std::string &text, const std::string &field) {
   return out;
 }
 
-double ReadDateTime(const std::string &s, TFieldType type, const std::string &field) {
+double ReadDateTime(const std::string &s, TFieldType type, const std::string &field, size_t row) {
   size_t pos = 0;
   double result = 0;
   if (!ReadIsoDateTime(s, pos, type, true, result) || pos != s.size())
-    Fail("field " + field + " holds '" + s + "', which is not a date or time");
+    Fail(Place(field, row) + " is not a date or time");
   return result;
 }
 
@@ -135,15 +171,17 @@ TDbColumn ColumnOf(const pugi::xml_node &f) {
   return c;
 }
 
-TDbValue ValueOf(const TDbColumn &c, const char *utf8) {
+// The value of a field in a row, counted from 1.
+TDbValue ValueOf(const TDbColumn &c, const char *utf8, size_t row) {
   std::string raw = utf8;
+  auto fail = [&](const char *what) { Fail(Place(c.Name, row) + what); };
   TDbValue v;
   v.Null = false;
   auto integer = [&]() {
     int64_t x = 0;
     auto r = std::from_chars(raw.data(), raw.data() + raw.size(), x);
     if (r.ec != std::errc() || r.ptr != raw.data() + raw.size())
-      Fail("field " + c.Name + " holds '" + raw + "', which is not an integer");
+      fail(" is not an integer");
     return x;
   };
   switch (c.Type) {
@@ -159,29 +197,29 @@ TDbValue ValueOf(const TDbColumn &c, const char *utf8) {
     else if (b == "false" || b == "0")
       v.Int = 0;
     else
-      Fail("field " + c.Name + " holds '" + raw + "', which is not a Boolean");
+      fail(" is not a Boolean");
     break;
   }
   case ftFloat:
   case ftCurrency: {
     auto r = std::from_chars(raw.data(), raw.data() + raw.size(), v.Float);
     if (r.ec != std::errc() || r.ptr != raw.data() + raw.size())
-      Fail("field " + c.Name + " holds '" + raw + "', which is not a number");
+      fail(" is not a number");
     break;
   }
   case ftBCD:
     if (!TextToScaled(raw, v.Int))
-      Fail("field " + c.Name + " holds '" + raw + "', which is not an amount");
+      fail(" is not an amount");
     break;
   case ftDate:
   case ftTime:
-  case ftDateTime: v.Float = ReadDateTime(raw, c.Type, c.Name); break;
+  case ftDateTime: v.Float = ReadDateTime(raw, c.Type, c.Name, row); break;
   case ftBlob:
   case ftGraphic:
   case ftBytes:
-  case ftVarBytes: v.Bytes = DecodeBase64(raw, c.Name); break;
+  case ftVarBytes: v.Bytes = DecodeBase64(raw, c.Name, row); break;
   case ftMemo:
-  case ftFmtMemo: v.Bytes = Text1252::FromUtf8(DecodeBase64(raw, c.Name)); break;
+  case ftFmtMemo: v.Bytes = Text1252::FromUtf8(DecodeBase64(raw, c.Name, row)); break;
   default: v.Bytes = Text1252::FromUtf8(raw);
   }
   return v;
@@ -192,12 +230,10 @@ TDbValue ValueOf(const TDbColumn &c, const char *utf8) {
 TPacket Read(const std::string &bytes) {
   std::string encoding = DeclaredEncoding(bytes);
   std::string utf8;
-  pugi::xml_encoding parseAs = pugi::encoding_utf8;
   bool utf16 = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
                                      (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
   if (utf16) {
-    parseAs = pugi::encoding_auto;
-    utf8 = bytes;
+    utf8 = Utf16ToUtf8(bytes);
   } else if (encoding.empty()) {
     utf8 = Text1252::IsValidUtf8(bytes) ? bytes : Text1252::ToUtf8(bytes);
   } else if (encoding == "utf-8" || encoding == "utf8") {
@@ -208,11 +244,14 @@ TPacket Read(const std::string &bytes) {
   } else {
     Fail("the encoding \"" + encoding + "\" is not supported");
   }
+  XmlCheck::TXmlScan scan = XmlCheck::Scan(utf8);
   pugi::xml_document doc;
   pugi::xml_parse_result parsed =
-      doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, parseAs);
+      doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed)
     Fail(std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset));
+  if (!scan.Fault.empty())
+    Fail(scan.Fault + " at offset " + std::to_string(scan.FaultOffset));
   pugi::xml_node root = doc.child("DATAPACKET");
   if (!root)
     Fail("no DATAPACKET element");
@@ -230,7 +269,7 @@ TPacket Read(const std::string &bytes) {
     for (size_t i = 0; i < packet.Columns.size(); ++i) {
       pugi::xml_attribute a = row.attribute(names[i].c_str());
       if (a)
-        values[i] = ValueOf(packet.Columns[i], a.value());
+        values[i] = ValueOf(packet.Columns[i], a.value(), packet.Rows.size() + 1);
     }
     packet.Rows.push_back(std::move(values));
   }

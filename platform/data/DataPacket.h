@@ -20,7 +20,8 @@ struct TPacket {
 // Reads a packet from its bytes. The encoding is the one the XML declaration
 // names, else UTF-8 when the bytes are valid UTF-8, else code page 1252.
 // Texts come out in code page 1252. Raises EDataPacketError on anything that
-// is not a well-formed packet.
+// is not a well-formed packet; for a value that does not read as its field's
+// kind, the error names the field and the row, never the value.
 TPacket Read(const std::string &bytes);
 
 } // namespace DataPacket

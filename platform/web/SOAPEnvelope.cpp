@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/system/Text1252.h"
+#include "platform/system/XmlCheck.h"
 
 std::string TSOAPCall::ParamValue(std::string_view name) const {
   for (const auto &p : Params)
@@ -38,37 +39,78 @@ std::string_view LocalOf(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// The namespace bound to a prefix in the scope of an element.
-std::string NamespaceOfPrefix(pugi::xml_node node, std::string_view prefix) {
-  std::string attr = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
-  for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent())
-    if (pugi::xml_attribute a = n.attribute(attr.c_str()))
-      return a.value();
-  if (prefix.empty())
-    return {};
-  if (prefix == "xml")
-    return "http://www.w3.org/XML/1998/namespace";
-  throw ESOAPFormatError("Namespace prefix \"" + Text1252::FromUtf8(prefix) + "\" is not declared");
+// The namespace bindings in force on the way down the tree. Each prefix
+// points to its innermost binding, which points to the one it hides, so a
+// look-up costs the same however many declarations enclose it.
+class TNamespaceScope {
+public:
+  // Brings an element's declarations into force until the matching Leave.
+  void Enter(pugi::xml_node element) {
+    marks_.push_back(bindings_.size());
+    for (pugi::xml_attribute a : element.attributes()) {
+      std::string_view name = a.name();
+      std::string_view prefix = name.starts_with("xmlns:") ? name.substr(6) : std::string_view();
+      if (prefix.empty() && name != "xmlns")
+        continue;
+      auto [top, fresh] = innermost_.try_emplace(prefix, bindings_.size());
+      bindings_.push_back({prefix, a.value(), fresh ? kNone : top->second});
+      top->second = bindings_.size() - 1;
+    }
+  }
+
+  void Leave() {
+    for (size_t mark = marks_.back(); bindings_.size() > mark; bindings_.pop_back()) {
+      const TBinding &b = bindings_.back();
+      if (b.hidden == kNone)
+        innermost_.erase(b.prefix);
+      else
+        innermost_[b.prefix] = b.hidden;
+    }
+    marks_.pop_back();
+  }
+
+  std::string_view Resolve(std::string_view prefix) const {
+    auto it = innermost_.find(prefix);
+    if (it != innermost_.end())
+      return bindings_[it->second].uri;
+    if (prefix.empty())
+      return {};
+    if (prefix == "xml")
+      return "http://www.w3.org/XML/1998/namespace";
+    throw ESOAPFormatError("Namespace prefix \"" + Text1252::FromUtf8(prefix) +
+                           "\" is not declared");
+  }
+
+  // The namespace of an element in force.
+  std::string_view Of(pugi::xml_node element) const { return Resolve(PrefixOf(element.name())); }
+
+private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  struct TBinding {
+    std::string_view prefix, uri;
+    size_t hidden;
+  };
+  std::vector<TBinding> bindings_;
+  std::unordered_map<std::string_view, size_t> innermost_;
+  std::vector<size_t> marks_;
+};
+
+bool IsElement(pugi::xml_node node, const TNamespaceScope &scope, std::string_view ns,
+               std::string_view local) {
+  return node.type() == pugi::node_element && LocalOf(node.name()) == local && scope.Of(node) == ns;
 }
 
-std::string NamespaceOf(pugi::xml_node element) {
-  return NamespaceOfPrefix(element, PrefixOf(element.name()));
-}
-
-bool IsElement(pugi::xml_node node, std::string_view ns, std::string_view local) {
-  return node.type() == pugi::node_element && LocalOf(node.name()) == local &&
-         NamespaceOf(node) == ns;
-}
-
-// An attribute by local name whose prefix is bound to one of the namespaces.
-pugi::xml_attribute QualifiedAttribute(pugi::xml_node node, std::string_view local,
+// An attribute by local name whose prefix is bound to one of the namespaces,
+// with the node's own declarations in force.
+pugi::xml_attribute QualifiedAttribute(pugi::xml_node node, const TNamespaceScope &scope,
+                                       std::string_view local,
                                        std::span<const std::string_view> namespaces) {
   for (pugi::xml_attribute a : node.attributes()) {
     std::string_view name = a.name();
     std::string_view prefix = PrefixOf(name);
     if (prefix.empty() || prefix == "xmlns" || LocalOf(name) != local)
       continue;
-    std::string ns = NamespaceOfPrefix(node, prefix);
+    std::string_view ns = scope.Resolve(prefix);
     for (std::string_view candidate : namespaces)
       if (ns == candidate)
         return a;
@@ -76,63 +118,70 @@ pugi::xml_attribute QualifiedAttribute(pugi::xml_node node, std::string_view loc
   return {};
 }
 
-// The root must be the only element, with nothing but markup around it, and
-// no document type declaration may come with it.
+bool IsNil(pugi::xml_node value, const TNamespaceScope &scope) {
+  pugi::xml_attribute nil = QualifiedAttribute(value, scope, "nil", kInstanceNamespaces);
+  return nil && (std::string_view(nil.value()) == "true" || std::string_view(nil.value()) == "1");
+}
+
+// The root must be the only element, and no document type declaration may
+// come with it; the scan has refused text around it.
 pugi::xml_node DocumentElement(const pugi::xml_document &doc) {
   pugi::xml_node root;
   for (pugi::xml_node n : doc.children()) {
-    switch (n.type()) {
-    case pugi::node_doctype: throw ESOAPFormatError("Document type declarations are not accepted");
-    case pugi::node_element:
-      if (root)
-        throw ESOAPFormatError("The request holds more than one document element");
-      root = n;
-      break;
-    case pugi::node_pcdata:
-    case pugi::node_cdata:
-      if (std::string_view(n.value()).find_first_not_of(" \t\r\n") != std::string_view::npos)
-        throw ESOAPFormatError("Text outside the document element");
-      break;
-    default: break;
-    }
+    if (n.type() == pugi::node_doctype)
+      throw ESOAPFormatError("Document type declarations are not accepted");
+    if (n.type() != pugi::node_element)
+      continue;
+    if (root)
+      throw ESOAPFormatError("The request holds more than one document element");
+    root = n;
   }
   if (!root)
     throw ESOAPFormatError("The request holds no XML document");
   return root;
 }
 
-// Multiref values are independent elements of the body, each with an id.
-// Only those are looked up, so that a reference never leads deep into the
-// document, where every namespace look-up would climb a long way back up.
-std::unordered_map<std::string, pugi::xml_node> CollectIds(pugi::xml_node body) {
-  std::unordered_map<std::string, pugi::xml_node> ids;
-  for (pugi::xml_node n : body.children())
-    if (n.type() == pugi::node_element)
-      if (pugi::xml_attribute id = n.attribute("id"))
-        ids.emplace(id.value(), n);
-  return ids;
-}
+// A multiref value: an independent element of the body with an id, and
+// whether it is nil, decided in its own scope.
+struct TMultiref {
+  pugi::xml_node node;
+  bool nil;
+};
 
-pugi::xml_node MethodElement(pugi::xml_node body) {
-  pugi::xml_node first;
+// What the body's children give: the method element and the multiref
+// values. Only those are looked up by reference, so that a reference never
+// leads deep into the document.
+struct TBodyEntries {
+  pugi::xml_node method;
+  std::unordered_map<std::string_view, TMultiref> ids;
+};
+
+TBodyEntries ReadBody(pugi::xml_node body, TNamespaceScope &scope) {
+  TBodyEntries entries;
+  pugi::xml_node rooted, first;
   for (pugi::xml_node n : body.children()) {
     if (n.type() != pugi::node_element)
       continue;
-    pugi::xml_attribute root = QualifiedAttribute(n, "root", kEncodingNamespaces);
-    if (root && std::string_view(root.value()) == "1")
-      return n;
-    if (!first && !(root && std::string_view(root.value()) == "0") && !n.attribute("id"))
+    scope.Enter(n);
+    pugi::xml_attribute root = QualifiedAttribute(n, scope, "root", kEncodingNamespaces);
+    pugi::xml_attribute id = n.attribute("id");
+    if (!rooted && root && std::string_view(root.value()) == "1")
+      rooted = n;
+    if (!first && !(root && std::string_view(root.value()) == "0") && !id)
       first = n;
+    if (id)
+      entries.ids.try_emplace(id.value(), TMultiref{n, IsNil(n, scope)});
+    scope.Leave();
   }
-  if (!first)
+  entries.method = rooted ? rooted : first;
+  if (!entries.method)
     throw ESOAPFormatError("The SOAP body holds no method element");
-  return first;
+  return entries;
 }
 
 // The string an element holds: empty when nil, else its text and CDATA.
-std::string ValueText(pugi::xml_node param, pugi::xml_node value) {
-  pugi::xml_attribute nil = QualifiedAttribute(value, "nil", kInstanceNamespaces);
-  if (nil && (std::string_view(nil.value()) == "true" || std::string_view(nil.value()) == "1"))
+std::string ValueText(pugi::xml_node param, pugi::xml_node value, bool nil) {
+  if (nil)
     return {};
   std::string text;
   for (pugi::xml_node n : value.children()) {
@@ -145,33 +194,33 @@ std::string ValueText(pugi::xml_node param, pugi::xml_node value) {
   return Text1252::FromUtf8(text);
 }
 
-// The values of a call decoded so far, by element.
+// The multiref values of a call decoded so far, by element.
 using TDecodedValues = std::unordered_map<const void *, size_t>;
 
-// The index in call.Values of a parameter's value, decoded once per element.
-size_t ParamValueIndex(TSOAPCall &call, pugi::xml_node param,
-                       const std::unordered_map<std::string, pugi::xml_node> &ids,
-                       TDecodedValues &decoded) {
-  pugi::xml_node value = param;
-  for (int hops = 0;; ++hops) {
-    pugi::xml_attribute href = value.attribute("href");
-    if (!href)
-      break;
+// The index in call.Values of a parameter's value; a multiref value is
+// decoded once, however many parameters refer to it.
+size_t ParamValueIndex(TSOAPCall &call, pugi::xml_node param, const TNamespaceScope &scope,
+                       const TBodyEntries &body, TDecodedValues &decoded) {
+  pugi::xml_attribute href = param.attribute("href");
+  if (!href) {
+    call.Values.push_back(ValueText(param, param, IsNil(param, scope)));
+    return call.Values.size() - 1;
+  }
+  const TMultiref *value = nullptr;
+  for (int hops = 0; href; ++hops) {
     if (hops == kMaxReferenceHops)
       throw ESOAPFormatError("Multiref values refer to each other in a loop");
     std::string_view target = href.value();
-    auto it =
-        target.empty() || target[0] != '#' ? ids.end() : ids.find(std::string(target.substr(1)));
-    if (it == ids.end())
+    auto it = target.empty() || target[0] != '#' ? body.ids.end() : body.ids.find(target.substr(1));
+    if (it == body.ids.end())
       throw ESOAPFormatError("Unresolved reference \"" + Text1252::FromUtf8(target) + "\"");
-    value = it->second;
+    value = &it->second;
+    href = value->node.attribute("href");
   }
-  auto known = decoded.find(value.internal_object());
-  if (known != decoded.end())
-    return known->second;
-  call.Values.push_back(ValueText(param, value));
-  decoded.emplace(value.internal_object(), call.Values.size() - 1);
-  return call.Values.size() - 1;
+  auto [known, fresh] = decoded.try_emplace(value->node.internal_object(), call.Values.size());
+  if (fresh)
+    call.Values.push_back(ValueText(param, value->node, value->nil));
+  return known->second;
 }
 
 constexpr char kEnvelopeOpen[] =
@@ -187,10 +236,12 @@ constexpr char kEnvelopeClose[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 TSOAPCall ParseRequest(std::string_view body) {
   if (!Text1252::IsValidUtf8(body))
     throw ESOAPFormatError("The request is not valid UTF-8");
-  // pugixml lets these through, but no XML 1.0 document may hold them.
-  for (char c : body)
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-      throw ESOAPFormatError("The request holds a control character that XML does not allow");
+  // Counted before the tree is built, which takes a hundred bytes and more a
+  // node where the body may spend four.
+  XmlCheck::TXmlScan scan = XmlCheck::Scan(body);
+  if (scan.Elements + scan.Attributes > MaxRequestNodes)
+    throw ESOAPFormatError("The request holds more than " + std::to_string(MaxRequestNodes) +
+                           " elements and attributes");
   pugi::xml_document doc;
   constexpr unsigned kFlags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
                               pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
@@ -200,28 +251,47 @@ TSOAPCall ParseRequest(std::string_view body) {
   if (!parsed)
     throw ESOAPFormatError(std::string("Malformed XML at offset ") + std::to_string(parsed.offset) +
                            ": " + parsed.description());
+  if (!scan.Fault.empty())
+    throw ESOAPFormatError("Malformed XML at offset " + std::to_string(scan.FaultOffset) + ": " +
+                           scan.Fault);
   pugi::xml_node envelope = DocumentElement(doc);
-  if (!IsElement(envelope, EnvelopeNamespace, "Envelope"))
+  TNamespaceScope scope;
+  scope.Enter(envelope);
+  if (!IsElement(envelope, scope, EnvelopeNamespace, "Envelope"))
     throw ESOAPFormatError("The request is not a SOAP 1.1 envelope");
   pugi::xml_node body_element;
-  for (pugi::xml_node n : envelope.children())
-    if (IsElement(n, EnvelopeNamespace, "Body")) {
+  for (pugi::xml_node n : envelope.children()) {
+    if (n.type() != pugi::node_element)
+      continue;
+    scope.Enter(n);
+    if (IsElement(n, scope, EnvelopeNamespace, "Body")) {
       body_element = n;
       break;
     }
+    scope.Leave();
+  }
   if (!body_element)
     throw ESOAPFormatError("The SOAP envelope has no body");
 
-  pugi::xml_node method = MethodElement(body_element);
+  TBodyEntries entries = ReadBody(body_element, scope);
   TSOAPCall call;
-  call.MethodNamespace = NamespaceOf(method);
-  call.MethodName = LocalOf(method.name());
-  auto ids = CollectIds(body_element);
+  scope.Enter(entries.method);
+  call.MethodNamespace = scope.Of(entries.method);
+  call.MethodName = LocalOf(entries.method.name());
+  size_t count = 0;
+  for (pugi::xml_node n : entries.method.children())
+    count += n.type() == pugi::node_element;
+  call.Params.reserve(count);
+  call.Values.reserve(count);
   TDecodedValues decoded;
-  for (pugi::xml_node n : method.children())
-    if (n.type() == pugi::node_element)
-      call.Params.push_back(
-          {std::string(LocalOf(n.name())), ParamValueIndex(call, n, ids, decoded)});
+  for (pugi::xml_node n : entries.method.children()) {
+    if (n.type() != pugi::node_element)
+      continue;
+    scope.Enter(n);
+    call.Params.push_back(
+        {std::string(LocalOf(n.name())), ParamValueIndex(call, n, scope, entries, decoded)});
+    scope.Leave();
+  }
   return call;
 }
 

@@ -36,9 +36,15 @@ inline constexpr char EncodingNamespace[] = "http://schemas.xmlsoap.org/soap/enc
 inline constexpr char SchemaNamespace[] = "http://www.w3.org/2001/XMLSchema";
 inline constexpr char SchemaInstanceNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
 
+// The most elements and attributes, together, that a request may hold: far
+// more than any call needs, few enough that decoding the largest body the
+// CGI layer accepts takes memory of a small multiple of its size.
+inline constexpr size_t MaxRequestNodes = 500000;
+
 // Decodes a request body; raises ESOAPFormatError for anything that is not a
 // well-formed UTF-8 envelope with a method element (a document type
-// declaration included, so that no outside or user entity is ever expanded).
+// declaration included, so that no outside or user entity is ever expanded),
+// and for a request beyond MaxRequestNodes.
 TSOAPCall ParseRequest(std::string_view body);
 
 // <NS1:{method}Response xmlns:NS1="{ns}"><return xsi:type="xsd:string">...</return>

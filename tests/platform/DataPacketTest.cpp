@@ -101,4 +101,104 @@ TEST(DataPacket, RefusesBadPackets) {
     EXPECT_THROW(DataPacket::Read(c), EDataPacketError) << c;
 }
 
+// A string packet of one field P whose one row holds the value as written.
+std::string OneValue(const std::string &value) {
+  return "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"P\" fieldtype=\"string\"/></FIELDS>"
+         "</METADATA><ROWDATA><ROW P=\"" +
+         value + "\"/></ROWDATA></DATAPACKET>";
+}
+
+std::string Utf16(const std::string &ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// The packet in UTF-16 with the units given (little-endian bytes) in place of its "X".
+std::string Utf16WithUnit(const std::string &ascii, std::string_view units) {
+  std::string out = Utf16(ascii);
+  return out.replace(out.find(std::string("X\0", 2)), 2, units);
+}
+
+TEST(DataPacket, RefusesWhatXmlDoesNotAllow) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *message; // part of the error
+  } cases[] = {
+      {"NUL by reference", OneValue("pass&#0;word"), "reference to a character"},
+      {"control character by reference", OneValue("&#1;"), "reference to a character"},
+      {"surrogate by reference", OneValue("&#xD800;"), "reference to a character"},
+      {"non-character by reference", OneValue("&#xFFFE;"), "reference to a character"},
+      {"control character",
+       OneValue("a\x02"
+                "b"),
+       "control character"},
+      {"text before the root", "junk" + OneValue("a"), "Text outside"},
+      {"text after the root", OneValue("a") + "junk", "Text outside"},
+      {"NUL by reference in UTF-16", Utf16(OneValue("a&#0;b")), "reference to a character"},
+      {"text after the root in UTF-16", Utf16(OneValue("a") + "x"), "Text outside"},
+      {"UTF-16 cut in half", Utf16(OneValue("a")) + "<", "half a character"},
+      {"UTF-16 lone surrogate", Utf16WithUnit(OneValue("Xa"), std::string_view("\x00\xDC", 2)),
+       "lone surrogate"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DataPacket::Read(c.bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const EDataPacketError &e) {
+      EXPECT_NE(e.Message.find(c.message), std::string::npos) << e.Message;
+    }
+  }
+  // What XML does allow still reads, around the root too.
+  EXPECT_EQ(DataPacket::Read("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!--c-->" +
+                             OneValue("&#9;&#x10FFFF;&#65;") + "\r\n<!--d-->\n")
+                .Rows.at(0)
+                .at(0)
+                .Bytes,
+            "\t?A");
+  EXPECT_EQ(DataPacket::Read(Utf16(OneValue("a&#233;"))).Rows.at(0).at(0).Bytes, "a\xE9");
+  std::string pair =
+      Utf16WithUnit(OneValue("Xa"), std::string_view("\x3D\xD8\x00\xDE", 4)); // U+1F600
+  EXPECT_EQ(DataPacket::Read(pair).Rows.at(0).at(0).Bytes, "?a");
+}
+
+// A value that does not read as its field's kind is named by field and row,
+// never shown: the field may hold a credential.
+TEST(DataPacket, ValueErrorsNameTheFieldAndTheRow) {
+  struct Case {
+    const char *field; // attributes of the FIELD besides attrname
+    const char *good;  // a value of the first row
+    const char *what;  // the end of the message
+  } cases[] = {
+      {"fieldtype=\"i4\"", "3050", "is not an integer"},
+      {"fieldtype=\"i8\"", "-5", "is not an integer"},
+      {"fieldtype=\"boolean\"", "TRUE", "is not a Boolean"},
+      {"fieldtype=\"r8\"", "1.5e2", "is not a number"},
+      {"fieldtype=\"fixed\" DECIMALS=\"2\"", "12.50", "is not an amount"},
+      {"fieldtype=\"date\"", "20080201", "is not a date or time"},
+      {"fieldtype=\"dateTime\"", "20080201T10:11:12500", "is not a date or time"},
+      {"fieldtype=\"bin.hex\"", "YWJj", "holds bytes that are not base64"},
+      {"fieldtype=\"bin.hex\" SUBTYPE=\"Text\"", "YWJj", "holds bytes that are not base64"},
+  };
+  const std::string secret = "392DFE65CA7A8EA42B!";
+  for (const Case &c : cases) {
+    std::string packet =
+        std::string("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"password\" ") + c.field +
+        "/></FIELDS></METADATA><ROWDATA><ROW password=\"" + c.good + "\"/><ROW/><ROW password=\"" +
+        secret + "\"/></ROWDATA></DATAPACKET>";
+    try {
+      DataPacket::Read(packet);
+      ADD_FAILURE() << c.field << " accepted";
+    } catch (const EDataPacketError &e) {
+      EXPECT_EQ(e.Message, std::string("Invalid data packet: field password of row 3 ") + c.what);
+      EXPECT_EQ(e.Message.find("392DFE"), std::string::npos) << e.Message;
+    }
+  }
+}
+
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/web/SOAPEnvelope.h"
 
 namespace {
@@ -82,6 +85,15 @@ TEST(WebSoapEnvelope, DecodesCallsOfEveryShape) {
       {"comments and instructions", Call("<!--c--><text>a<!--c-->b<?pi x?></text>"), kNs, "Echo",
        "ab"},
       {"unknown entity not expanded", Call("<text>&foo;</text>"), kNs, "Echo", "&foo;"},
+      {"references at the edges of XML", Call("<text>&#9;&#xD7FF;&#xE000;&#x10FFFF;</text>"), kNs,
+       "Echo", "\t???"},
+      {"not a reference without its semicolon", Call("<text>&#0</text>"), kNs, "Echo", "&#0"},
+      {"markup and blanks around the root",
+       "\xEF\xBB\xBF" + Call("<text>a</text>") + "\r\n<?pi x?><!--d-->\t\n", kNs, "Echo", "a"},
+      {"comment before the root",
+       "\n<!--c-->\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+       "<t:Echo xmlns:t=\"urn:TestIntf-ITest\"><text>a</text></t:Echo></s:Body></s:Envelope>",
+       kNs, "Echo", "a"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,6 +120,20 @@ TEST(WebSoapEnvelope, RefusesWhatIsNotAnEnvelopeOfOneCall) {
       {"truncated UTF-8", Call("<text>\xE2\x82</text>"), "not valid UTF-8"},
       {"control character", Call("<text>a\x01b</text>"), "control character"},
       {"overlong UTF-8", Call("<text>\xC0\xAF</text>"), "not valid UTF-8"},
+      {"NUL by reference", Call("<text>a&#0;bcdef</text>"), "reference to a character"},
+      {"control character by reference", Call("<text>&#1;</text>"), "reference to a character"},
+      {"surrogate by reference", Call("<text>&#xD800;</text>"), "reference to a character"},
+      {"non-character by reference", Call("<text>&#xFFFE;</text>"), "reference to a character"},
+      {"beyond Unicode by reference", Call("<text>&#x110000;</text>"), "reference to a character"},
+      {"reference that wraps", Call("<text>&#4294967297;</text>"), "reference to a character"},
+      {"reference in an attribute", Call("<text a=\"x&#0;\">b</text>"), "reference to a character"},
+      {"reference in another element", Call("<text>a</text><other>&#x1F;</other>"),
+       "reference to a character"},
+      {"non-character", Call("<text>\xEF\xBF\xBF</text>"), "character that XML does not allow"},
+      {"text before the root", "junk" + Call("<text>a</text>"), "Text outside"},
+      {"text after the root", Call("<text>a</text>") + "tail", "Text outside"},
+      {"reference after the root", Call("<text>a</text>") + "&#65;", "Text outside"},
+      {"CDATA before the root", "<![CDATA[x]]>" + Call("<text>a</text>"), "Text outside"},
       {"internal entity",
        "<!DOCTYPE e [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>" +
            Call("<text>&b;</text>"),
@@ -170,6 +196,58 @@ TEST(WebSoapEnvelope, DeepNestingIsNoCrash) {
       Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text>a</text></NS1:Echo><v id=\"x\">" +
                deep + "</v>"));
   EXPECT_EQ(call.MethodName, "Echo");
+}
+
+TEST(WebSoapEnvelope, RequestBeyondTheNodeLimitIsRefused) {
+  // The envelope, its body and the call bring three elements and five attributes.
+  const size_t fixed = 8;
+  std::string params;
+  for (size_t i = fixed; i < SOAPEnvelope::MaxRequestNodes; ++i)
+    params += "<p/>";
+  TSOAPCall call = SOAPEnvelope::ParseRequest(Call(params));
+  EXPECT_EQ(call.Params.size(), SOAPEnvelope::MaxRequestNodes - fixed);
+  // One element more, or one element in place of another with an attribute.
+  for (const std::string &more : {params + "<p/>", params.substr(4) + "<text a=\"1\"/>"}) {
+    try {
+      SOAPEnvelope::ParseRequest(Call(more));
+      ADD_FAILURE() << "accepted with " << more.substr(more.size() - 16);
+    } catch (const ESOAPFormatError &e) {
+      EXPECT_EQ(e.Message, "The request holds more than " +
+                               std::to_string(SOAPEnvelope::MaxRequestNodes) +
+                               " elements and attributes");
+    }
+  }
+}
+
+// Declarations and parameters that each look a prefix up: decoding four times
+// as many takes about four times as long, not sixteen.
+TEST(WebSoapEnvelope, NamespaceLookUpsTakeLinearTime) {
+  auto body = [](int n) {
+    std::string xml =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"";
+    for (int i = 0; i < n; ++i)
+      xml += " xmlns:a" + std::to_string(i) + "=\"u\"";
+    xml += " xmlns:x=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
+           "<m:Echo xmlns:m=\"urn:TestIntf-ITest\">";
+    for (int i = 0; i < n; ++i)
+      xml += "<text x:nil=\"0\">v</text>";
+    return xml + "</m:Echo></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  };
+  // The best of three runs, so that a busy machine does not decide.
+  auto seconds = [](const std::string &xml) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      auto start = std::chrono::steady_clock::now();
+      TSOAPCall call = SOAPEnvelope::ParseRequest(xml);
+      std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(call.ParamValue("text"), "v");
+      best = std::min(best, took.count());
+    }
+    return best;
+  };
+  double small = seconds(body(5000));
+  double large = seconds(body(20000));
+  EXPECT_LT(large, 8 * small) << small << " s for 5000, " << large << " s for 20000";
 }
 
 TEST(WebSoapEnvelope, ResponseIsTheRpcEncodedAnswer) {

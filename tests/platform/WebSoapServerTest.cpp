@@ -143,6 +143,14 @@ TEST_F(WebSoapServer, AnswersCalls) {
       {"invalid UTF-8", CallOf(ns, "Echo", "<text>\xFF</text>"), "/soap",
        "fault: The request is not valid UTF-8"},
       {"empty request", "", "/soap", "fault: Malformed XML at offset 0: No document element found"},
+      {"NUL by reference", CallOf(ns, "Echo", "<text>a&#0;bcdef</text>"), "/soap",
+       "fault: Malformed XML at offset " +
+           std::to_string(CallOf(ns, "Echo", "<text>a&#0;bcdef</text>").find("&#0;")) +
+           ": A reference to a character that XML does not allow"},
+      {"text after the call", CallOf(ns, "Echo", "<text>a</text>") + "x", "/soap",
+       "fault: Malformed XML at offset " +
+           std::to_string(CallOf(ns, "Echo", "<text>a</text>").size()) +
+           ": Text outside the document element"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

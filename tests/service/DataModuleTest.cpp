@@ -197,11 +197,20 @@ TEST_F(DataModule, CommandLineArgumentsSkipTheSetUp) {
 
 TEST_F(DataModule, Failures) {
   enum TKind { kStream, kDatabase, kConvert, kInOut, kOperation, kKey };
+  // An authentication file whose database password is stored as given.
+  auto storedPassword = [](const char *stored) {
+    return [stored](DataModule &t) {
+      TRow row = Row("sqlite-3", "", "0", "x.db", "", "");
+      row["password"] = stored;
+      t.WriteAuth({row});
+    };
+  };
   struct Case {
     const char *what;
     std::function<void(DataModule &)> arrange;
     TKind kind;
-    const char *message; // a part of the message
+    std::string message;          // a part of the message
+    const char *hidden = nullptr; // a stored text the message never shows
   } cases[] = {
       {"no authentication file",
        [](DataModule &t) { std::remove((t.rel + "/Auvellix.xml").c_str()); }, kStream,
@@ -234,15 +243,12 @@ TEST_F(DataModule, Failures) {
        "porta"},
       {"a port that is no number",
        [](DataModule &t) { t.WriteAuth({Row("sqlite-3", "", "30a", "x.db", "", "")}); }, kDatabase,
-       "porta"},
+       "field porta of row 1 is not an integer", "30a"},
       {"no rows", [](DataModule &t) { t.WriteAuth({}); }, kConvert, "not a valid integer"},
-      {"a password that is no cipher text",
-       [](DataModule &t) {
-         TRow row = Row("sqlite-3", "", "0", "x.db", "", "");
-         row["password"] = "00G1ABCD";
-         t.WriteAuth({row});
-       },
-       kConvert, "cipher text"},
+      {"a password that is no cipher text", storedPassword("00G1ABCD"), kConvert,
+       "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "00G1ABCD"},
+      {"a password of a start value alone", storedPassword("5A"), kConvert,
+       "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "5A"},
       {"no vellix.dat",
        [](DataModule &t) {
          t.WriteAuth({Row("sqlite-3", "", "0", "x.db", "", "")});
@@ -284,6 +290,9 @@ TEST_F(DataModule, Failures) {
       }
       EXPECT_TRUE(kindOk) << e.ClassName() << ": " << e.Message;
       EXPECT_NE(e.Message.find(c.message), std::string::npos) << e.Message;
+      if (c.hidden) {
+        EXPECT_EQ(e.Message.find(c.hidden), std::string::npos) << e.Message;
+      }
     }
     // The failed module is gone and its name free again.
     EXPECT_EQ(UDados::FormDados, nullptr);
