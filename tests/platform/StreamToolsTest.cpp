@@ -58,6 +58,22 @@ TEST_F(StreamTools, RoundTripThroughFiles) {
   EXPECT_EQ(ReadFile(dir / "a.bin").substr(0, 1), "\xFF");
 }
 
+TEST_F(StreamTools, FloatsKeepTheirDecimalValue) {
+  WriteFile(dir / "f.txt", "object F: TF\n  A = 25.4\n  B = 1.0E-4000\nend\n");
+  ToolRun r = Tool("form2bin", dir / "f.txt", dir / "f.bin");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string bytes = ReadFile(dir / "f.bin");
+  // the extended nearest 25.4, not the one of the double nearest it
+  EXPECT_NE(bytes.find("\x01"
+                       "A\x05\x33\x33\x33\x33\x33\x33\x33\xCB\x03\x40"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("\x01"
+                       "B\x05\xC0\x05\x38\x4F\x86\x73\x3D\x9C\x17\x0C"),
+            std::string::npos);
+  ASSERT_EQ(Tool("bin2form", dir / "f.bin", dir / "back.txt").status, 0);
+  EXPECT_EQ(ReadFile(dir / "back.txt"), "object F: TF\n  A = 25.4\n  B = 1e-4000\nend\n");
+}
+
 TEST_F(StreamTools, FaultsNameTheLineOrOffset) {
   WriteFile(dir / "bad.txt", "object F: TF\n  A = 1\n  B = 'open\nend\n");
   ToolRun r = Tool("form2bin", dir / "bad.txt", dir / "out.bin");
