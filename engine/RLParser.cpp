@@ -251,9 +251,10 @@ TRLParserFunction *TRLExpressionParser::CreateFunction(const std::string &declar
   std::vector<std::string> params;
   for (;;) {
     skipBlanks();
-    if (i >= n || s[i] == ')')
+    // A comma promises another parameter; only the list's start may close it.
+    if (params.empty() && (i >= n || s[i] == ')'))
       break;
-    if (!isStart(s[i]))
+    if (i >= n || !isStart(s[i]))
       throw EAbort("Identifier expected!");
     params.push_back(readName());
     skipBlanks();
@@ -285,45 +286,70 @@ TRLParserValue *TRLExpressionParser::CreateValue(const std::string &name, const 
 
 // ---------------------------------------------------------------- evaluation
 
+namespace {
+
+// A power or root of finite operands that is not finite raises the math error
+// the platform's floating point would, as a division by zero does.
+Variant FinitePower(double base, double exponent, bool finiteOperands) {
+  double result = std::pow(base, exponent);
+  if (!std::isfinite(result) && finiteOperands) {
+    if (std::isnan(result))
+      throw EInvalidOp("Invalid floating point operation");
+    if (base == 0)
+      throw EZeroDivide("Floating point division by zero");
+    throw EOverflow("Floating point overflow");
+  }
+  return Variant(result);
+}
+
+Variant BinaryValue(TRLParserOperation op, const Variant &a, const Variant &b) {
+  switch (op) {
+  case opSum: return a + b;
+  case opSubtract: return a - b;
+  case opMultiply: return a * b;
+  case opDivide: return a / b;
+  case opPower: {
+    double base = a.AsDouble(), exponent = b.AsDouble();
+    return FinitePower(base, exponent, std::isfinite(base) && std::isfinite(exponent));
+  }
+  case opRoot: {
+    double base = a.AsDouble(), degree = b.AsDouble();
+    return FinitePower(base, (Variant(1) / b).AsDouble(),
+                       std::isfinite(base) && std::isfinite(degree));
+  }
+  case opGreater: return Variant(a > b);
+  case opLess: return Variant(a < b);
+  case opEqual: return Variant(a == b);
+  case opInequal: return Variant(a != b);
+  case opNotLess: return Variant(a >= b);
+  case opNotGreater: return Variant(a <= b);
+  case opOr: return Variants::Or(a, b);
+  case opAnd: return Variants::And(a, b);
+  default: return Variant();
+  }
+}
+
+} // namespace
+
 Variant TRLExpressionParser::EvalNode(TRLParserNode *node) {
   NestingGuard nesting(FDepth);
+  if (GroupsLeft(node->Operation))
+    return EvalLeftChain(node);
   // Operands are read first to last: identifiers may have effects (totals,
   // assignments) and the missing operand of "1 +" is the second one.
   Variant a, b;
-  auto both = [&] {
-    node->Operand(0, a);
-    node->Operand(1, b);
-  };
   switch (node->Operation) {
   case opNull: return Variant();
   case opValue:
   case opLiteral: return node->Value;
   case opIdentifier: return EvalIdentifier(node);
-  case opSum: return both(), a + b;
-  case opSubtract: return both(), a - b;
-  case opMultiply: return both(), a * b;
-  case opDivide: return both(), a / b;
-  case opPower: {
-    both();
-    double base = a.AsDouble();
-    return Variant(std::pow(base, b.AsDouble()));
-  }
-  case opRoot: {
-    both();
-    double base = a.AsDouble();
-    return Variant(std::pow(base, (Variant(1) / b).AsDouble()));
-  }
+  case opPower:
+    node->Operand(0, a);
+    node->Operand(1, b);
+    return BinaryValue(opPower, a, b);
   case opPlus: return node->Operand(0, a);
   case opMinus: return -node->Operand(0, a);
   case opNot: return Variants::Not(node->Operand(0, a));
-  case opGreater: return both(), Variant(a > b);
-  case opLess: return both(), Variant(a < b);
-  case opEqual: return both(), Variant(a == b);
-  case opInequal: return both(), Variant(a != b);
-  case opNotLess: return both(), Variant(a >= b);
-  case opNotGreater: return both(), Variant(a <= b);
-  case opOr: return both(), Variants::Or(a, b);
-  case opAnd: return both(), Variants::And(a, b);
   case opSet: {
     if (node->ChildCount() < 1)
       throw EListError("List index out of bounds (0)");
@@ -351,8 +377,25 @@ Variant TRLExpressionParser::EvalNode(TRLParserNode *node) {
       result = node->Children[static_cast<size_t>(i)]->Eval();
     return result;
   }
+  default: break; // the operators that group to the left are chains, above
   }
   return Variant();
+}
+
+// A chain grouped to the left, as in a long sum, is as deep as it is long: it
+// is walked down its first operands and worked out from the innermost one up,
+// so only the operands themselves take a level of the nesting limit.
+Variant TRLExpressionParser::EvalLeftChain(TRLParserNode *top) {
+  std::vector<TRLParserNode *> chain{top};
+  for (TRLParserNode *n = top; n->ChildCount() > 0 && GroupsLeft(n->Children[0]->Operation);)
+    chain.push_back(n = n->Children[0]);
+  Variant value, operand;
+  chain.back()->Operand(0, value);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    (*it)->Operand(1, operand);
+    value = BinaryValue((*it)->Operation, value, operand);
+  }
+  return value;
 }
 
 Variant TRLExpressionParser::EvalIdentifier(TRLParserNode *node) {

@@ -219,8 +219,9 @@ public:
   TRLParserFunctionList FunctionList;
   TRLParserValueList ValueList;
 
-  // How deep formulas may nest (brackets, blocks, operands, function calls)
-  // before the formula is refused; keeps any text from exhausting the stack.
+  // How deep formulas may nest (brackets, blocks, calls, operands, prefix
+  // operators) before the formula is refused; keeps any text from exhausting
+  // the stack. Chains grouped to the left do not nest.
   static constexpr int MaxNesting = 1000;
 
 private:
@@ -241,6 +242,9 @@ private:
   // Evaluation.
   Variant EvalTree(TRLParserNode *tree);
   Variant EvalNode(TRLParserNode *node);
+  Variant EvalLeftChain(TRLParserNode *top);
+  // Binary operators of equal priority that group to the left.
+  static bool GroupsLeft(TRLParserOperation op);
   Variant EvalIdentifier(TRLParserNode *node);
   Variant ResolveIdentifier(const std::string &name, const Variant &params);
   // Paths of components and published properties.

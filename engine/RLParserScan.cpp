@@ -47,13 +47,6 @@ bool IsOperand(TRLParserOperation op) {
   return op == opIdentifier || op == opValue || op == opLiteral;
 }
 
-// Binary operators of equal priority group to the left (10-2-3 is 5); the power
-// groups to the right (2^3^2 is 512), an assignment assigns the value of the
-// assignment to its right, and prefix operators nest into each other.
-bool GroupsLeft(TRLParserOperation op) {
-  return (op >= opSum && op <= opRoot && op != opPower) || (op >= opGreater && op <= opAnd);
-}
-
 // Deletes a subtree whose root has no parent, without recursion.
 void FreeTree(TRLParserNode *root) { delete root; }
 
@@ -274,6 +267,13 @@ struct TreeBuilder {
 
 } // namespace
 
+// Binary operators of equal priority group to the left (10-2-3 is 5); the power
+// groups to the right (2^3^2 is 512), an assignment assigns the value of the
+// assignment to its right, and prefix operators nest into each other.
+bool TRLExpressionParser::GroupsLeft(TRLParserOperation op) {
+  return (op >= opSum && op <= opRoot && op != opPower) || (op >= opGreater && op <= opAnd);
+}
+
 TRLParserNode *TRLExpressionParser::ParseExpression() {
   struct DepthGuard {
     int &depth;
@@ -291,16 +291,19 @@ TRLParserNode *TRLExpressionParser::ParseExpression() {
     case tkValue:
     case tkLiteral: {
       auto op = kind == tkIdentifier ? opIdentifier : kind == tkValue ? opValue : opLiteral;
-      auto *node = new TRLParserNode(this, op);
+      Variant value(token);
       if (op == opValue) {
         // Number tokens never follow the decimal separator setting; what does
-        // not read as a whole number keeps the value of its longest prefix.
+        // not read as a whole number keeps the value of its longest prefix,
+        // but a number beyond the range of doubles has no value to keep.
         double number = 0;
-        std::from_chars(token.data(), token.data() + token.size(), number);
-        node->Value = Variant(number);
-      } else {
-        node->Value = Variant(token);
+        if (std::from_chars(token.data(), token.data() + token.size(), number).ec ==
+            std::errc::result_out_of_range)
+          RaiseAt("Incorrect number format at ");
+        value = Variant(number);
       }
+      auto *node = new TRLParserNode(this, op);
+      node->Value = std::move(value);
       tree.Attach(node);
       tree.Current = node;
       break;

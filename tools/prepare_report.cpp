@@ -2,6 +2,7 @@
 // report and saves it once per output file; the extension chooses the writer
 // (".pdf" the PDF writer), any other is written as a native page file.
 // Usage: prepare_report DEFINITION OUTPUT...
+// The tool opens no dataset itself: only those the definition opens are open.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -42,7 +43,11 @@ TRLCustomReport *FirstReport(TComponent &root) {
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: prepare_report DEFINITION OUTPUT...\n");
+    std::fprintf(stderr, "usage: prepare_report DEFINITION OUTPUT...\n"
+                         "Prepares the definition's first report and saves it to each OUTPUT;\n"
+                         "the extension chooses the writer (.pdf), any other gives a page file.\n"
+                         "Datasets open only when the definition opens them (a stored\n"
+                         "Active = True); a report over a closed dataset prints one empty page.\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

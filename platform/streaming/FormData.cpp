@@ -2,8 +2,14 @@
 // header, read with every length checked and written back as stored.
 #include "platform/streaming/FormData.h"
 
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/system/Text1252.h"
 
@@ -78,6 +84,13 @@ TFormValue TFormValue::ExtendedFloat(double value) {
   TFormValue v = Of(vaExtended);
   v.Float = value;
   v.Extended = FormData::DoubleToExtended(value);
+  return v;
+}
+
+TFormValue TFormValue::ExtendedFloat(const std::array<uint8_t, 10> &bytes) {
+  TFormValue v = Of(vaExtended);
+  v.Extended = bytes;
+  v.Float = FormData::ExtendedToDouble(bytes);
   return v;
 }
 
@@ -249,6 +262,61 @@ std::array<uint8_t, 10> DoubleToExtended(double value) {
   b[8] = static_cast<uint8_t>(exponent & 0xFF);
   b[9] = static_cast<uint8_t>(((exponent >> 8) & 0x7F) | (negative ? 0x80 : 0));
   return b;
+}
+
+// Decimal conversions go through long double, which on this target is the
+// stream's 80-bit extended type itself: glibc's strtold rounds correctly and
+// to_chars gives the shortest text that reads back, so both are exact.
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384 &&
+                  std::endian::native == std::endian::little,
+              "long double must be the 80-bit extended type");
+
+bool DecimalToExtended(std::string_view text, std::array<uint8_t, 10> &bytes) {
+  // The text form's numbers never follow the host's locale.
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+  std::string copy(text);
+  char *end = nullptr;
+  errno = 0;
+  long double value = strtold_l(copy.c_str(), &end, c);
+  if (end != copy.c_str() + copy.size() || !std::isfinite(value))
+    return false;
+  // strtold reports denormals as underflow too; only a lost value is out of range.
+  if (errno == ERANGE && value == 0 && copy.find_first_of("123456789") < copy.find_first_of("eE"))
+    return false;
+  std::memcpy(bytes.data(), &value, 10);
+  return true;
+}
+
+std::string ExtendedToDecimal(const std::array<uint8_t, 10> &b) {
+  uint64_t mantissa = 0;
+  for (int i = 7; i >= 0; --i)
+    mantissa = (mantissa << 8) | b[i];
+  int exponent = ((b[9] & 0x7F) << 8) | b[8];
+  if (exponent == 0x7FFF)
+    return "";
+  // Encodings without the integer bit (left by other writers) hold the same
+  // value in the canonical form the processor computes with.
+  if (exponent == 0 && mantissa >> 63)
+    exponent = 1;
+  while (exponent > 1 && mantissa != 0 && !(mantissa >> 63)) {
+    mantissa <<= 1;
+    --exponent;
+  }
+  if (exponent == 1 && !(mantissa >> 63))
+    exponent = 0;
+  if (mantissa == 0)
+    exponent = 0;
+  std::array<uint8_t, 10> canonical;
+  for (int i = 0; i < 8; ++i)
+    canonical[i] = static_cast<uint8_t>(mantissa >> (8 * i));
+  canonical[8] = static_cast<uint8_t>(exponent & 0xFF);
+  canonical[9] = static_cast<uint8_t>((exponent >> 8) | (b[9] & 0x80));
+  long double value = 0;
+  std::memcpy(&value, canonical.data(), 10);
+  char text[64];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
 }
 
 void WriteValue(std::string &out, const TFormValue &v) {

@@ -67,6 +67,8 @@ public:
   // Integers take the smallest integer kind that holds them.
   static TFormValue Integer(int64_t value);
   static TFormValue ExtendedFloat(double value);
+  // The stored bytes as they are; Float is their nearest double.
+  static TFormValue ExtendedFloat(const std::array<uint8_t, 10> &bytes);
   static TFormValue Single(float value);
   static TFormValue Currency(int64_t scaled);
   static TFormValue Date(double value);
@@ -122,6 +124,12 @@ constexpr int kMaxDepth = 64;
 // The 80-bit extended float, converted by bits.
 double ExtendedToDouble(const std::array<uint8_t, 10> &bytes);
 std::array<uint8_t, 10> DoubleToExtended(double value);
+// Decimal text ("-12.5e-3") to the extended value nearest to it; false when it
+// lies beyond the extended range (a nonzero text that rounds to zero included).
+bool DecimalToExtended(std::string_view text, std::array<uint8_t, 10> &bytes);
+// The shortest decimal text that reads back as the same extended value; empty
+// for infinities and NaNs.
+std::string ExtendedToDecimal(const std::array<uint8_t, 10> &bytes);
 
 // [[noreturn]] helpers that raise the reader's errors.
 [[noreturn]] void InvalidPropertyValue();

@@ -363,12 +363,18 @@ private:
         Error("Number out of range");
       return TFormValue::Single(f);
     }
-    if (suffix == 'd' || isFloat) {
+    if (suffix == 'd') {
       double d;
       auto r = std::from_chars(first, last, d);
       if (r.ec != std::errc() || r.ptr != last || !std::isfinite(d))
         Error("Number out of range");
-      return suffix == 'd' ? TFormValue::Date(d) : TFormValue::ExtendedFloat(d);
+      return TFormValue::Date(d);
+    }
+    if (isFloat) {
+      std::array<uint8_t, 10> extended;
+      if (!FormData::DecimalToExtended(number, extended))
+        Error("Number out of range");
+      return TFormValue::ExtendedFloat(extended);
     }
     int64_t i;
     auto r = std::from_chars(first, last, i);
@@ -488,15 +494,21 @@ private:
 
 std::string Indent(int level) { return std::string(static_cast<size_t>(level) * 2, ' '); }
 
-std::string FloatText(double d) {
-  if (!std::isfinite(d))
+// The shortest text of a float, with a point when it would read as an integer.
+std::string FloatText(std::string s) {
+  if (s.empty())
     throw EWriteError("A value that is not a finite number has no text form");
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
-  std::string s(buf, r.ptr);
   if (s.find_first_of(".e") == std::string::npos)
     s += ".0";
   return s;
+}
+
+std::string FloatText(double d) {
+  if (!std::isfinite(d))
+    return FloatText(std::string());
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return FloatText(std::string(buf, r.ptr));
 }
 
 std::u32string CodePoints(const TFormValue &v) {
@@ -573,7 +585,7 @@ void PrintValue(std::string &out, const TFormValue &v, int level) {
   case vaInt16:
   case vaInt32:
   case vaInt64: out += std::to_string(v.Int); break;
-  case vaExtended:
+  case vaExtended: out += FloatText(FormData::ExtendedToDecimal(v.Extended)); break;
   case vaDouble: out += FloatText(v.Float); break;
   case vaSingle: {
     float f = static_cast<float>(v.Float);

@@ -19,8 +19,9 @@
 // The text is UTF-8. Strings hold literal characters and #n character codes
 // (Unicode); a string longer than 255 bytes becomes a long string, one holding
 // a character outside code page 1252 a wide string. Integers take the smallest
-// integer kind; numbers with a point or an exponent are extended floats, with
-// the suffixes s, c and d singles, currency and dates.
+// integer kind; numbers with a point or an exponent are extended floats (the
+// one nearest the text, printed as the shortest text that reads back to it),
+// with the suffixes s, c and d singles, currency and dates.
 #pragma once
 
 #include <string>

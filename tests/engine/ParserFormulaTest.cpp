@@ -82,6 +82,8 @@ TEST_F(ParserFormula, Values) {
       {"6 | 3", "int:7"},
       // power and root in double precision
       {"2 ^ 0.5", "num:1.4142135623730951"},
+      {"2 ^ 1023", "num:8.9884656743115795e+307"},
+      {"0 ^ 0", "num:1"},
       {"9 \\ 2", "num:3"},
       {"2 \\ 2", "num:1.4142135623730951"},
       {"7 div 2", "num:3.5"},
@@ -167,6 +169,18 @@ TEST_F(ParserFormula, Errors) {
       {"*", "EListError: List index out of bounds (0)"},
       {"'a' * 2", "EVariantTypeCastError: Could not convert variant of type (String) into type "
                   "(Double)"},
+      // numbers beyond the range of doubles have no value
+      {"1e400", "EAbort: Incorrect number format at 5!"},
+      {"1e400 > 1", "EAbort: Incorrect number format at 6!"},
+      {"1 + 1e-400", "EAbort: Incorrect number format at 10!"},
+      // a power or root of finite numbers that is not finite raises as a division does
+      {"1 / 0", "EZeroDivide: Floating point division by zero"},
+      {"0 ^ -1", "EZeroDivide: Floating point division by zero"},
+      {"0 \\ -1", "EZeroDivide: Floating point division by zero"},
+      {"(0-8) \\ 3", "EInvalidOp: Invalid floating point operation"},
+      {"(0-8) ^ 0.5", "EInvalidOp: Invalid floating point operation"},
+      {"2 ^ 1024", "EOverflow: Floating point overflow"},
+      {"10 \\ 0.001", "EOverflow: Floating point overflow"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(ErrorOf(c.formula), c.error) << c.formula;
@@ -227,11 +241,13 @@ TEST_F(ParserFormula, DeclarationErrors) {
   struct Case {
     const char *declaration, *error;
   } cases[] = {
-      {"", "Identifier name expected!"}, {" \t\r\n", "Identifier name expected!"},
-      {"1f(a)", "Identifier expected!"}, {"f(1)", "Identifier expected!"},
-      {"f", "Brackets expected!"},       {"f[a]", "Brackets expected!"},
-      {"f(a", "Unclosed brackets!"},     {"f(a b)", "Sintax error!"},
-      {"f(a;b)", "Sintax error!"},       {"f(,a)", "Identifier expected!"},
+      {"", "Identifier name expected!"},  {" \t\r\n", "Identifier name expected!"},
+      {"1f(a)", "Identifier expected!"},  {"f(1)", "Identifier expected!"},
+      {"f", "Brackets expected!"},        {"f[a]", "Brackets expected!"},
+      {"f(a", "Unclosed brackets!"},      {"f(a b)", "Sintax error!"},
+      {"f(a;b)", "Sintax error!"},        {"f(,a)", "Identifier expected!"},
+      {"f(a,)", "Identifier expected!"},  {"f(a,", "Identifier expected!"},
+      {"f(a, )", "Identifier expected!"}, {"f(a, b, )", "Identifier expected!"},
   };
   for (const auto &c : cases) {
     try {
@@ -266,14 +282,6 @@ TEST_F(ParserFormula, NestingBeyondTheLimitIsRefusedNotOverflowed) {
        "EAbort: Expression nested too deeply at "},
       {std::string(deep, '{') + "1", "EAbort: Expression nested too deeply at "},
       {std::string(deep, '-') + "5", "EAbort: Expression nested too deeply"},
-      {"1" +
-           [&] {
-             std::string s;
-             for (int i = 0; i < deep; ++i)
-               s += "+1";
-             return s;
-           }(),
-       "EAbort: Expression nested too deeply"},
       {"2" +
            [&] {
              std::string s;
@@ -298,6 +306,40 @@ TEST_F(ParserFormula, NestingBeyondTheLimitIsRefusedNotOverflowed) {
   EXPECT_EQ(Show(Parser->Evaluate(sum)), "num:500");
   std::string brackets = std::string(100, '(') + "7" + std::string(100, ')');
   EXPECT_EQ(Show(Parser->Evaluate(brackets)), "num:7");
+}
+
+TEST_F(ParserFormula, LongChainsGroupedToTheLeftAreNotNesting) {
+  auto chain = [](const std::string &first, const std::string &next, int terms) {
+    std::string s = first;
+    for (int i = 1; i < terms; ++i)
+      s += next;
+    return s;
+  };
+  struct Case {
+    std::string formula;
+    const char *expected;
+  } cases[] = {
+      {chain("1", " + 1", 1001), "num:1001"},
+      {chain("1", "+1", 100001), "num:100001"},
+      {chain("5000", " - 1", 1200), "num:3801"},
+      {chain("1", " * 2 / 2", 5000), "num:1"},
+      {chain("(1", " + 1", 1500) + ") * 2", "num:3000"},
+      {chain("1 = 1", " = 1", 2000), "bool:false"}, // True is -1, so the second = is False
+      {"x := " + chain("0", " + 1", 3000), "num:2999"},
+      {"major(" + chain("1", " + 1", 2000) + ", 2)", "num:2000"},
+  };
+  for (const auto &c : cases) {
+    std::string got = ErrorOf(c.formula);
+    EXPECT_EQ(got.empty() ? Show(Parser->Evaluate(c.formula)) : got, c.expected)
+        << c.formula.substr(0, 20);
+  }
+  std::string joined = chain("'ab'", " + 'ab'", 1200);
+  ASSERT_EQ(ErrorOf(joined), "");
+  EXPECT_EQ(Parser->Evaluate(joined).AsString(), chain("ab", "ab", 1200));
+  // real nesting inside a chain still counts
+  EXPECT_EQ(ErrorOf(chain("1", " + -1", 10) + " + " + std::string(5000, '-') + "1")
+                .rfind("EAbort: Expression nested too deeply", 0),
+            0u);
 }
 
 } // namespace

@@ -100,10 +100,9 @@ TEST(MessageTables, ActiveTableFollowsStartUpLocale) {
 
 // Run in a child process by StartUpChoice: the table chosen when the program
 // started holds the expected word for "Page".
-TEST(MessageTables, ActiveTableInChild) {
+CHILD_TEST(MessageTables, ActiveTableInChild) {
   const char *expected = std::getenv("VLX_EXPECTED_TEXT_PAGE");
-  if (expected == nullptr)
-    GTEST_SKIP() << "only run by StartUpChoice";
+  ASSERT_NE(expected, nullptr);
   EXPECT_EQ(ActiveLocaleStrings.TextPage, expected);
 }
 
@@ -122,6 +121,6 @@ TEST(MessageTables, StartUpChoice) {
   for (const Case &c : cases) {
     std::vector<std::string> env = c.env;
     env.push_back(std::string("VLX_EXPECTED_TEXT_PAGE=") + c.page);
-    EXPECT_TRUE(RunTestsInChild("MessageTables.ActiveTableInChild", env)) << c.page;
+    EXPECT_TRUE(RunTestInChild("MessageTables.ActiveTableInChild", env)) << c.page;
   }
 }

@@ -250,9 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, DataLoginTest, testing::Values("firebird", "po
 // Run in a fresh process by PostgresClientLoadsWhenNeeded: the PostgreSQL
 // client library is mapped only once a connection asks for it, and a refused
 // connection is still a database error.
-TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
-  if (std::getenv("VLX_PQ_CHILD") == nullptr)
-    GTEST_SKIP() << "only run by PostgresClientLoadsWhenNeeded";
+CHILD_TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
   ASSERT_EQ(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
   TDbConnectParams p;
   p.Protocol = "postgresql";
@@ -269,8 +267,7 @@ TEST(DataDriver, PostgresClientLoadsWhenNeeded) {
   std::vector<std::string> env;
   for (char **e = environ; *e; ++e)
     env.emplace_back(*e);
-  env.emplace_back("VLX_PQ_CHILD=1");
-  EXPECT_TRUE(RunTestsInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", env));
+  EXPECT_TRUE(RunTestInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", env));
 }
 
 // SQLite keeps what it cannot convert to a column's type as it was written:

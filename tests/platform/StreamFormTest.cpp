@@ -131,6 +131,54 @@ TEST(StreamForm, ExtendedConversionBothWays) {
   EXPECT_TRUE(std::isinf(FormData::ExtendedToDouble({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F})));
 }
 
+// Decimal text becomes the extended value nearest to it, over the whole
+// extended range, and prints as the shortest text that reads back to it.
+TEST(StreamForm, TextFloatsAreTheNearestExtended) {
+  struct Case {
+    const char *text;
+    std::array<uint8_t, 10> bytes;
+    const char *printed;
+  } cases[] = {
+      {"25.4", {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0xCB, 0x03, 0x40}, "25.4"},
+      {"0.1", {0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xFB, 0x3F}, "0.1"},
+      {"0.3", {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0xFD, 0x3F}, "0.3"},
+      {"-2.50", {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0xC0}, "-2.5"},
+      {"2.0", {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x40}, "2.0"},
+      {"0.0", {}, "0.0"},
+      {"123456789.123456789",
+       {0xE7, 0xA6, 0x5B, 0xF3, 0xA3, 0xA2, 0x79, 0xEB, 0x19, 0x40},
+       "123456789.123456789"},
+      {"1.0E-4000", {0xC0, 0x05, 0x38, 0x4F, 0x86, 0x73, 0x3D, 0x9C, 0x17, 0x0C}, "1e-4000"},
+      {"1e4932", {0xCD, 0xF6, 0x7E, 0x5C, 0xA9, 0xB2, 0x2C, 0xD7, 0xFE, 0x7F}, "1e+4932"},
+      {"1.18973149535723176502e4932",
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F},
+       "1.189731495357231765e+4932"},
+      {"1e-4940", {0x62, 0x8E, 0x27, 0x63, 0x06, 0, 0, 0, 0, 0}, "1e-4940"},
+      {"3.6451995318824746025e-4951", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "4e-4951"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    TFormObject o = FormText::Parse(std::string("object X: TX\n  P = ") + c.text + "\nend\n");
+    const TFormValue &v = o.Properties.at(0).Value;
+    EXPECT_EQ(v.Kind, vaExtended);
+    EXPECT_EQ(v.Extended, c.bytes);
+    EXPECT_EQ(FormText::Print(o), std::string("object X: TX\n  P = ") + c.printed + "\nend\n");
+  }
+  // The extended of the double nearest 25.4 is another value, and keeps its own text.
+  TFormObject o;
+  o.ClassName = "TX";
+  o.Name = "X";
+  o.Properties.push_back({"P", TFormValue::ExtendedFloat(25.4)});
+  std::string text = FormText::Print(o);
+  EXPECT_NE(text.find("P = 25.399999999999998579\n"), std::string::npos) << text;
+  EXPECT_EQ(FormText::Parse(text).Properties.at(0).Value.Extended, o.Properties[0].Value.Extended);
+  // Encodings without the integer bit print the value they hold.
+  o.Properties[0].Value = TFormValue::ExtendedFloat({0, 0, 0, 0, 0, 0, 0, 0x40, 0x00, 0x40});
+  EXPECT_NE(FormText::Print(o).find("P = 1.0\n"), std::string::npos);
+  o.Properties[0].Value = TFormValue::ExtendedFloat({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F});
+  EXPECT_THROW(FormText::Print(o), EWriteError);
+}
+
 // Truncated and hostile streams raise and allocate nothing unbounded.
 TEST(StreamForm, BadBytesRaise) {
   struct Case {
@@ -278,6 +326,8 @@ TEST(StreamForm, TextFaultsNameTheLine) {
       {"object X: TX\n  P = \nend\n", "\"end\" expected on line 3"}, // P took "end" as its value
       {"object X: TX\n\n  P = {0A0}\nend\n", "Odd number of hexadecimal digits on line 3"},
       {"object X: TX\n  P = 99999999999999999999\nend\n", "Number out of range on line 2"},
+      {"object X: TX\n  P = 1.2e4932\nend\n", "Number out of range on line 2"},
+      {"object X: TX\n  P = 1e-4952\nend\n", "Number out of range on line 2"},
       {"object X: TX\n  P = 1.23456c\nend\n", "Currency has at most four decimals on line 2"},
       {"object X: TX\n  P = 1\n", "\"end\" expected on line 2"},
       {"object X: TX\n  P = )\nend\n", "Unexpected character \")\" on line 2"},

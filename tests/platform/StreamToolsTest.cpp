@@ -1,3 +1,5 @@
+// The developer tools run as programs: the text and binary forms of definitions
+// converted both ways, their faults, and what prepare_report tells its user.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,15 +19,19 @@ struct ToolRun {
   std::string output;
 };
 
-ToolRun Tool(const std::string &name, const fs::path &in, const fs::path &out) {
-  std::string command = std::string(VLX_BINARY_DIR) + "/tools/" + name + " '" + in.string() +
-                        "' '" + out.string() + "' 2>&1";
+// A tool of the build with the given arguments, its output and error text together.
+ToolRun Tool(const std::string &name, const std::string &arguments) {
+  std::string command = std::string(VLX_BINARY_DIR) + "/tools/" + name + arguments + " 2>&1";
   FILE *pipe = popen(command.c_str(), "r");
   std::string output;
   char buf[256];
   while (size_t n = fread(buf, 1, sizeof buf, pipe))
     output.append(buf, n);
   return {pclose(pipe), output};
+}
+
+ToolRun Tool(const std::string &name, const fs::path &in, const fs::path &out) {
+  return Tool(name, " '" + in.string() + "' '" + out.string() + "'");
 }
 
 std::string ReadFile(const fs::path &path) {
@@ -58,6 +64,30 @@ TEST_F(StreamTools, RoundTripThroughFiles) {
   EXPECT_EQ(ReadFile(dir / "a.bin"), ReadFile(dir / "b.bin"));
   EXPECT_EQ(ReadFile(dir / "a.txt"), ReadFile(dir / "b.txt"));
   EXPECT_EQ(ReadFile(dir / "a.bin").substr(0, 1), "\xFF");
+}
+
+TEST_F(StreamTools, FloatsKeepTheirDecimalValue) {
+  WriteFile(dir / "f.txt", "object F: TF\n  A = 25.4\n  B = 1.0E-4000\nend\n");
+  ToolRun r = Tool("form2bin", dir / "f.txt", dir / "f.bin");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string bytes = ReadFile(dir / "f.bin");
+  // the extended nearest 25.4, not the one of the double nearest it
+  EXPECT_NE(bytes.find("\x01"
+                       "A\x05\x33\x33\x33\x33\x33\x33\x33\xCB\x03\x40"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("\x01"
+                       "B\x05\xC0\x05\x38\x4F\x86\x73\x3D\x9C\x17\x0C"),
+            std::string::npos);
+  ASSERT_EQ(Tool("bin2form", dir / "f.bin", dir / "back.txt").status, 0);
+  EXPECT_EQ(ReadFile(dir / "back.txt"), "object F: TF\n  A = 25.4\n  B = 1e-4000\nend\n");
+}
+
+TEST_F(StreamTools, PrepareReportSaysWhichDatasetsOpen) {
+  ToolRun r = Tool("prepare_report", "");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.output.rfind("usage: prepare_report DEFINITION OUTPUT...\n", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find("Datasets open only when the definition opens them"), std::string::npos)
+      << r.output;
 }
 
 TEST_F(StreamTools, FaultsNameTheLineOrOffset) {
