@@ -508,6 +508,11 @@ private:
 
 namespace DB {
 
+// The kinds that hold and convert their values alike.
+enum TFieldFamily { famNone, famInteger, famFloat, famText, famDate, famBoolean, famBlob };
+TFieldFamily FamilyOf(TFieldType type);
+// Whether x lies in the range of an integer kind; any x does for the other kinds.
+bool FitsIntegerKind(TFieldType kind, int64_t x);
 // The field class of a column kind.
 const TClassInfo &DefaultFieldClass(TFieldType type);
 // The name of a field kind ("String", "Integer", ...), as errors show it.

@@ -94,6 +94,8 @@ public:
 
 private:
   void ReadValue(int i, TDbValue &v);
+  // Blobs are read through the connection, segment by segment.
+  void ReadBlob(const XSQLVAR &var, const TDbColumn &c, TDbValue &v);
 
   TFbConnection &conn_;
   isc_stmt_handle stmt_;
@@ -400,6 +402,119 @@ bool TFbCursor::Fetch(std::vector<TDbValue> &row) {
   return true;
 }
 
+// The column readers, one per family of the server's types; each is handed
+// a value that is not null and was cleared beforehand.
+
+int64_t ReadInteger(const XSQLVAR &var) {
+  switch (var.sqltype & ~1) {
+  case SQL_SHORT: {
+    ISC_SHORT x;
+    std::memcpy(&x, var.sqldata, sizeof x);
+    return x;
+  }
+  case SQL_LONG: {
+    ISC_LONG x;
+    std::memcpy(&x, var.sqldata, sizeof x);
+    return x;
+  }
+  default: {
+    ISC_INT64 x;
+    std::memcpy(&x, var.sqldata, sizeof x);
+    return x;
+  }
+  }
+}
+
+// Integers with a scale are exact numbers: amounts in 1/10,000 while the
+// scale allows, floats beyond.
+void ReadExact(const XSQLVAR &var, const TDbColumn &c, TDbValue &v) {
+  int64_t x = ReadInteger(var);
+  if (c.Type == ftBCD) {
+    for (int k = c.Scale; k < 4; ++k)
+      if (__builtin_mul_overflow(x, int64_t{10}, &x))
+        throw EDatabaseError("Column " + c.Name + ": the value is out of the range of an amount");
+    v.Int = x;
+  } else if (c.Type == ftFloat) {
+    v.Float = static_cast<double>(x) / std::pow(10.0, c.Scale);
+  } else {
+    v.Int = x;
+  }
+}
+
+void ReadFloat(const XSQLVAR &var, TDbValue &v) {
+  if ((var.sqltype & ~1) == SQL_FLOAT) {
+    float f;
+    std::memcpy(&f, var.sqldata, sizeof f);
+    v.Float = f;
+  } else {
+    std::memcpy(&v.Float, var.sqldata, sizeof v.Float);
+  }
+}
+
+// Fixed texts come padded with blanks; varying ones carry their length.
+void ReadText(const XSQLVAR &var, TDbValue &v) {
+  if ((var.sqltype & ~1) == SQL_TEXT) {
+    AssignFromUtf8(v.Bytes, std::string_view(var.sqldata, static_cast<size_t>(var.sqllen)));
+    while (!v.Bytes.empty() && v.Bytes.back() == ' ')
+      v.Bytes.pop_back();
+    return;
+  }
+  ISC_USHORT len;
+  std::memcpy(&len, var.sqldata, sizeof len);
+  if (len > static_cast<ISC_USHORT>(var.sqllen))
+    len = static_cast<ISC_USHORT>(var.sqllen);
+  AssignFromUtf8(v.Bytes, std::string_view(var.sqldata + 2, len));
+}
+
+void ReadDateTime(const XSQLVAR &var, TDbValue &v) {
+  switch (var.sqltype & ~1) {
+  case SQL_TIMESTAMP: {
+    ISC_TIMESTAMP ts;
+    std::memcpy(&ts, var.sqldata, sizeof ts);
+    v.Float = ts.timestamp_date - kDayShift + ts.timestamp_time / kTimeUnits;
+    break;
+  }
+  case SQL_TYPE_DATE: {
+    ISC_DATE x;
+    std::memcpy(&x, var.sqldata, sizeof x);
+    v.Float = x - kDayShift;
+    break;
+  }
+  default: {
+    ISC_TIME x;
+    std::memcpy(&x, var.sqldata, sizeof x);
+    v.Float = x / kTimeUnits;
+  }
+  }
+}
+
+void TFbCursor::ReadBlob(const XSQLVAR &var, const TDbColumn &c, TDbValue &v) {
+  ISC_QUAD id;
+  std::memcpy(&id, var.sqldata, sizeof id);
+  ISC_STATUS_ARRAY status;
+  isc_blob_handle blob = 0;
+  if (isc_open_blob2(status, conn_.Db(), conn_.Tr(), &blob, &id, 0, nullptr))
+    conn_.Fail(status);
+  char buf[16384];
+  std::string bytes;
+  for (;;) {
+    unsigned short got = 0;
+    ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buf, buf);
+    if (rc && rc != isc_segment) {
+      if (rc == isc_segstr_eof)
+        break;
+      isc_close_blob(status, &blob);
+      conn_.Fail(status);
+    }
+    bytes.append(buf, got);
+  }
+  isc_close_blob(status, &blob);
+  if (c.Type == ftMemo)
+    AssignFromUtf8(v.Bytes, bytes);
+  else
+    v.Bytes = std::move(bytes);
+}
+
 void TFbCursor::ReadValue(int i, TDbValue &v) {
   XSQLVAR &var = out_->Var(i);
   const TDbColumn &c = columns_[static_cast<size_t>(i)];
@@ -409,111 +524,21 @@ void TFbCursor::ReadValue(int i, TDbValue &v) {
   v.Null = (var.sqltype & 1) && *var.sqlind < 0;
   if (v.Null)
     return;
-  const char *d = var.sqldata;
-  auto integer = [&]() -> int64_t {
-    switch (var.sqltype & ~1) {
-    case SQL_SHORT: {
-      ISC_SHORT x;
-      std::memcpy(&x, d, sizeof x);
-      return x;
-    }
-    case SQL_LONG: {
-      ISC_LONG x;
-      std::memcpy(&x, d, sizeof x);
-      return x;
-    }
-    default: {
-      ISC_INT64 x;
-      std::memcpy(&x, d, sizeof x);
-      return x;
-    }
-    }
-  };
   switch (var.sqltype & ~1) {
   case SQL_SHORT:
   case SQL_LONG:
-  case SQL_INT64: {
-    int64_t x = integer();
-    if (c.Type == ftBCD) {
-      for (int k = c.Scale; k < 4; ++k)
-        if (__builtin_mul_overflow(x, int64_t{10}, &x))
-          throw EDatabaseError("Column " + c.Name + ": the value is out of the range of an amount");
-      v.Int = x;
-    } else if (c.Type == ftFloat) {
-      v.Float = static_cast<double>(x) / std::pow(10.0, c.Scale);
-    } else {
-      v.Int = x;
-    }
-    break;
-  }
-  case SQL_FLOAT: {
-    float f;
-    std::memcpy(&f, d, sizeof f);
-    v.Float = f;
-    break;
-  }
+  case SQL_INT64: ReadExact(var, c, v); break;
+  case SQL_FLOAT:
   case SQL_DOUBLE:
-  case SQL_D_FLOAT: std::memcpy(&v.Float, d, sizeof v.Float); break;
+  case SQL_D_FLOAT: ReadFloat(var, v); break;
   case SQL_TEXT:
-    AssignFromUtf8(v.Bytes, std::string_view(d, static_cast<size_t>(var.sqllen)));
-    while (!v.Bytes.empty() && v.Bytes.back() == ' ')
-      v.Bytes.pop_back();
-    break;
-  case SQL_VARYING: {
-    ISC_USHORT len;
-    std::memcpy(&len, d, sizeof len);
-    if (len > static_cast<ISC_USHORT>(var.sqllen))
-      len = static_cast<ISC_USHORT>(var.sqllen);
-    AssignFromUtf8(v.Bytes, std::string_view(d + 2, len));
-    break;
-  }
-  case SQL_TIMESTAMP: {
-    ISC_TIMESTAMP ts;
-    std::memcpy(&ts, d, sizeof ts);
-    v.Float = ts.timestamp_date - kDayShift + ts.timestamp_time / kTimeUnits;
-    break;
-  }
-  case SQL_TYPE_DATE: {
-    ISC_DATE x;
-    std::memcpy(&x, d, sizeof x);
-    v.Float = x - kDayShift;
-    break;
-  }
-  case SQL_TYPE_TIME: {
-    ISC_TIME x;
-    std::memcpy(&x, d, sizeof x);
-    v.Float = x / kTimeUnits;
-    break;
-  }
-  case SQL_BOOLEAN: v.Int = *reinterpret_cast<const unsigned char *>(d) ? 1 : 0; break;
-  case SQL_BLOB: {
-    ISC_QUAD id;
-    std::memcpy(&id, d, sizeof id);
-    ISC_STATUS_ARRAY status;
-    isc_blob_handle blob = 0;
-    if (isc_open_blob2(status, conn_.Db(), conn_.Tr(), &blob, &id, 0, nullptr))
-      conn_.Fail(status);
-    char buf[16384];
-    std::string bytes;
-    for (;;) {
-      unsigned short got = 0;
-      ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buf, buf);
-      if (rc && rc != isc_segment) {
-        if (rc == isc_segstr_eof)
-          break;
-        isc_close_blob(status, &blob);
-        conn_.Fail(status);
-      }
-      bytes.append(buf, got);
-    }
-    isc_close_blob(status, &blob);
-    if (c.Type == ftMemo)
-      AssignFromUtf8(v.Bytes, bytes);
-    else
-      v.Bytes = std::move(bytes);
-    break;
-  }
-  default: AssignFromUtf8(v.Bytes, std::string_view(d, static_cast<size_t>(var.sqllen)));
+  case SQL_VARYING: ReadText(var, v); break;
+  case SQL_TIMESTAMP:
+  case SQL_TYPE_DATE:
+  case SQL_TYPE_TIME: ReadDateTime(var, v); break;
+  case SQL_BOOLEAN: v.Int = *reinterpret_cast<const unsigned char *>(var.sqldata) ? 1 : 0; break;
+  case SQL_BLOB: ReadBlob(var, c, v); break;
+  default: AssignFromUtf8(v.Bytes, std::string_view(var.sqldata, static_cast<size_t>(var.sqllen)));
   }
 }
 
