@@ -10,23 +10,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system/Strings.h"
+
 namespace Unit3 {
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i]))
-      return false;
-  return true;
-}
-
 // Consumes Prefix (ignoring case) from the front of Text.
 bool TakePrefix(std::string_view &Text, std::string_view Prefix) {
-  if (Text.size() < Prefix.size() || !SameTextIgnoringCase(Text.substr(0, Prefix.size()), Prefix))
+  if (Text.size() < Prefix.size() || !SameText(Text.substr(0, Prefix.size()), Prefix))
     return false;
   Text.remove_prefix(Prefix.size());
   return true;
@@ -123,16 +114,14 @@ void DeleteEntry(int DirFd, const std::string &Name) {
 
 bool MatchesExtension(std::string_view Name, std::string_view Extension) {
   size_t dot = Name.rfind('.');
-  return dot != std::string_view::npos && SameTextIgnoringCase(Name.substr(dot), Extension);
+  return dot != std::string_view::npos && SameText(Name.substr(dot), Extension);
 }
 
-bool IsAuthenticationFile(std::string_view Name) {
-  return SameTextIgnoringCase(Name, "Auvellix.xml");
-}
+bool IsAuthenticationFile(std::string_view Name) { return SameText(Name, "Auvellix.xml"); }
 
 bool IsHtmlImageIcon(std::string_view Name) {
   return TakePrefix(Name, "T") && TakeDigits(Name) && TakePrefix(Name, "-img") &&
-         TakeDigits(Name) && SameTextIgnoringCase(Name, ".ico");
+         TakeDigits(Name) && SameText(Name, ".ico");
 }
 
 void DeleteMatchingFiles(int DirFd) {

@@ -1282,8 +1282,8 @@ TRect MarginsPixels(const TRLMargins &margins);
 // Fills r of surface with a solid brush of color.
 void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color);
 
-// Millimetres to pixels at 96 per inch, rounded to nearest, ties to even.
-int MMToPixels(double mm);
+// The page model's conversion, under the name the controls use.
+using RLMetaFile::MMToPixels;
 
 // Registers the published control classes with the class registry.
 void RegisterControlClasses();

@@ -5,7 +5,6 @@
 // an expression parser the report's data.
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <iostream>
 
 #include "engine/RLParser.h"
@@ -20,7 +19,11 @@
 
 namespace {
 
-int RoundPixels(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Pixels of a device with pixelsPerInch to page pixels.
+int DeviceToPagePixels(int pixels, int pixelsPerInch) {
+  return RLMetaFile::Round(pixels * static_cast<double>(RLMetaFile::PagePixelsPerInch) /
+                           pixelsPerInch);
+}
 
 const std::string &Texts(std::string TRLLocaleStrings::*member) {
   return RLConsts::ActiveLocaleStrings.*member;
@@ -178,8 +181,8 @@ void TRLCustomReport::SetDefaultFilter(TRLCustomPrintFilter *value) { defaultFil
 // ---- page size and margins
 
 void TRLCustomReport::ComputeSize(int &width, int &height) {
-  width = RoundPixels(pageSetup_->OrientedWidth() * 96 / 25.4);
-  height = RoundPixels(pageSetup_->OrientedHeight() * 96 / 25.4);
+  width = RLMetaFile::MMToPixels(pageSetup_->OrientedWidth());
+  height = RLMetaFile::MMToPixels(pageSetup_->OrientedHeight());
   FixedWidth = width;
   FixedHeight = height;
   UseFixedSize = true;
@@ -192,8 +195,8 @@ TRect TRLCustomReport::GetPrinterMarginsRect() const {
   if (m.PPIX * m.PPIY == 0)
     return Rect(0, 0, 0, 0);
   TRect r =
-      Rect(RoundPixels(m.MarginLeft * 96.0 / m.PPIX), RoundPixels(m.MarginTop * 96.0 / m.PPIY),
-           RoundPixels(m.MarginRight * 96.0 / m.PPIX), RoundPixels(m.MarginBottom * 96.0 / m.PPIY));
+      Rect(DeviceToPagePixels(m.MarginLeft, m.PPIX), DeviceToPagePixels(m.MarginTop, m.PPIY),
+           DeviceToPagePixels(m.MarginRight, m.PPIX), DeviceToPagePixels(m.MarginBottom, m.PPIY));
   if (pageSetup_->Orientation() == poLandscape)
     r = Rect(r.Top, r.Right, r.Bottom, r.Left);
   return r;

@@ -1,7 +1,7 @@
 // The shared control routines (frames, alignments and anchors of any control,
 // screen and parent coordinates), the one view over report controls and inert
 // ones, the sorted band lists, and the registration of the published classes.
-#include <cmath>
+#include <algorithm>
 
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
@@ -179,8 +179,6 @@ void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color) {
   surface.Brush.Style = bsSolid;
   surface.FillRect(r);
 }
-
-int MMToPixels(double mm) { return static_cast<int>(std::nearbyint(mm * 96.0 / 25.4)); }
 
 void CopyPublishedProperties(TPersistent &dest, const TPersistent &source) {
   for (const TPropInfo *p : dest.ClassType().Properties()) {

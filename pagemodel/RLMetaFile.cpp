@@ -60,6 +60,8 @@ int32_t Round(double value) {
   return static_cast<int32_t>(r);
 }
 
+int32_t MMToPixels(double mm) { return Round(mm * PagePixelsPerInch / MillimetresPerInch); }
+
 } // namespace RLMetaFile
 
 namespace {

@@ -132,6 +132,12 @@ double PtStrToFloat(const std::string &text, double defaultValue);
 // values beyond the 32-bit range give its nearest end.
 int32_t Round(double value);
 
+// Page pixels are 96 to the inch, whatever device the page is for.
+constexpr int32_t PagePixelsPerInch = 96;
+constexpr double MillimetresPerInch = 25.4;
+// Millimetres to page pixels, rounded as Round does.
+int32_t MMToPixels(double mm);
+
 } // namespace RLMetaFile
 
 class TRLMetaPen {
@@ -680,9 +686,10 @@ private:
   void CachePage(TRLGraphicSurface *surface);
   // Takes surface out of the cache without freeing it.
   void Uncache(TRLGraphicSurface *surface);
+  // Frees every page of the cache, without writing them back.
+  void DropCache();
   // Reads the record of page index: its page stream bytes.
   std::string ReadPageRecord(int index);
-  void LoadPages(TStream &stream);
 
   std::vector<TRLGraphicSurface *> pageCache_;
   // A deque grows without copying itself, so the directory never needs twice its size.

@@ -1,6 +1,7 @@
 // Reading and writing the little-endian fields of page streams and page files.
 // Every count and length read is checked against what is left of the stream,
 // so a damaged page raises instead of reading or allocating past its end.
+// Also the paper macros that pages and the storage share.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "pagemodel/RLMetaFile.h"
 #include "platform/system/Streams.h"
+#include "platform/system/Strings.h"
 
 namespace RLMetaFileIO {
 
@@ -106,5 +108,37 @@ inline std::string ReadSignature(TStream &s) {
   }
   return sig;
 }
+
+// The paper of a page or of the storage, held as the macros "Orientation",
+// "PaperWidth" and "PaperHeight" (millimetres) so that it travels with them.
+namespace PaperMacros {
+
+enum TSide { Width, Height };
+
+inline const char *SideName(TSide side) { return side == Width ? "PaperWidth" : "PaperHeight"; }
+
+inline int32_t Orientation(const TStringList &macros) {
+  return StrToIntDef(macros.Values("Orientation"), RLMetaFile::MetaOrientationPortrait);
+}
+
+inline void SetOrientation(TStringList &macros, int32_t value) {
+  macros.SetValues("Orientation", IntToStr(value));
+}
+
+inline double Side(const TStringList &macros, TSide side) {
+  return RLMetaFile::PtStrToFloat(macros.Values(SideName(side)), 0);
+}
+
+inline void SetSide(TStringList &macros, TSide side, double value) {
+  macros.SetValues(SideName(side), RLMetaFile::FloatToPtStr(value));
+}
+
+// The side across (Width) or down (Height) the paper as it is turned.
+inline double OrientedSide(const TStringList &macros, TSide side) {
+  bool portrait = Orientation(macros) == RLMetaFile::MetaOrientationPortrait;
+  return Side(macros, portrait == (side == Width) ? Width : Height);
+}
+
+} // namespace PaperMacros
 
 } // namespace RLMetaFileIO

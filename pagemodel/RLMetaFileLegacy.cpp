@@ -137,12 +137,12 @@ public:
   }
   // All but the face name, which is a string of the page.
   void GetFont(TRLMetaFont &font) const {
-    font.PixelsPerInch = 96;
+    font.PixelsPerInch = PagePixelsPerInch;
     font.Charset = Byte(OldField::FontCharset);
     font.Color = Color(OldField::FontColor);
     font.Height = Int(OldField::FontHeight);
     font.Pitch = PitchToMetaPitch(Byte(OldField::FontPitch));
-    font.Size = -Round(font.Height * 72.0 / 96.0);
+    font.Size = -Round(font.Height * 72.0 / PagePixelsPerInch);
     font.Style = FontStylesToMetaFontStyle(Byte(OldField::FontStyle));
   }
   void SetFont(const TRLMetaFont &font) {

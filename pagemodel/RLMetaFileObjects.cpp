@@ -78,6 +78,23 @@ TRLMetaPoint ScalePoint(const TRLMetaPoint &p, double scaleX, double scaleY) {
   return TRLMetaPoint{Round(p.X * scaleX), Round(p.Y * scaleY)};
 }
 
+// Polygons and polylines move and scale alike: their bounds, every vertex and,
+// when scaled, their pen.
+template <class TShape> void OffsetVertices(TShape &shape, int32_t dx, int32_t dy) {
+  shape.TRLGraphicObject::Offset(dx, dy);
+  for (TRLMetaPoint &p : shape.Points) {
+    p.X = AddWrapped(p.X, dx);
+    p.Y = AddWrapped(p.Y, dy);
+  }
+}
+
+template <class TShape> void InflateVertices(TShape &shape, double scaleX, double scaleY) {
+  shape.TRLGraphicObject::Inflate(scaleX, scaleY);
+  for (TRLMetaPoint &p : shape.Points)
+    p = ScalePoint(p, scaleX, scaleY);
+  shape.Pen.Inflate(scaleX);
+}
+
 void WritePoints(TStream &stream, const TRLMetaPointArray &points) {
   WriteInt(stream, static_cast<int32_t>(points.size()));
   for (const TRLMetaPoint &p : points) {
@@ -494,19 +511,10 @@ void TRLPolygonObject::Assign(const TRLGraphicObject &source) {
   Points = s.Points;
 }
 
-void TRLPolygonObject::Offset(int32_t dx, int32_t dy) {
-  TRLGraphicObject::Offset(dx, dy);
-  for (TRLMetaPoint &p : Points) {
-    p.X = AddWrapped(p.X, dx);
-    p.Y = AddWrapped(p.Y, dy);
-  }
-}
+void TRLPolygonObject::Offset(int32_t dx, int32_t dy) { OffsetVertices(*this, dx, dy); }
 
 void TRLPolygonObject::Inflate(double scaleX, double scaleY) {
-  TRLGraphicObject::Inflate(scaleX, scaleY);
-  for (TRLMetaPoint &p : Points)
-    p = ScalePoint(p, scaleX, scaleY);
-  Pen.Inflate(scaleX);
+  InflateVertices(*this, scaleX, scaleY);
 }
 
 // ---- polyline
@@ -534,19 +542,10 @@ void TRLPolylineObject::Assign(const TRLGraphicObject &source) {
   Points = s.Points;
 }
 
-void TRLPolylineObject::Offset(int32_t dx, int32_t dy) {
-  TRLGraphicObject::Offset(dx, dy);
-  for (TRLMetaPoint &p : Points) {
-    p.X = AddWrapped(p.X, dx);
-    p.Y = AddWrapped(p.Y, dy);
-  }
-}
+void TRLPolylineObject::Offset(int32_t dx, int32_t dy) { OffsetVertices(*this, dx, dy); }
 
 void TRLPolylineObject::Inflate(double scaleX, double scaleY) {
-  TRLGraphicObject::Inflate(scaleX, scaleY);
-  for (TRLMetaPoint &p : Points)
-    p = ScalePoint(p, scaleX, scaleY);
-  Pen.Inflate(scaleX);
+  InflateVertices(*this, scaleX, scaleY);
 }
 
 // ---- image

@@ -28,12 +28,7 @@ TRLGraphicStorage::TRLGraphicStorage(TComponent *owner) : TComponent(nullptr) {
 TRLGraphicStorage::~TRLGraphicStorage() {
   Destroying();
   references_.clear();
-  std::vector<TRLGraphicSurface *> cache;
-  cache.swap(pageCache_);
-  for (TRLGraphicSurface *page : cache) {
-    page->storage_ = nullptr;
-    delete page;
-  }
+  DropCache();
   if (tempStream_) {
     tempStream_.reset();
     DeleteFile(tempFileName_);
@@ -86,12 +81,7 @@ void TRLGraphicStorage::Clear() {
   if (tempStream_)
     tempStream_->SetSize(0);
   pageDirectory_.clear();
-  std::vector<TRLGraphicSurface *> cache;
-  cache.swap(pageCache_);
-  for (TRLGraphicSurface *page : cache) {
-    page->storage_ = nullptr;
-    delete page;
-  }
+  DropCache();
   macros_.Clear();
 }
 
@@ -194,6 +184,16 @@ void TRLGraphicStorage::CachePage(TRLGraphicSurface *surface) {
   pageCache_.push_back(surface);
 }
 
+void TRLGraphicStorage::DropCache() {
+  // Pages cut loose from the storage do not ask it to uncache them as they go.
+  std::vector<TRLGraphicSurface *> cache;
+  cache.swap(pageCache_);
+  for (TRLGraphicSurface *page : cache) {
+    page->storage_ = nullptr;
+    delete page;
+  }
+}
+
 void TRLGraphicStorage::Uncache(TRLGraphicSurface *surface) {
   auto it = std::find(pageCache_.begin(), pageCache_.end(), surface);
   if (it != pageCache_.end())
@@ -218,41 +218,37 @@ void TRLGraphicStorage::SetLastPageNumber(int32_t value) {
   macros_.SetValues("LastPageNumber", IntToStr(value));
 }
 
-int32_t TRLGraphicStorage::Orientation() const {
-  return StrToIntDef(macros_.Values("Orientation"), MetaOrientationPortrait);
-}
+int32_t TRLGraphicStorage::Orientation() const { return PaperMacros::Orientation(macros_); }
 
 void TRLGraphicStorage::SetOrientation(uint8_t value) {
-  macros_.SetValues("Orientation", IntToStr(value));
+  PaperMacros::SetOrientation(macros_, value);
 }
 
 double TRLGraphicStorage::PaperWidth() const {
-  return PtStrToFloat(macros_.Values("PaperWidth"), 0);
+  return PaperMacros::Side(macros_, PaperMacros::Width);
 }
 
 void TRLGraphicStorage::SetPaperWidth(double value) {
-  macros_.SetValues("PaperWidth", FloatToPtStr(value));
+  PaperMacros::SetSide(macros_, PaperMacros::Width, value);
 }
 
 double TRLGraphicStorage::PaperHeight() const {
-  return PtStrToFloat(macros_.Values("PaperHeight"), 0);
+  return PaperMacros::Side(macros_, PaperMacros::Height);
 }
 
 void TRLGraphicStorage::SetPaperHeight(double value) {
-  macros_.SetValues("PaperHeight", FloatToPtStr(value));
+  PaperMacros::SetSide(macros_, PaperMacros::Height, value);
 }
 
 double TRLGraphicStorage::OrientedPaperWidth() const {
-  return Orientation() == MetaOrientationPortrait ? PaperWidth() : PaperHeight();
+  return PaperMacros::OrientedSide(macros_, PaperMacros::Width);
 }
 
 double TRLGraphicStorage::OrientedPaperHeight() const {
-  return Orientation() == MetaOrientationPortrait ? PaperHeight() : PaperWidth();
+  return PaperMacros::OrientedSide(macros_, PaperMacros::Height);
 }
 
-int32_t TRLGraphicStorage::Width() const { return Round(PaperWidth() * 96 / 25.4); }
-int32_t TRLGraphicStorage::Height() const { return Round(PaperHeight() * 96 / 25.4); }
-int32_t TRLGraphicStorage::OrientedWidth() const { return Round(OrientedPaperWidth() * 96 / 25.4); }
-int32_t TRLGraphicStorage::OrientedHeight() const {
-  return Round(OrientedPaperHeight() * 96 / 25.4);
-}
+int32_t TRLGraphicStorage::Width() const { return MMToPixels(PaperWidth()); }
+int32_t TRLGraphicStorage::Height() const { return MMToPixels(PaperHeight()); }
+int32_t TRLGraphicStorage::OrientedWidth() const { return MMToPixels(OrientedPaperWidth()); }
+int32_t TRLGraphicStorage::OrientedHeight() const { return MMToPixels(OrientedPaperHeight()); }

@@ -50,37 +50,34 @@ void TRLGraphicSurface::Modify() {
 
 // ---- paper properties
 
-int32_t TRLGraphicSurface::Orientation() const {
-  int32_t value;
-  return TryStrToInt(macros_.Values("Orientation"), value) ? value : MetaOrientationPortrait;
-}
+int32_t TRLGraphicSurface::Orientation() const { return PaperMacros::Orientation(macros_); }
 
 void TRLGraphicSurface::SetOrientation(int32_t value) {
-  macros_.SetValues("Orientation", IntToStr(value));
+  PaperMacros::SetOrientation(macros_, value);
 }
 
 double TRLGraphicSurface::PaperWidth() const {
-  return PtStrToFloat(macros_.Values("PaperWidth"), 0);
+  return PaperMacros::Side(macros_, PaperMacros::Width);
 }
 
 void TRLGraphicSurface::SetPaperWidth(double value) {
-  macros_.SetValues("PaperWidth", FloatToPtStr(value));
+  PaperMacros::SetSide(macros_, PaperMacros::Width, value);
 }
 
 double TRLGraphicSurface::PaperHeight() const {
-  return PtStrToFloat(macros_.Values("PaperHeight"), 0);
+  return PaperMacros::Side(macros_, PaperMacros::Height);
 }
 
 void TRLGraphicSurface::SetPaperHeight(double value) {
-  macros_.SetValues("PaperHeight", FloatToPtStr(value));
+  PaperMacros::SetSide(macros_, PaperMacros::Height, value);
 }
 
 double TRLGraphicSurface::OrientedPaperWidth() const {
-  return Orientation() == MetaOrientationPortrait ? PaperWidth() : PaperHeight();
+  return PaperMacros::OrientedSide(macros_, PaperMacros::Width);
 }
 
 double TRLGraphicSurface::OrientedPaperHeight() const {
-  return Orientation() == MetaOrientationPortrait ? PaperHeight() : PaperWidth();
+  return PaperMacros::OrientedSide(macros_, PaperMacros::Height);
 }
 
 int32_t TRLGraphicSurface::OrientedWidth() const {
@@ -169,13 +166,7 @@ void TRLGraphicSurface::Polygon(const std::vector<TPoint> &points) {
   Modify();
   auto *polygon = new TRLPolygonObject(this);
   polygon->Points = PointsToMetaPoints(points);
-  TRect b = Rect(points[0].X, points[0].Y, points[0].X, points[0].Y);
-  for (const TPoint &p : points) {
-    b.Left = std::min(b.Left, p.X);
-    b.Top = std::min(b.Top, p.Y);
-    b.Right = std::max(b.Right, p.X);
-    b.Bottom = std::max(b.Bottom, p.Y);
-  }
+  TRect b = RLUtils::PointArrayBounds(points);
   polygon->BoundsRect = MetaRect(b.Left - 1, b.Top - 1, b.Right + 1, b.Bottom + 1);
   PenToMetaPen(Pen, polygon->Pen);
   BrushToMetaBrush(Brush, polygon->Brush);

@@ -14,7 +14,7 @@ void LoadFontMetrics(const std::string &fontName, uint8_t style, TRLMetaFontMetr
   TRLBitmap &scratch = RLUtils::ScratchBitmap();
   scratch.SetSize(1, 1);
   TCanvas &canvas = scratch.Canvas();
-  canvas.Font.SetPixelsPerInch(96);
+  canvas.Font.SetPixelsPerInch(RLMetaFile::PagePixelsPerInch);
   canvas.Font.SetName(fontName);
   canvas.Font.SetStyle(style);
   // 750 points at 96 pixels per inch: an em of 1000 pixels.
@@ -225,8 +225,8 @@ void MetaFontToFont(const TRLMetaFont &metaFont, TFont &font, double scale) {
   font.SetColor(MetaColorToColor(metaFont.Color));
   font.SetName(metaFont.Name());
   font.SetPitch(MetaPitchToPitch(metaFont.Pitch));
-  double p = metaFont.PixelsPerInch != 0 ? metaFont.PixelsPerInch : 96;
-  double q = font.PixelsPerInch() != 0 ? font.PixelsPerInch() : 96;
+  double p = metaFont.PixelsPerInch != 0 ? metaFont.PixelsPerInch : PagePixelsPerInch;
+  double q = font.PixelsPerInch() != 0 ? font.PixelsPerInch() : PagePixelsPerInch;
   font.SetSize(Round(metaFont.Size * scale * p / q));
   font.SetStyle(MetaFontStyleToFontStyles(metaFont.Style));
 }

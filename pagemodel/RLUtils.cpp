@@ -150,13 +150,7 @@ std::string QueryTempDir() { return GetTempDir(); }
 std::string ByteToHex(uint8_t b) { return std::string{kHexDigits[b >> 4], kHexDigits[b & 15]}; }
 
 uint8_t HexToByte(const std::string &s) {
-  auto digit = [&](size_t i) -> int {
-    if (i >= s.size())
-      return -1;
-    char c = static_cast<char>(Text1252::UpperByte(static_cast<unsigned char>(s[i])));
-    const char *p = std::char_traits<char>::find(kHexDigits, 16, c);
-    return p ? int(p - kHexDigits) : -1;
-  };
+  auto digit = [&](size_t i) { return i < s.size() ? Strings::HexDigitValue(s[i]) : -1; };
   return static_cast<uint8_t>((16 * digit(0) + digit(1)) & 0xFF);
 }
 

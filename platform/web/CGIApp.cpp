@@ -4,20 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/system/Strings.h"
+
 namespace {
 
 std::string Variable(const TCGIApplication::TEnvironment &environment, const char *name) {
   const char *value = environment(name);
   return value ? value : "";
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if ((a[i] | 0x20) != (b[i] | 0x20))
-      return false;
-  return true;
 }
 
 } // namespace
@@ -45,7 +38,7 @@ TWebRequest RequestFromEnvironment(const TCGIApplication::TEnvironment &environm
   request.ServerName = Variable(environment, "SERVER_NAME");
   request.ServerPort = Variable(environment, "SERVER_PORT");
   std::string https = Variable(environment, "HTTPS");
-  request.Secure = SameTextAscii(https, "on") || https == "1";
+  request.Secure = SameText(https, "on") || https == "1";
   std::string length = Variable(environment, "CONTENT_LENGTH");
   if (!length.empty()) {
     if (length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
+#include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLTypes.h"
 
 using namespace RLTypes;
@@ -49,6 +53,22 @@ TEST(PaperSizes, BySizeInPixels) {
   // a pixel, far beyond the tolerance.
   EXPECT_EQ(PaperSizeBySize(794 * 25.4 / 96, 1123 * 25.4 / 96), fpCustom);
   EXPECT_EQ(PaperSizeBySize(816 * 25.4 / 96, 1056 * 25.4 / 96), fpLetter); // exact
+}
+
+TEST(PaperSizes, InPagePixels) {
+  // No side of the table lies on a half pixel, so every way of rounding to
+  // the nearest pixel gives the same page size.
+  for (const TRLPaperInfo &p : PaperTable)
+    for (double mm : {p.Width, p.Height}) {
+      double pixels = mm * 96 / 25.4;
+      EXPECT_GT(std::abs(pixels - std::floor(pixels) - 0.5), 1e-6) << p.Name;
+      EXPECT_EQ(RLMetaFile::MMToPixels(mm), static_cast<int32_t>(std::floor(pixels + 0.5)))
+          << p.Name;
+    }
+  EXPECT_EQ(RLMetaFile::MMToPixels(PaperTable[fpA4].Width), 794);
+  EXPECT_EQ(RLMetaFile::MMToPixels(PaperTable[fpA4].Height), 1123);
+  EXPECT_EQ(RLMetaFile::MMToPixels(PaperTable[fpLetter].Width), 816);
+  EXPECT_EQ(RLMetaFile::MMToPixels(1e12), INT32_MAX); // clamped, as Round clamps
 }
 
 TEST(PaperSizes, Detect) {

@@ -91,6 +91,10 @@ TEST(RLUtils, HexadecimalAndBitmaps) {
   EXPECT_EQ(HexToByte("ff"), 255);
   EXPECT_EQ(HexToByte("7f"), 127);
   EXPECT_EQ(HexToByte("G0"), 240); // unknown digit -1: (-16 + 0) mod 256
+  EXPECT_EQ(HexToByte("aB"), 0xAB);
+  EXPECT_EQ(HexToByte("\xe1"
+                      "0"),
+            240); // an accented letter is no digit either
 
   TBitmap source(2, 2);
   source.ScanLine(1)[1] = 0x123456;

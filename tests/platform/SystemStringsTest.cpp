@@ -48,6 +48,8 @@ TEST(SystemStrings, Comparisons) {
       {"b", "A", 1, 1, 1},
       // "_" sorts after the letters once they are upper-cased
       {"_", "a", 1, 1, -1},
+      // only letters have a case: "@" is no capital "`"
+      {"@", "`", -1, -1, -1},
   };
   auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
   for (const auto &c : cases) {

@@ -209,6 +209,17 @@ TEST(WebCGIApplication, ReadsTheEnvironment) {
   EXPECT_TRUE(request.Secure);
 }
 
+TEST(WebCGIApplication, SecureWhenHttpsIsOnInAnyCase) {
+  const std::pair<const char *, bool> cases[] = {{"on", true},   {"On", true}, {"1", true},
+                                                 {"off", false}, {"", false},  {"o", false}};
+  for (const auto &[https, secure] : cases) {
+    TWebRequest request = CGIApp::RequestFromEnvironment([&](const char *name) -> const char * {
+      return std::string_view(name) == "HTTPS" ? https : nullptr;
+    });
+    EXPECT_EQ(request.Secure, secure) << https;
+  }
+}
+
 namespace {
 
 // Answers every request with its method, path and body, or raises.
