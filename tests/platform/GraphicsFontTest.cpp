@@ -150,10 +150,9 @@ TEST(GraphicsFont, OtherNamesFindOnlyOutlineFaces) {
 
 // Run in a child process by MachinesWithFewFaces, whose font configuration
 // holds only some folders; VLX_FONT_CASE says which.
-TEST(GraphicsFont, FewFacesInChild) {
+CHILD_TEST(GraphicsFont, FewFacesInChild) {
   const char *which = std::getenv("VLX_FONT_CASE");
-  if (which == nullptr)
-    GTEST_SKIP() << "only run by MachinesWithFewFaces";
+  ASSERT_NE(which, nullptr);
   std::string faces = which;
   // No Liberation files: the classic faces are missing rather than measured
   // as some other face.
@@ -194,7 +193,7 @@ TEST(GraphicsFont, MachinesWithFewFaces) {
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char *value = std::getenv(name))
         env.push_back(std::string(name) + "=" + value);
-    EXPECT_TRUE(RunTestsInChild("GraphicsFont.FewFacesInChild", env)) << c.Case;
+    EXPECT_TRUE(RunTestInChild("GraphicsFont.FewFacesInChild", env)) << c.Case;
   }
   std::filesystem::remove_all(folder);
 }
