@@ -85,10 +85,9 @@ void TRLPDFFilter::Abandon() {
   writer_.reset();
   if (!file_)
     return;
-  // Removed while the lock is still held, so nobody opens the broken file;
-  // only a regular file is ours to remove, never a device or pipe it was given.
-  struct stat st {};
-  if (::fstat(file_->Handle(), &st) == 0 && S_ISREG(st.st_mode))
+  // Removed while the lock is still held (unless closing failed), so nobody
+  // opens the broken file.
+  if (regularFile_)
     ::unlink(file_->FileName().c_str());
   file_.reset();
 }
@@ -100,6 +99,8 @@ void TRLPDFFilter::InternalBeginDoc() {
   Abandon();
   failed_ = false;
   file_ = std::make_unique<TFileStream>(FileName, fmCreate);
+  struct stat st {};
+  regularFile_ = ::fstat(file_->Handle(), &st) == 0 && S_ISREG(st.st_mode);
   try {
     writer_ = std::make_unique<TRLPDFWriter>(*file_);
     std::time_t now = std::time(nullptr);
@@ -134,6 +135,8 @@ void TRLPDFFilter::InternalEndDoc() {
     RLPDFFilter::WriteFonts(*writer_);
     writer_->EndDocument();
     writer_.reset();
+    // What the system could not finish writing shows when the file closes.
+    file_->Close();
     file_.reset();
   } catch (...) {
     Abandon();

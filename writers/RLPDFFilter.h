@@ -61,6 +61,9 @@ private:
 
   std::unique_ptr<TRLPDFFilterDocumentInfo> info_;
   std::unique_ptr<TFileStream> file_;
+  // Whether the output is a regular file, which only is ours to remove; a
+  // device or a pipe that it was given never is.
+  bool regularFile_ = false;
   std::unique_ptr<TRLPDFWriter> writer_;
   bool failed_ = false;
 };
