@@ -403,10 +403,7 @@ void TRLPDFWriter::EndPage() {
   // Clips never reset are closed with the page.
   for (; clipDepth_ > 0; --clipDepth_)
     WriteLine("Q");
-  int64_t end = EndStream();
-  BeginPlainObject(length_);
-  WriteLine(std::to_string(end - streamStart_));
-  EndPlainObject();
+  EndStreamWithLength(length_, streamStart_);
 }
 
 int TRLPDFWriter::RegisterFont(std::string_view name, TRLMetaFontStyles style) {
@@ -509,10 +506,7 @@ int TRLPDFWriter::WriteBitmapImage(int width, int height, const uint8_t *rgb) {
   if (used)
     Put(line, used);
   WriteLine(">");
-  int64_t end = EndStream();
-  BeginPlainObject(length);
-  WriteLine(std::to_string(end - start));
-  EndPlainObject();
+  EndStreamWithLength(length, start);
   return index;
 }
 
@@ -530,10 +524,7 @@ int TRLPDFWriter::WriteJPEGImage(int width, int height, bool gray, const std::st
   int64_t start = BeginStream();
   WriteText(jpegBytes);
   WriteLine("");
-  int64_t end = EndStream();
-  BeginPlainObject(length);
-  WriteLine(std::to_string(end - start));
-  EndPlainObject();
+  EndStreamWithLength(length, start);
   return index;
 }
 

@@ -331,6 +331,10 @@ private:
   void WriteRectPath(int left, int top, int right, int bottom);
   static constexpr size_t FlushSize = 64 * 1024;
   void SetOffset(int n);
+  // Numbers (0: the next free number) and opens an object with the text after its number.
+  int OpenObject(int n, std::string_view opening);
+  // Ends the stream whose data began at Start and writes its length as object LengthNumber.
+  void EndStreamWithLength(int lengthNumber, int64_t start);
   // The cross-reference table of every object handed out, the trailer and the end of file.
   void WriteCrossReference();
 

@@ -160,25 +160,20 @@ void TRLPDFWriter::SetOffset(int n) {
   offsets_.Set(n, ByteCount());
 }
 
-int TRLPDFWriter::BeginObject(int n) {
+int TRLPDFWriter::OpenObject(int n, std::string_view opening) {
   if (n == 0)
     n = NewObjectNumber();
   SetOffset(n);
   AppendInt(buffer_, n);
-  WriteLine(" 0 obj <<");
+  WriteLine(opening);
   return n;
 }
+
+int TRLPDFWriter::BeginObject(int n) { return OpenObject(n, " 0 obj <<"); }
 
 void TRLPDFWriter::EndObject() { WriteLine(">> endobj"); }
 
-int TRLPDFWriter::BeginPlainObject(int n) {
-  if (n == 0)
-    n = NewObjectNumber();
-  SetOffset(n);
-  AppendInt(buffer_, n);
-  WriteLine(" 0 obj");
-  return n;
-}
+int TRLPDFWriter::BeginPlainObject(int n) { return OpenObject(n, " 0 obj"); }
 
 void TRLPDFWriter::EndPlainObject() { WriteLine("endobj"); }
 
@@ -193,6 +188,13 @@ int64_t TRLPDFWriter::EndStream() {
   WriteLine("endstream");
   WriteLine("endobj");
   return end;
+}
+
+void TRLPDFWriter::EndStreamWithLength(int lengthNumber, int64_t start) {
+  int64_t end = EndStream();
+  BeginPlainObject(lengthNumber);
+  WriteLine(std::to_string(end - start));
+  EndPlainObject();
 }
 
 void TRLPDFWriter::WriteCrossReference() {
