@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/FuzzPageFile.h"
-#include "writers/RLPDFFilter.h"
+#include "writers/RLPDFWriter.h"
 
 namespace {
 

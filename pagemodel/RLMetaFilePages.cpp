@@ -90,6 +90,8 @@ void TRLGraphicStorage::SaveToFile(const std::string &fileName) {
   auto file = std::make_unique<TFileStream>(fileName, fmCreate);
   try {
     SaveToStream(*file);
+    // What the system could not finish writing shows when the file closes.
+    file->Close();
   } catch (...) {
     file.reset();
     DeleteFile(fileName);

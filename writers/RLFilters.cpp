@@ -34,8 +34,8 @@ const std::vector<TRLCustomFilter *> &RLFilters::ActiveFilters() { return LiveFi
 
 void TRLFilterProgress::Step() {
   ++Position;
-  if (FCancelRequested) {
-    FCancelRequested = false;
+  if (cancelRequested_) {
+    cancelRequested_ = false;
     if (OnCancel)
       OnCancel();
   }
@@ -52,25 +52,25 @@ TRLCustomFilter::~TRLCustomFilter() {
   filters.erase(std::remove(filters.begin(), filters.end(), this), filters.end());
   if (RLFilters::SelectedFilter == this)
     RLFilters::SelectedFilter = nullptr;
-  if (TRLGraphicStorage *pages = std::exchange(FPages, nullptr))
+  if (TRLGraphicStorage *pages = std::exchange(pages_, nullptr))
     pages->Unlink(this);
   HideProgressForm();
 }
 
 void TRLCustomFilter::Notification(TComponent *component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && FPages && component == FPages)
-    FPages = nullptr;
+  if (operation == opRemove && pages_ && component == pages_)
+    pages_ = nullptr;
 }
 
 void TRLCustomFilter::SetPages(TRLGraphicStorage *value) {
-  if (value == FPages)
+  if (value == pages_)
     return;
-  if (TRLGraphicStorage *old = std::exchange(FPages, nullptr))
+  if (TRLGraphicStorage *old = std::exchange(pages_, nullptr))
     old->Unlink(this);
-  FPages = value;
-  if (FPages)
-    FPages->Link(this);
+  pages_ = value;
+  if (pages_)
+    pages_->Link(this);
 }
 
 void TRLCustomFilter::BeginDoc() { InternalBeginDoc(); }
@@ -86,14 +86,11 @@ void TRLCustomFilter::DrawPage(TRLGraphicSurface *page) { InternalDrawPage(page)
 
 void TRLCustomFilter::ShowProgressForm() {
   HideProgressForm();
-  FProgress = new TRLFilterProgress(RLConsts::ActiveLocaleStrings.TextSaving);
-  FProgress->OnCancel = [this] { CancelFiltering(); };
+  progress_ = std::make_unique<TRLFilterProgress>(RLConsts::ActiveLocaleStrings.TextSaving);
+  progress_->OnCancel = [this] { CancelFiltering(); };
 }
 
-void TRLCustomFilter::HideProgressForm() {
-  delete FProgress;
-  FProgress = nullptr;
-}
+void TRLCustomFilter::HideProgressForm() { progress_.reset(); }
 
 void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int lastPage,
                                   const std::string &selection, int oddEven) {
@@ -113,8 +110,8 @@ void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int l
   const int copies = UsePrinterCopies ? RLPrinters::RLPrinter().Copies() : 1;
   if (ShowProgress) {
     int64_t steps = (static_cast<int64_t>(lastPage) - firstPage + 1) * copies;
-    FProgress->Max = static_cast<int>(std::clamp<int64_t>(steps, 0, INT32_MAX));
-    FProgress->Position = 0;
+    progress_->Max = static_cast<int>(std::clamp<int64_t>(steps, 0, INT32_MAX));
+    progress_->Position = 0;
   }
   SetPages(pages);
   BeginDoc();
@@ -138,7 +135,7 @@ void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int l
         drawn = true;
         DrawPage(page);
         if (ShowProgress)
-          FProgress->Step();
+          progress_->Step();
         if (Canceled) {
           stop = true;
           break;

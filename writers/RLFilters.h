@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
   explicit TRLFilterProgress(std::string title) : Title(std::move(title)) {}
 
   // A click on the cancel button: it takes effect at the next Step.
-  void RequestCancel() { FCancelRequested = true; }
+  void RequestCancel() { cancelRequested_ = true; }
   void Step();
 
   std::string Title;
@@ -32,7 +33,7 @@ public:
   std::function<void()> OnCancel;
 
 private:
-  bool FCancelRequested = false;
+  bool cancelRequested_ = false;
 };
 
 class TRLCustomFilter : public TComponent {
@@ -50,12 +51,12 @@ public:
   virtual void InternalDrawPage(TRLGraphicSurface *page) = 0;
   virtual std::string GetDisplayLabel() { return GetDisplayName(); }
 
-  std::string GetDisplayName() const { return FDisplayName.empty() ? Name() : FDisplayName; }
-  void SetDisplayName(const std::string &value) { FDisplayName = value; }
+  std::string GetDisplayName() const { return displayName_.empty() ? Name() : displayName_; }
+  void SetDisplayName(const std::string &value) { displayName_ = value; }
   // A writer that publishes DisplayName stores it only when it says more than the name.
   bool DisplayNameStored() const { return GetDisplayName() != Name(); }
 
-  TRLGraphicStorage *Pages() const { return FPages; }
+  TRLGraphicStorage *Pages() const { return pages_; }
   void SetPages(TRLGraphicStorage *value);
 
   void BeginDoc();
@@ -70,7 +71,7 @@ public:
                    const std::string &selection, int oddEven);
   void CancelFiltering() { Canceled = true; }
   // The progress display; exists only during a run with ShowProgress.
-  TRLFilterProgress *Progress() const { return FProgress; }
+  TRLFilterProgress *Progress() const { return progress_.get(); }
 
   bool ShowProgress = true;
   bool Canceled = false;
@@ -80,9 +81,9 @@ private:
   void ShowProgressForm();
   void HideProgressForm();
 
-  std::string FDisplayName;
-  TRLGraphicStorage *FPages = nullptr;
-  TRLFilterProgress *FProgress = nullptr;
+  std::string displayName_;
+  TRLGraphicStorage *pages_ = nullptr;
+  std::unique_ptr<TRLFilterProgress> progress_;
 };
 
 // Filters that print; the print dialog asks them for their options.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/writers/PdfTestTools.h"
-#include "writers/RLPDFFilter.h"
+#include "writers/RLPDFWriter.h"
 
 using namespace PdfTestTools;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/writers/PdfTestTools.h"
-#include "writers/RLPDFFilter.h"
+#include "writers/RLPDFWriter.h"
 
 using namespace PdfTestTools;
 

@@ -10,7 +10,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Jpeg.h"
 #include "tests/writers/PdfTestTools.h"
-#include "writers/RLPDFFilter.h"
+#include "writers/RLPDFWriter.h"
 
 using namespace PdfTestTools;
 

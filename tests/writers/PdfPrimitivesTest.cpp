@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "writers/RLPDFFilter.h"
+#include "writers/RLPDFWriter.h"
 
 using namespace RLPDFFilter;
 

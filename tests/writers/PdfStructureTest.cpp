@@ -8,7 +8,7 @@
 #include <map>
 
 #include "tests/writers/PdfTestTools.h"
-#include "writers/RLPDFFilter.h"
+#include "writers/RLPDFWriter.h"
 
 using namespace PdfTestTools;
 

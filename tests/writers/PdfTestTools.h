@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "writers/RLPDFFilter.h"
+#include "writers/RLPDFWriter.h"
 
 namespace PdfTestTools {
 
