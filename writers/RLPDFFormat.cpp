@@ -93,7 +93,9 @@ void AppendNum(std::string &out, double x) {
   out.append(buf, static_cast<size_t>(end - buf));
 }
 
-void AppendPt(std::string &out, double pixels) { AppendNum(out, pixels / 96 * 72); }
+void AppendPt(std::string &out, double pixels) {
+  AppendNum(out, pixels / RLMetaFile::PagePixelsPerInch * PointsPerInch);
+}
 
 char *PutWholePt(char *p, int64_t pixels) {
   // Within this range pixels / 96 * 72 lies so close to the exact three
@@ -140,7 +142,9 @@ std::string Num(double x) {
   return s;
 }
 
-std::string Pt(double pixels) { return Num(pixels / 96 * 72); }
+std::string Pt(double pixels) {
+  return Num(pixels / RLMetaFile::PagePixelsPerInch * PointsPerInch);
+}
 
 std::string Ref(int n) { return std::to_string(n) + " 0 R"; }
 

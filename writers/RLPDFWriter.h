@@ -20,6 +20,9 @@
 
 namespace RLPDFFilter {
 
+// PDF lengths are in points, 72 to the inch.
+constexpr double PointsPerInch = 72;
+
 // A real number with at most four decimals and "." as the decimal point,
 // trailing zeros and a trailing "." dropped; never depends on the locale.
 std::string Num(double x);
