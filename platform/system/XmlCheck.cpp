@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 // Any code beyond Unicode: the parser wraps such a value, the scan stops here.
-constexpr char32_t kBeyondUnicode = 0x110000;
+constexpr char32_t BeyondUnicode = 0x110000;
 
 class TScanner {
 public:
@@ -101,7 +101,7 @@ private:
                                               : -1;
         if (d < 0)
           break;
-        code = code >= kBeyondUnicode ? kBeyondUnicode : code * (hex ? 16 : 10) + d;
+        code = code >= BeyondUnicode ? BeyondUnicode : code * (hex ? 16 : 10) + d;
       }
       if (j < to && s_[j] == ';' && digits > 0 && !IsXmlChar(code))
         Fail(k, "A reference to a character that XML does not allow");
