@@ -3,6 +3,8 @@
 // raw bytes for characters that XML does not allow anywhere.
 #include "platform/system/XmlCheck.h"
 
+#include "platform/system/Strings.h"
+
 namespace XmlCheck {
 
 namespace {
@@ -95,10 +97,7 @@ private:
       size_t digits = 0;
       for (; j < to; ++j, ++digits) {
         char c = s_[j];
-        int d = c >= '0' && c <= '9'          ? c - '0'
-                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                              : -1;
+        int d = hex ? Strings::HexDigitValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
         if (d < 0)
           break;
         code = code >= BeyondUnicode ? BeyondUnicode : code * (hex ? 16 : 10) + d;
