@@ -19,33 +19,33 @@
 
 namespace {
 
-constexpr char kOpen[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                         "<SOAP-ENV:Envelope "
-                         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"";
-constexpr char kMethod[] = "><SOAP-ENV:Body><m:Echo xmlns:m=\"urn:TestIntf-ITest\">";
-constexpr char kClose[] = "</m:Echo></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+constexpr char RequestOpen[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                               "<SOAP-ENV:Envelope "
+                               "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"";
+constexpr char RequestMethod[] = "><SOAP-ENV:Body><m:Echo xmlns:m=\"urn:TestIntf-ITest\">";
+constexpr char RequestClose[] = "</m:Echo></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
 // N declarations on the envelope, the instance prefix bound after them, so
 // that finding it means passing them all, and N parameters carrying xsi:nil.
 std::string DeclarationsAndParameters(long n) {
-  std::string body = kOpen;
+  std::string body = RequestOpen;
   body.reserve(static_cast<size_t>(n) * 32 + 256);
   for (long i = 0; i < n; ++i)
     body += " xmlns:a" + std::to_string(i) + "=\"u\"";
   body += " xmlns:x=\"http://www.w3.org/2001/XMLSchema-instance\"";
-  body += kMethod;
+  body += RequestMethod;
   for (long i = 0; i < n; ++i)
     body += "<p x:nil=\"0\"/>";
-  body += kClose;
+  body += RequestClose;
   return body;
 }
 
 // As many empty parameters as the largest body the CGI layer accepts holds.
 std::string EmptyParameters(long &count) {
   const size_t limit = static_cast<size_t>(TCGIApplication::MaxContentLength);
-  std::string body = std::string(kOpen) + kMethod;
+  std::string body = std::string(RequestOpen) + RequestMethod;
   body.reserve(limit);
-  const std::string close = kClose;
+  const std::string close = RequestClose;
   count = 0;
   while (body.size() + 4 + close.size() <= limit) {
     body += "<p/>";

@@ -56,19 +56,15 @@ TRLParserNode::TRLParserNode(TRLExpressionParser *parser, TRLParserOperation ope
 }
 
 TRLParserNode::~TRLParserNode() {
-  if (ParentNode)
-    RemoveItem(ParentNode->Children, this);
   // Frees the subtree without recursion: trees may be as deep as their text is long.
-  std::vector<TRLParserNode *> pending;
+  std::vector<std::unique_ptr<TRLParserNode>> pending;
   pending.swap(Children);
   while (!pending.empty()) {
-    TRLParserNode *node = pending.back();
+    std::unique_ptr<TRLParserNode> node = std::move(pending.back());
     pending.pop_back();
-    for (TRLParserNode *child : node->Children)
-      pending.push_back(child);
+    for (auto &child : node->Children)
+      pending.push_back(std::move(child));
     node->Children.clear();
-    node->ParentNode = nullptr;
-    delete node;
   }
 }
 
@@ -106,21 +102,18 @@ TRLParserFunction::~TRLParserFunction() {
 }
 
 void TRLParserFunction::SetExpression(const std::string &value) {
-  if (value == FExpression)
+  if (value == expression_)
     return;
-  FExpression = value;
+  expression_ = value;
   Invalidate();
 }
 
-void TRLParserFunction::Invalidate() {
-  delete FTree;
-  FTree = nullptr;
-}
+void TRLParserFunction::Invalidate() { tree_.reset(); }
 
 Variant TRLParserFunction::Evaluate(const Variant &params) {
   // A call inside a call of the same function keeps the outer call's arguments.
   std::vector<Variant> outer;
-  if (FActiveCalls > 0)
+  if (activeCalls_ > 0)
     for (auto *param : Params.Items)
       outer.push_back(param->Value);
   Params.Reset();
@@ -132,15 +125,15 @@ Variant TRLParserFunction::Evaluate(const Variant &params) {
     Params.Items[0]->Value = params;
   }
 
-  TRLParserParamList *saved = Parser->FActiveParams;
-  ++FActiveCalls;
+  TRLParserParamList *saved = Parser->activeParams_;
+  ++activeCalls_;
   struct Restore {
     TRLParserFunction *self;
     TRLParserParamList *saved;
     std::vector<Variant> &outer;
     ~Restore() {
-      self->Parser->FActiveParams = saved;
-      --self->FActiveCalls;
+      self->Parser->activeParams_ = saved;
+      --self->activeCalls_;
       for (size_t i = 0; i < outer.size() && i < self->Params.Items.size(); ++i)
         self->Params.Items[i]->Value = outer[i];
     }
@@ -148,11 +141,11 @@ Variant TRLParserFunction::Evaluate(const Variant &params) {
 
   Variant result;
   try {
-    if (!FTree)
-      FTree = Parser->ParseText(FExpression);
-    Parser->FActiveParams = &Params;
-    NestingGuard nesting(Parser->FDepth);
-    result = FTree ? Parser->EvalNode(FTree) : Variant();
+    if (!tree_)
+      tree_ = Parser->ParseText(expression_);
+    Parser->activeParams_ = &Params;
+    NestingGuard nesting(Parser->depth_);
+    result = tree_ ? Parser->EvalNode(tree_.get()) : Variant();
   } catch (Exception &e) {
     if (!Parser->OnException)
       throw;
@@ -182,16 +175,13 @@ TRLExpressionParser::~TRLExpressionParser() {
 }
 
 void TRLExpressionParser::SetExpression(const std::string &value) {
-  if (value == FExpression)
+  if (value == expression_)
     return;
-  FExpression = value;
+  expression_ = value;
   Invalidate();
 }
 
-void TRLExpressionParser::Invalidate() {
-  delete FExpressionTree;
-  FExpressionTree = nullptr;
-}
+void TRLExpressionParser::Invalidate() { expressionTree_.reset(); }
 
 void TRLExpressionParser::Clear() {
   FunctionList.Clear();
@@ -199,7 +189,7 @@ void TRLExpressionParser::Clear() {
 }
 
 Variant TRLExpressionParser::Evaluate(const std::string &text) {
-  std::unique_ptr<TRLParserNode> tree(ParseText(text));
+  std::unique_ptr<TRLParserNode> tree = ParseText(text);
   return EvalTree(tree.get());
 }
 
@@ -332,7 +322,7 @@ Variant BinaryValue(TRLParserOperation op, const Variant &a, const Variant &b) {
 } // namespace
 
 Variant TRLExpressionParser::EvalNode(TRLParserNode *node) {
-  NestingGuard nesting(FDepth);
+  NestingGuard nesting(depth_);
   if (GroupsLeft(node->Operation))
     return EvalLeftChain(node);
   // Operands are read first to last: identifiers may have effects (totals,
@@ -353,7 +343,7 @@ Variant TRLExpressionParser::EvalNode(TRLParserNode *node) {
   case opSet: {
     if (node->ChildCount() < 1)
       throw EListError("List index out of bounds (0)");
-    TRLParserNode *target = node->Children[0];
+    TRLParserNode *target = node->Children[0].get();
     if (target->Operation != opIdentifier)
       throw EAbort("Left side cannot be Assigned");
     Variant result = node->Operand(1, b);
@@ -388,7 +378,7 @@ Variant TRLExpressionParser::EvalNode(TRLParserNode *node) {
 Variant TRLExpressionParser::EvalLeftChain(TRLParserNode *top) {
   std::vector<TRLParserNode *> chain{top};
   for (TRLParserNode *n = top; n->ChildCount() > 0 && GroupsLeft(n->Children[0]->Operation);)
-    chain.push_back(n = n->Children[0]);
+    chain.push_back(n = n->Children[0].get());
   Variant value, operand;
   chain.back()->Operand(0, value);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -418,8 +408,8 @@ Variant TRLExpressionParser::EvalIdentifier(TRLParserNode *node) {
     int &id;
     int saved;
     ~Restore() { id = saved; }
-  } restore{FIdentifierId, FIdentifierId};
-  FIdentifierId = node->Key;
+  } restore{identifierId_, identifierId_};
+  identifierId_ = node->key_;
   Variant result = ResolveIdentifier(name, params);
   if (result.IsEmpty())
     throw EAbort("Undefined identifier \"" + name + "\"");
@@ -433,8 +423,8 @@ Variant TRLExpressionParser::ResolveIdentifier(const std::string &name, const Va
     if (!result.IsEmpty())
       return result;
   }
-  if (FActiveParams)
-    if (TRLParserParam *param = FActiveParams->ByName(name))
+  if (activeParams_)
+    if (TRLParserParam *param = activeParams_->ByName(name))
       return param->Value;
   if (TRLParserFunction *function = FunctionList.ByName(name))
     return function->Evaluate(params);

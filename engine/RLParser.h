@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,8 @@ using TRLParserOnSetAttributeEvent =
     TEvent<void(TObject *Sender, TPersistent *Owner, const std::string &Name, const Variant &Value,
                 bool &Handled)>;
 
-// One node of a parsed formula. A node owns its children; freeing a node takes
-// it out of its parent and frees the whole subtree.
+// One node of a parsed formula. A node owns its children; freeing a node frees
+// the whole subtree.
 class TRLParserNode : public TObject {
 public:
   TRLParserNode(TRLExpressionParser *parser, TRLParserOperation operation);
@@ -86,7 +87,7 @@ public:
   TRLExpressionParser *Parser;
   TRLParserNode *ParentNode = nullptr;
   TRLParserOperation Operation;
-  std::vector<TRLParserNode *> Children;
+  std::vector<std::unique_ptr<TRLParserNode>> Children;
   Variant Value;
   uint8_t Priority;
   bool Isolated = false;
@@ -94,7 +95,7 @@ public:
 private:
   friend class TRLExpressionParser;
   const Variant &Operand(int index, Variant &slot);
-  int Key = 0; // the identifier key handed out as IdentifierId
+  int key_ = 0; // the identifier key handed out as IdentifierId
 };
 
 // Inline blocks are plain nodes of opInline; the class only keeps the name.
@@ -156,7 +157,7 @@ public:
   TRLParserFunction(const TRLParserFunction &) = delete;
   TRLParserFunction &operator=(const TRLParserFunction &) = delete;
 
-  const std::string &GetExpression() const { return FExpression; }
+  const std::string &GetExpression() const { return expression_; }
   void SetExpression(const std::string &value);
   void Invalidate();
   // The function's value for the given arguments (an array, one value or empty).
@@ -167,9 +168,9 @@ public:
   TRLParserParamList Params;
 
 private:
-  std::string FExpression;
-  TRLParserNode *FTree = nullptr;
-  int FActiveCalls = 0;
+  std::string expression_;
+  std::unique_ptr<TRLParserNode> tree_;
+  int activeCalls_ = 0;
 };
 
 class TRLParserFunctionList : public TRLParserList<TRLParserFunction> {};
@@ -199,9 +200,9 @@ public:
   void Clear();
   void Invalidate();
 
-  const std::string &GetExpression() const { return FExpression; }
+  const std::string &GetExpression() const { return expression_; }
   void SetExpression(const std::string &value);
-  int IdentifierId() const { return FIdentifierId; }
+  int IdentifierId() const { return identifierId_; }
 
   TRLParserOptions Options{poScanComponents};
   TRLParserOnIdentifierEvent OnIdentifier;
@@ -231,12 +232,18 @@ private:
   // Scanner.
   void StartScan(const std::string &text);
   int ReadChar();
-  void PushBack(int ch) { FPushed = ch; }
+  void PushBack(int ch) { pushed_ = ch; }
   int ReadNonBlank();
   TRLParserTokenKind NextToken(std::string &token);
+  // The rest of a token after its first character.
+  TRLParserTokenKind ScanWord(int ch, std::string &token);
+  TRLParserTokenKind ScanNumber(int ch, std::string &token);
+  TRLParserTokenKind ScanLiteral(int quote, std::string &token);
+  TRLParserTokenKind ScanSymbol(int ch, std::string &token);
   // Tree builder.
-  TRLParserNode *ParseText(const std::string &text);
-  TRLParserNode *ParseExpression();
+  std::unique_ptr<TRLParserNode> ParseText(const std::string &text);
+  std::unique_ptr<TRLParserNode> ParseExpression();
+  std::unique_ptr<TRLParserNode> OperandNode(TRLParserTokenKind kind, const std::string &token);
   void AssignKeys(TRLParserNode *root);
   [[noreturn]] void RaiseAt(const char *message) const;
   // Evaluation.
@@ -253,16 +260,16 @@ private:
   Variant GetAttribute(TPersistent *object, const std::string &name);
   bool SetAttribute(TPersistent *object, const std::string &name, const Variant &value);
 
-  std::string FExpression;
-  TRLParserNode *FExpressionTree = nullptr;
-  int FIdentifierId = 0;
-  TRLParserParamList *FActiveParams = nullptr;
-  int FDepth = 0;
+  std::string expression_;
+  std::unique_ptr<TRLParserNode> expressionTree_;
+  int identifierId_ = 0;
+  TRLParserParamList *activeParams_ = nullptr;
+  int depth_ = 0;
 
-  std::string FText;
-  size_t FPosition = 0; // characters taken from FText so far
-  int FPushed = -1;
-  int FParseDepth = 0;
-  std::string FLastToken;
-  TRLParserTokenKind FLastKind = tkNull;
+  std::string text_;
+  size_t position_ = 0; // characters taken from text_ so far
+  int pushed_ = -1;
+  int parseDepth_ = 0;
+  std::string lastToken_;
+  TRLParserTokenKind lastKind_ = tkNull;
 };

@@ -47,28 +47,25 @@ bool IsOperand(TRLParserOperation op) {
   return op == opIdentifier || op == opValue || op == opLiteral;
 }
 
-// Deletes a subtree whose root has no parent, without recursion.
-void FreeTree(TRLParserNode *root) { delete root; }
-
 } // namespace
 
 void TRLExpressionParser::StartScan(const std::string &text) {
-  FText = text;
-  FPosition = 0;
-  FPushed = -1;
-  FLastToken.clear();
-  FLastKind = tkNull;
+  text_ = text;
+  position_ = 0;
+  pushed_ = -1;
+  lastToken_.clear();
+  lastKind_ = tkNull;
 }
 
 int TRLExpressionParser::ReadChar() {
-  if (FPushed >= 0) {
-    int ch = FPushed;
-    FPushed = -1;
+  if (pushed_ >= 0) {
+    int ch = pushed_;
+    pushed_ = -1;
     return ch;
   }
-  if (FPosition >= FText.size())
+  if (position_ >= text_.size())
     return -1;
-  return static_cast<unsigned char>(FText[FPosition++]);
+  return static_cast<unsigned char>(text_[position_++]);
 }
 
 int TRLExpressionParser::ReadNonBlank() {
@@ -80,7 +77,7 @@ int TRLExpressionParser::ReadNonBlank() {
 
 void TRLExpressionParser::RaiseAt(const char *message) const {
   std::string text(message);
-  text += std::to_string(FPosition);
+  text += std::to_string(position_);
   text += '!';
   throw EAbort(text);
 }
@@ -89,80 +86,105 @@ TRLParserTokenKind TRLExpressionParser::NextToken(std::string &token) {
   TRLParserTokenKind kind;
   token.clear();
   int ch = ReadNonBlank();
-  if (ch < 0) {
+  if (ch < 0)
     kind = tkNull;
-  } else if (IsLetter(ch) || ch == '_') {
-    kind = tkIdentifier;
-    do {
-      token += static_cast<char>(ch);
-      ch = ReadChar();
-    } while (IsNameChar(ch));
-    if (ch >= 0)
-      PushBack(ch);
-    static const struct {
-      const char *word, *text;
-      TRLParserTokenKind kind;
-    } words[] = {{"not", "!", tkOperator}, {"and", "&", tkOperator},    {"or", "|", tkOperator},
-                 {"div", "/", tkOperator}, {"begin", "{", tkCodeEnter}, {"end", "}", tkCodeExit}};
-    for (const auto &word : words)
-      if (SameWord(token, word.word)) {
-        token = word.text;
-        kind = word.kind;
-        break;
-      }
-  } else if (IsDigit(ch)) {
-    kind = tkValue;
-    bool dot = false, exponent = false, sign = false;
-    for (;;) {
-      token += static_cast<char>(ch);
-      ch = ReadChar();
-      if (IsDigit(ch))
-        continue;
-      if (ch == '.') {
-        if (dot || exponent)
-          RaiseAt("Incorrect number format at ");
-        dot = true;
-      } else if (ch == 'e' || ch == 'E') {
-        if (exponent)
-          RaiseAt("Incorrect number format at ");
-        exponent = true;
-      } else if (ch == '+' || ch == '-') {
-        if (!exponent) {
-          PushBack(ch); // the sign belongs to the next token
-          break;
-        }
-        if (sign)
-          RaiseAt("Incorrect number format at ");
-        sign = true;
-      } else {
-        if (ch >= 0)
-          PushBack(ch);
-        break;
-      }
-    }
-  } else if (ch == '"' || ch == '\'') {
-    kind = tkLiteral;
-    const int quote = ch;
-    for (;;) {
-      ch = ReadChar();
-      if (ch < 0)
-        break; // an unclosed literal ends with the text
-      if (ch != quote) {
-        token += static_cast<char>(ch);
-        continue;
-      }
-      int next = ReadNonBlank();
-      if (next != quote) {
-        if (next >= 0)
-          PushBack(next);
-        break;
-      }
-      token += static_cast<char>(quote);
-    }
-  } else if (std::string_view("!#&*+-/<=>^|\\").find(static_cast<char>(ch)) !=
-             std::string_view::npos) {
-    kind = tkOperator;
+  else if (IsLetter(ch) || ch == '_')
+    kind = ScanWord(ch, token);
+  else if (IsDigit(ch))
+    kind = ScanNumber(ch, token);
+  else if (ch == '"' || ch == '\'')
+    kind = ScanLiteral(ch, token);
+  else
+    kind = ScanSymbol(ch, token);
+  if (kind >= tkUnknown && kind <= tkOperator) {
+    if (OnTranslateToken)
+      OnTranslateToken(this, token, kind);
+    if (OnToken)
+      OnToken(this, token, kind);
+  }
+  lastToken_ = token;
+  lastKind_ = kind;
+  return kind;
+}
+
+// A name, or a word that stands for an operator or a block's start or end.
+TRLParserTokenKind TRLExpressionParser::ScanWord(int ch, std::string &token) {
+  do {
     token += static_cast<char>(ch);
+    ch = ReadChar();
+  } while (IsNameChar(ch));
+  if (ch >= 0)
+    PushBack(ch);
+  static const struct {
+    const char *word, *text;
+    TRLParserTokenKind kind;
+  } words[] = {{"not", "!", tkOperator}, {"and", "&", tkOperator},    {"or", "|", tkOperator},
+               {"div", "/", tkOperator}, {"begin", "{", tkCodeEnter}, {"end", "}", tkCodeExit}};
+  for (const auto &word : words)
+    if (SameWord(token, word.word)) {
+      token = word.text;
+      return word.kind;
+    }
+  return tkIdentifier;
+}
+
+TRLParserTokenKind TRLExpressionParser::ScanNumber(int ch, std::string &token) {
+  bool dot = false, exponent = false, sign = false;
+  for (;;) {
+    token += static_cast<char>(ch);
+    ch = ReadChar();
+    if (IsDigit(ch))
+      continue;
+    if (ch == '.') {
+      if (dot || exponent)
+        RaiseAt("Incorrect number format at ");
+      dot = true;
+    } else if (ch == 'e' || ch == 'E') {
+      if (exponent)
+        RaiseAt("Incorrect number format at ");
+      exponent = true;
+    } else if (ch == '+' || ch == '-') {
+      if (!exponent) {
+        PushBack(ch); // the sign belongs to the next token
+        break;
+      }
+      if (sign)
+        RaiseAt("Incorrect number format at ");
+      sign = true;
+    } else {
+      if (ch >= 0)
+        PushBack(ch);
+      break;
+    }
+  }
+  return tkValue;
+}
+
+// A doubled quote, blanks between the two allowed, stands for one quote.
+TRLParserTokenKind TRLExpressionParser::ScanLiteral(int quote, std::string &token) {
+  for (;;) {
+    int ch = ReadChar();
+    if (ch < 0)
+      break; // an unclosed literal ends with the text
+    if (ch != quote) {
+      token += static_cast<char>(ch);
+      continue;
+    }
+    int next = ReadNonBlank();
+    if (next != quote) {
+      if (next >= 0)
+        PushBack(next);
+      break;
+    }
+    token += static_cast<char>(quote);
+  }
+  return tkLiteral;
+}
+
+// Operators, brackets and the punctuation of blocks and parameter lists.
+TRLParserTokenKind TRLExpressionParser::ScanSymbol(int ch, std::string &token) {
+  token += static_cast<char>(ch);
+  if (std::string_view("!#&*+-/<=>^|\\").find(static_cast<char>(ch)) != std::string_view::npos) {
     if (ch == '<' || ch == '>') {
       int next = ReadNonBlank();
       if (next == '=' || (ch == '<' && next == '>'))
@@ -170,83 +192,76 @@ TRLParserTokenKind TRLExpressionParser::NextToken(std::string &token) {
       else if (next >= 0)
         PushBack(next);
     }
-  } else if (ch == ':') {
+    return tkOperator;
+  }
+  switch (ch) {
+  case ':': {
     int next = ReadNonBlank();
-    token += ':';
     if (next == '=') {
-      kind = tkOperator;
       token += '=';
-    } else {
-      kind = tkUnknown;
-      if (next >= 0)
-        PushBack(next);
+      return tkOperator;
     }
-  } else {
-    token += static_cast<char>(ch);
-    switch (ch) {
-    case '(': kind = tkEnterBrackets; break;
-    case ')': kind = tkExitBrackets; break;
-    case ',': kind = tkBracketsBreak; break;
-    case '{': kind = tkCodeEnter; break;
-    case ';': kind = tkCodeBreak; break;
-    case '}': kind = tkCodeExit; break;
-    default: kind = tkUnknown; break;
-    }
+    if (next >= 0)
+      PushBack(next);
+    return tkUnknown;
   }
-  if (kind >= tkUnknown && kind <= tkOperator) {
-    if (OnTranslateToken)
-      OnTranslateToken(this, token, kind);
-    if (OnToken)
-      OnToken(this, token, kind);
+  case '(': return tkEnterBrackets;
+  case ')': return tkExitBrackets;
+  case ',': return tkBracketsBreak;
+  case '{': return tkCodeEnter;
+  case ';': return tkCodeBreak;
+  case '}': return tkCodeExit;
+  default: return tkUnknown;
   }
-  FLastToken = token;
-  FLastKind = kind;
-  return kind;
 }
 
 namespace {
 
 // The builder's view of one sub-expression: the root it owns and the current node.
 struct TreeBuilder {
-  TRLParserNode *Root = nullptr;
+  std::unique_ptr<TRLParserNode> Root;
   TRLParserNode *Current = nullptr;
-
-  ~TreeBuilder() { FreeTree(Root); }
-
-  TRLParserNode *Release() { return std::exchange(Root, nullptr); }
 
   // A node becomes a child of the current node, or the root when there is none
   // (a root left without a current node is dropped).
-  void Attach(TRLParserNode *node) {
+  void Attach(std::unique_ptr<TRLParserNode> node) {
     if (Current) {
       node->ParentNode = Current;
-      Current->Children.push_back(node);
+      Current->Children.push_back(std::move(node));
     } else {
-      FreeTree(std::exchange(Root, node));
+      Root = std::move(node);
     }
   }
 
   // The node takes the place of another, which becomes its child; in the
   // former parent it goes to the end of the children.
-  void PutAbove(TRLParserNode *node, TRLParserNode *below) {
-    if (TRLParserNode *parent = below->ParentNode) {
+  void PutAbove(std::unique_ptr<TRLParserNode> node, TRLParserNode *below) {
+    TRLParserNode *parent = below->ParentNode;
+    std::unique_ptr<TRLParserNode> moved;
+    if (parent) {
       auto &siblings = parent->Children;
-      siblings.erase(std::find(siblings.begin(), siblings.end(), below));
-      siblings.push_back(node);
-      node->ParentNode = parent;
+      auto it = std::find_if(siblings.begin(), siblings.end(),
+                             [&](const auto &child) { return child.get() == below; });
+      moved = std::move(*it);
+      siblings.erase(it);
     } else {
-      Root = node;
+      moved = std::move(Root); // a node without a parent is the root
     }
-    below->ParentNode = node;
-    node->Children.push_back(below);
+    below->ParentNode = node.get();
+    node->Children.push_back(std::move(moved));
+    node->ParentNode = parent;
+    if (parent)
+      parent->Children.push_back(std::move(node));
+    else
+      Root = std::move(node);
   }
 
-  void AddOperator(TRLParserNode *node, bool groupsLeft) {
+  void AddOperator(std::unique_ptr<TRLParserNode> node, bool groupsLeft) {
     auto binds = [&](const TRLParserNode *n) {
       return n->Priority > node->Priority || (groupsLeft && n->Priority == node->Priority);
     };
     if (!Current) {
-      Attach(node);
+      Attach(std::move(node));
       return;
     }
     TRLParserNode *n = Current, *passed = nullptr;
@@ -255,12 +270,12 @@ struct TreeBuilder {
       n = n->ParentNode;
     }
     if (binds(n))
-      PutAbove(node, n);
+      PutAbove(std::move(node), n);
     else if (passed)
-      PutAbove(node, passed);
+      PutAbove(std::move(node), passed);
     else {
       node->ParentNode = n;
-      n->Children.push_back(node);
+      n->Children.push_back(std::move(node));
     }
   }
 };
@@ -274,12 +289,32 @@ bool TRLExpressionParser::GroupsLeft(TRLParserOperation op) {
   return (op >= opSum && op <= opRoot && op != opPower) || (op >= opGreater && op <= opAnd);
 }
 
-TRLParserNode *TRLExpressionParser::ParseExpression() {
+// The node of an identifier, a number or a literal.
+std::unique_ptr<TRLParserNode> TRLExpressionParser::OperandNode(TRLParserTokenKind kind,
+                                                                const std::string &token) {
+  auto op = kind == tkIdentifier ? opIdentifier : kind == tkValue ? opValue : opLiteral;
+  Variant value(token);
+  if (op == opValue) {
+    // Number tokens never follow the decimal separator setting; what does
+    // not read as a whole number keeps the value of its longest prefix,
+    // but a number beyond the range of doubles has no value to keep.
+    double number = 0;
+    if (std::from_chars(token.data(), token.data() + token.size(), number).ec ==
+        std::errc::result_out_of_range)
+      RaiseAt("Incorrect number format at ");
+    value = Variant(number);
+  }
+  auto node = std::make_unique<TRLParserNode>(this, op);
+  node->Value = std::move(value);
+  return node;
+}
+
+std::unique_ptr<TRLParserNode> TRLExpressionParser::ParseExpression() {
   struct DepthGuard {
     int &depth;
     ~DepthGuard() { --depth; }
-  } guard{++FParseDepth};
-  if (FParseDepth > MaxNesting)
+  } guard{++parseDepth_};
+  if (parseDepth_ > MaxNesting)
     RaiseAt("Expression nested too deeply at ");
 
   TreeBuilder tree;
@@ -290,22 +325,10 @@ TRLParserNode *TRLExpressionParser::ParseExpression() {
     case tkIdentifier:
     case tkValue:
     case tkLiteral: {
-      auto op = kind == tkIdentifier ? opIdentifier : kind == tkValue ? opValue : opLiteral;
-      Variant value(token);
-      if (op == opValue) {
-        // Number tokens never follow the decimal separator setting; what does
-        // not read as a whole number keeps the value of its longest prefix,
-        // but a number beyond the range of doubles has no value to keep.
-        double number = 0;
-        if (std::from_chars(token.data(), token.data() + token.size(), number).ec ==
-            std::errc::result_out_of_range)
-          RaiseAt("Incorrect number format at ");
-        value = Variant(number);
-      }
-      auto *node = new TRLParserNode(this, op);
-      node->Value = std::move(value);
-      tree.Attach(node);
-      tree.Current = node;
+      std::unique_ptr<TRLParserNode> node = OperandNode(kind, token);
+      TRLParserNode *added = node.get();
+      tree.Attach(std::move(node));
+      tree.Current = added;
       break;
     }
     case tkOperator: {
@@ -317,22 +340,24 @@ TRLParserNode *TRLExpressionParser::ParseExpression() {
         op = token == "!" ? opNot : token == "+" ? opPlus : opMinus;
       else
         op = BinaryOperation(token);
-      auto *node = new TRLParserNode(this, op);
-      tree.AddOperator(node, !unary && GroupsLeft(op));
-      tree.Current = node;
+      auto node = std::make_unique<TRLParserNode>(this, op);
+      TRLParserNode *added = node.get();
+      tree.AddOperator(std::move(node), !unary && GroupsLeft(op));
+      tree.Current = added;
       break;
     }
     case tkEnterBrackets: {
       bool call = tree.Current && tree.Current->Operation == opIdentifier;
       TRLParserNode *last = nullptr;
       for (;;) {
-        last = ParseExpression();
-        if (last)
-          tree.Attach(last);
-        if (FLastKind == tkBracketsBreak) {
+        std::unique_ptr<TRLParserNode> sub = ParseExpression();
+        last = sub.get();
+        if (sub)
+          tree.Attach(std::move(sub));
+        if (lastKind_ == tkBracketsBreak) {
           if (!call)
             RaiseAt("Parameter list not suported at ");
-        } else if (FLastKind != tkExitBrackets) {
+        } else if (lastKind_ != tkExitBrackets) {
           RaiseAt("Brackets expected at ");
         } else {
           break;
@@ -343,19 +368,20 @@ TRLParserNode *TRLExpressionParser::ParseExpression() {
       break;
     }
     case tkCodeEnter: {
-      auto *block = new TRLParserInlineNode(this, opInline);
+      auto owned = std::make_unique<TRLParserInlineNode>(this, opInline);
+      TRLParserNode *block = owned.get();
       bool call = tree.Current && tree.Current->Operation == opIdentifier;
-      tree.Attach(block);
+      tree.Attach(std::move(owned));
       if (!call)
         tree.Current = block;
       for (;;) {
-        if (TRLParserNode *statement = ParseExpression()) {
+        if (std::unique_ptr<TRLParserNode> statement = ParseExpression()) {
           statement->ParentNode = block;
-          block->Children.push_back(statement);
+          block->Children.push_back(std::move(statement));
         }
-        if (FLastKind == tkCodeExit)
+        if (lastKind_ == tkCodeExit)
           break;
-        if (FLastKind != tkCodeBreak)
+        if (lastKind_ != tkCodeBreak)
           RaiseAt("Inline expected at ");
       }
       break;
@@ -366,16 +392,16 @@ TRLParserNode *TRLExpressionParser::ParseExpression() {
         tree.Root->Priority = 255;
         tree.Root->Isolated = true;
       }
-      return tree.Release();
+      return std::move(tree.Root);
     }
   }
 }
 
-TRLParserNode *TRLExpressionParser::ParseText(const std::string &text) {
+std::unique_ptr<TRLParserNode> TRLExpressionParser::ParseText(const std::string &text) {
   StartScan(text);
-  FParseDepth = 0;
-  TRLParserNode *root = ParseExpression();
-  AssignKeys(root);
+  parseDepth_ = 0;
+  std::unique_ptr<TRLParserNode> root = ParseExpression();
+  AssignKeys(root.get());
   return root;
 }
 
@@ -397,12 +423,12 @@ void TRLExpressionParser::AssignKeys(TRLParserNode *root) {
       highest = std::max(highest, key);
     }
     for (size_t i = node->Children.size(); i-- > 0;)
-      stack.emplace_back(node->Children[i], key + static_cast<int64_t>(i) + 1);
+      stack.emplace_back(node->Children[i].get(), key + static_cast<int64_t>(i) + 1);
   }
   std::unordered_set<int64_t> used;
   for (auto &[node, key] : identifiers) {
     if (!used.insert(key).second)
       key = ++highest;
-    node->Key = static_cast<int>(std::min<int64_t>(key, INT32_MAX));
+    node->key_ = static_cast<int>(std::min<int64_t>(key, INT32_MAX));
   }
 }

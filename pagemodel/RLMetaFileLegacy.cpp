@@ -188,6 +188,128 @@ std::string OldPointList(const TRLMetaPointArray &points) {
   return list;
 }
 
+// The clipping rectangle of an old page and those it will restore, innermost last.
+struct TOldClips {
+  TRLMetaRect current;
+  std::vector<TRLMetaRect> saved;
+};
+
+void AddOldText(TRLGraphicSurface &page, const TOldRecord &r,
+                const std::vector<std::string> &strings) {
+  auto *o = new TRLTextObject(&page);
+  o->BoundsRect = r.Bounds();
+  o->Text = OldString(strings, r.Int(OldField::String));
+  o->Origin = r.Point(OldField::Origin);
+  o->Alignment = static_cast<uint8_t>(r.Byte(OldField::Alignment) + 1);
+  o->Layout = MetaTextLayoutTop;
+  bool autoSize = r.Byte(OldField::AutoSize) != 0 || r.Byte(OldField::Kind) == OldKindTextAtPoint;
+  o->TextFlags = MetaTextFlagIntegralHeight | (autoSize ? MetaTextFlagAutoSize : 0);
+  r.GetBrush(o->Brush);
+  r.GetFont(o->Font);
+  o->Font.SetName(OldString(strings, r.Int(OldField::FontName)));
+}
+
+void AddOldPicture(TRLGraphicSurface &page, const TOldRecord &r,
+                   const std::vector<std::string> &strings) {
+  auto *o = new TRLImageObject(&page);
+  o->BoundsRect = r.Bounds();
+  o->Parity = false;
+  std::unique_ptr<TGraphic> picture;
+  if (r.Byte(OldField::PictureFormat) == OldPictureBitmap)
+    picture = std::make_unique<TRLBitmap>();
+  else if (r.Byte(OldField::PictureFormat) == OldPictureIcon)
+    picture = std::make_unique<TIcon>();
+  if (picture) {
+    TBytesStream bytes(OldString(strings, r.Int(OldField::String)));
+    picture->LoadFromStream(bytes);
+  }
+  o->Data = GraphicToImageData(picture.get());
+}
+
+// One old record as the object it draws on the page.
+void AddOldObject(TRLGraphicSurface &page, const TOldRecord &r,
+                  const std::vector<std::string> &strings, TOldClips &clips) {
+  TRLMetaRect bounds = r.Bounds();
+  auto stringAt = [&](int field) -> const std::string & {
+    return OldString(strings, r.Int(field));
+  };
+  switch (r.Byte(OldField::Kind)) {
+  case OldKindPixel: {
+    auto *o = new TRLPixelObject(&page);
+    o->BoundsRect = bounds;
+    o->Color = r.Color(OldField::PixelColor);
+    break;
+  }
+  case OldKindLine: {
+    auto *o = new TRLLineObject(&page);
+    o->FromPoint = MetaPoint(bounds.Left, bounds.Top);
+    o->ToPoint = MetaPoint(bounds.Right, bounds.Bottom);
+    o->BoundsRect =
+        MetaRect(std::min(bounds.Left, bounds.Right), std::min(bounds.Top, bounds.Bottom),
+                 std::max(bounds.Left, bounds.Right), std::max(bounds.Top, bounds.Bottom));
+    r.GetPen(o->Pen);
+    break;
+  }
+  case OldKindRectangle: {
+    auto *o = new TRLRectangleObject(&page);
+    o->BoundsRect = bounds;
+    r.GetPen(o->Pen);
+    r.GetBrush(o->Brush);
+    break;
+  }
+  case OldKindTextAtPoint:
+  case OldKindTextInRect: AddOldText(page, r, strings); break;
+  case OldKindFillRect: {
+    auto *o = new TRLFillRectObject(&page);
+    o->BoundsRect = bounds;
+    r.GetBrush(o->Brush);
+    break;
+  }
+  case OldKindPicture:
+  case OldKindPictureToo: AddOldPicture(page, r, strings); break;
+  case OldKindEllipse: {
+    auto *o = new TRLEllipseObject(&page);
+    o->BoundsRect = bounds;
+    r.GetPen(o->Pen);
+    r.GetBrush(o->Brush);
+    break;
+  }
+  case OldKindPolygon: {
+    auto *o = new TRLPolygonObject(&page);
+    o->Points = OldPoints(stringAt(OldField::String));
+    o->BoundsRect = bounds;
+    r.GetPen(o->Pen);
+    r.GetBrush(o->Brush);
+    break;
+  }
+  case OldKindPolyline: {
+    auto *o = new TRLPolylineObject(&page);
+    o->Points = OldPoints(stringAt(OldField::String));
+    o->BoundsRect = bounds;
+    r.GetPen(o->Pen);
+    break;
+  }
+  case OldKindSetClipRect: {
+    clips.saved.push_back(clips.current);
+    clips.current = bounds;
+    auto *o = new TRLSetClipRectObject(&page);
+    o->BoundsRect = clips.current;
+    break;
+  }
+  case OldKindResetClipRect: {
+    // An end without its start has no rectangle to restore; it is left out.
+    if (clips.saved.empty())
+      break;
+    clips.current = clips.saved.back();
+    clips.saved.pop_back();
+    auto *o = new TRLResetClipRectObject(&page);
+    o->BoundsRect = clips.current;
+    break;
+  }
+  default: break; // kinds no old writer used
+  }
+}
+
 } // namespace
 
 void TRLGraphicStorage::ReadLegacyPage(TStream &source, TStream &target) {
@@ -197,8 +319,7 @@ void TRLGraphicStorage::ReadLegacyPage(TStream &source, TStream &target) {
   page.SetOrientation(Orientation());
   page.SetPaperHeight(PaperHeight());
   page.SetPaperWidth(PaperWidth());
-  TRLMetaRect clip = MetaRect(0, 0, page.Width, page.Height);
-  std::vector<TRLMetaRect> saved;
+  TOldClips clips{MetaRect(0, 0, page.Width, page.Height), {}};
 
   int32_t stringCount = ReadCount(source, 4, "a string count");
   std::vector<std::string> strings(static_cast<size_t>(stringCount));
@@ -209,114 +330,7 @@ void TRLGraphicStorage::ReadLegacyPage(TStream &source, TStream &target) {
   TOldRecord r;
   for (int32_t i = 0; i < records; ++i) {
     source.ReadBuffer(r.Data(), OldField::RecordSize);
-    TRLMetaRect bounds = r.Bounds();
-    auto stringAt = [&](int field) -> const std::string & {
-      return OldString(strings, r.Int(field));
-    };
-    const uint8_t kind = r.Byte(OldField::Kind);
-    switch (kind) {
-    case OldKindPixel: {
-      auto *o = new TRLPixelObject(&page);
-      o->BoundsRect = bounds;
-      o->Color = r.Color(OldField::PixelColor);
-      break;
-    }
-    case OldKindLine: {
-      auto *o = new TRLLineObject(&page);
-      o->FromPoint = MetaPoint(bounds.Left, bounds.Top);
-      o->ToPoint = MetaPoint(bounds.Right, bounds.Bottom);
-      o->BoundsRect =
-          MetaRect(std::min(bounds.Left, bounds.Right), std::min(bounds.Top, bounds.Bottom),
-                   std::max(bounds.Left, bounds.Right), std::max(bounds.Top, bounds.Bottom));
-      r.GetPen(o->Pen);
-      break;
-    }
-    case OldKindRectangle: {
-      auto *o = new TRLRectangleObject(&page);
-      o->BoundsRect = bounds;
-      r.GetPen(o->Pen);
-      r.GetBrush(o->Brush);
-      break;
-    }
-    case OldKindTextAtPoint:
-    case OldKindTextInRect: {
-      auto *o = new TRLTextObject(&page);
-      o->BoundsRect = bounds;
-      o->Text = stringAt(OldField::String);
-      o->Origin = r.Point(OldField::Origin);
-      o->Alignment = static_cast<uint8_t>(r.Byte(OldField::Alignment) + 1);
-      o->Layout = MetaTextLayoutTop;
-      bool autoSize = r.Byte(OldField::AutoSize) != 0 || kind == OldKindTextAtPoint;
-      o->TextFlags = MetaTextFlagIntegralHeight | (autoSize ? MetaTextFlagAutoSize : 0);
-      r.GetBrush(o->Brush);
-      r.GetFont(o->Font);
-      o->Font.SetName(stringAt(OldField::FontName));
-      break;
-    }
-    case OldKindFillRect: {
-      auto *o = new TRLFillRectObject(&page);
-      o->BoundsRect = bounds;
-      r.GetBrush(o->Brush);
-      break;
-    }
-    case OldKindPicture:
-    case OldKindPictureToo: {
-      auto *o = new TRLImageObject(&page);
-      o->BoundsRect = bounds;
-      o->Parity = false;
-      std::unique_ptr<TGraphic> picture;
-      if (r.Byte(OldField::PictureFormat) == OldPictureBitmap)
-        picture = std::make_unique<TRLBitmap>();
-      else if (r.Byte(OldField::PictureFormat) == OldPictureIcon)
-        picture = std::make_unique<TIcon>();
-      if (picture) {
-        TBytesStream bytes(stringAt(OldField::String));
-        picture->LoadFromStream(bytes);
-      }
-      o->Data = GraphicToImageData(picture.get());
-      break;
-    }
-    case OldKindEllipse: {
-      auto *o = new TRLEllipseObject(&page);
-      o->BoundsRect = bounds;
-      r.GetPen(o->Pen);
-      r.GetBrush(o->Brush);
-      break;
-    }
-    case OldKindPolygon: {
-      auto *o = new TRLPolygonObject(&page);
-      o->Points = OldPoints(stringAt(OldField::String));
-      o->BoundsRect = bounds;
-      r.GetPen(o->Pen);
-      r.GetBrush(o->Brush);
-      break;
-    }
-    case OldKindPolyline: {
-      auto *o = new TRLPolylineObject(&page);
-      o->Points = OldPoints(stringAt(OldField::String));
-      o->BoundsRect = bounds;
-      r.GetPen(o->Pen);
-      break;
-    }
-    case OldKindSetClipRect: {
-      saved.push_back(clip);
-      clip = bounds;
-      auto *o = new TRLSetClipRectObject(&page);
-      o->BoundsRect = clip;
-      break;
-    }
-    case OldKindResetClipRect: {
-      // An end without its start has no rectangle to restore; it is left out.
-      if (saved.empty())
-        break;
-      clip = saved.back();
-      saved.pop_back();
-      auto *o = new TRLResetClipRectObject(&page);
-      o->BoundsRect = clip;
-      break;
-    }
-    default: break; // kinds no old writer used
-    }
+    AddOldObject(page, r, strings, clips);
   }
   page.SaveToStream(target);
 }

@@ -4,6 +4,7 @@
 #include "platform/system/IniFiles.h"
 #include "platform/system/Process.h"
 #include "platform/system/Random.h"
+#include "platform/system/Strings.h"
 
 namespace UFormataExtenso {
 
@@ -11,21 +12,11 @@ namespace {
 
 const char HexDigits[] = "0123456789ABCDEF";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
 // The pair at pos; the text itself stays out of the message, since it holds a
 // credential that anybody with the key can read.
 uint8_t ReadPair(std::string_view cipher, size_t pos) {
-  int high = HexValue(cipher[pos]);
-  int low = HexValue(cipher[pos + 1]);
+  int high = Strings::HexDigitValue(cipher[pos]);
+  int low = Strings::HexDigitValue(cipher[pos + 1]);
   if (high < 0 || low < 0)
     throw EConvertError("Invalid cipher text: characters " + std::to_string(pos + 1) + " and " +
                         std::to_string(pos + 2) + " are not hexadecimal digits");

@@ -150,7 +150,7 @@ struct TFaceSubstitute {
   const char *Name;
   const char *Face;
 };
-constexpr TFaceSubstitute kSubstitutes[] = {
+constexpr TFaceSubstitute Substitutes[] = {
     {"Helv", "MS Sans Serif"},
     {"Helvetica", "Arial"},
     {"Tms Rmn", "MS Serif"},
@@ -175,7 +175,7 @@ constexpr TFaceSubstitute kSubstitutes[] = {
 
 // The classic faces and the metric-compatible families that stand for them;
 // only a file of that very family is taken.
-constexpr TFaceSubstitute kMetricFaces[] = {
+constexpr TFaceSubstitute MetricFaces[] = {
     {"Arial", "Liberation Sans"},
     {"Times New Roman", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},
@@ -274,10 +274,10 @@ TFontFace &FindFace(const std::string &name, TFontStyles style) {
     return *it->second;
 
   std::string face = name;
-  if (const char *substitute = Substitute(face, kSubstitutes))
+  if (const char *substitute = Substitute(face, Substitutes))
     face = substitute;
   TFontFace *found = nullptr;
-  if (const char *family = Substitute(face, kMetricFaces))
+  if (const char *family = Substitute(face, MetricFaces))
     found = &MetricFace(family, bold, italic);
   // Every outline face is a candidate, so a name that nothing matches gets
   // fontconfig's default face.

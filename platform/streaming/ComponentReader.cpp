@@ -41,6 +41,57 @@ std::vector<std::string> SplitDots(const std::string &name) {
   }
 }
 
+// The ordinal that a stored value gives an integer, boolean, enumeration or set property.
+int64_t OrdinalValue(const TPropInfo &prop, const TFormValue &value) {
+  switch (prop.Kind) {
+  case pkInteger:
+  case pkInt64: {
+    int64_t v;
+    if (value.IsInteger())
+      v = value.Int;
+    else if (value.Kind == vaIdent && prop.Idents && prop.Idents->IdentToInt(value.Bytes, v))
+      ;
+    else
+      FormData::InvalidPropertyValue();
+    if (prop.Kind == pkInteger && (v < INT32_MIN || v > INT32_MAX))
+      FormData::InvalidPropertyValue();
+    return v;
+  }
+  case pkBoolean: {
+    bool b;
+    if (value.Kind == vaTrue || value.Kind == vaFalse)
+      b = value.Kind == vaTrue;
+    else if (value.Kind == vaIdent &&
+             (SameName(value.Bytes, "True") || SameName(value.Bytes, "False")))
+      b = SameName(value.Bytes, "True");
+    else
+      FormData::InvalidPropertyValue();
+    return b ? 1 : 0;
+  }
+  case pkEnumeration: {
+    if (value.Kind != vaIdent && value.Kind != vaTrue && value.Kind != vaFalse)
+      FormData::InvalidPropertyValue();
+    int v = prop.EnumType ? prop.EnumType->Value(value.AsIdent()) : -1;
+    if (v < 0)
+      FormData::InvalidPropertyValue();
+    return v;
+  }
+  case pkSet: {
+    if (value.Kind != vaSet || !prop.EnumType)
+      FormData::InvalidPropertyValue();
+    uint64_t bits = 0;
+    for (const auto &n : value.Names) {
+      int v = prop.EnumType->Value(n);
+      if (v < 0 || v >= 64)
+        FormData::InvalidPropertyValue();
+      bits |= uint64_t(1) << v;
+    }
+    return static_cast<int64_t>(bits);
+  }
+  default: FormData::InvalidPropertyValue();
+  }
+}
+
 using RefList = std::vector<std::unique_ptr<TComponentRef<TComponent>>>;
 
 RefList &Modules() {
@@ -256,16 +307,11 @@ void TReader::SetValue(TPersistent &instance, const TPropInfo &prop, const TForm
                        const std::vector<const TCollectionItem *> &path, int depth) {
   switch (prop.Kind) {
   case pkInteger:
-  case pkInt64: {
-    int64_t v;
-    if (value.IsInteger())
-      v = value.Int;
-    else if (value.Kind == vaIdent && prop.Idents && prop.Idents->IdentToInt(value.Bytes, v))
-      ;
-    else
-      FormData::InvalidPropertyValue();
-    if (prop.Kind == pkInteger && (v < INT32_MIN || v > INT32_MAX))
-      FormData::InvalidPropertyValue();
+  case pkInt64:
+  case pkBoolean:
+  case pkEnumeration:
+  case pkSet: {
+    int64_t v = OrdinalValue(prop, value);
     if (!prop.SetOrd)
       ReadOnlyError();
     prop.SetOrd(instance, v);
@@ -285,46 +331,6 @@ void TReader::SetValue(TPersistent &instance, const TPropInfo &prop, const TForm
       ReadOnlyError();
     prop.SetStr(instance, value.AsText());
     return;
-  case pkBoolean: {
-    bool b;
-    if (value.Kind == vaTrue || value.Kind == vaFalse)
-      b = value.Kind == vaTrue;
-    else if (value.Kind == vaIdent &&
-             (SameName(value.Bytes, "True") || SameName(value.Bytes, "False")))
-      b = SameName(value.Bytes, "True");
-    else
-      FormData::InvalidPropertyValue();
-    if (!prop.SetOrd)
-      ReadOnlyError();
-    prop.SetOrd(instance, b ? 1 : 0);
-    return;
-  }
-  case pkEnumeration: {
-    if (value.Kind != vaIdent && value.Kind != vaTrue && value.Kind != vaFalse)
-      FormData::InvalidPropertyValue();
-    int v = prop.EnumType ? prop.EnumType->Value(value.AsIdent()) : -1;
-    if (v < 0)
-      FormData::InvalidPropertyValue();
-    if (!prop.SetOrd)
-      ReadOnlyError();
-    prop.SetOrd(instance, v);
-    return;
-  }
-  case pkSet: {
-    if (value.Kind != vaSet || !prop.EnumType)
-      FormData::InvalidPropertyValue();
-    uint64_t bits = 0;
-    for (const auto &n : value.Names) {
-      int v = prop.EnumType->Value(n);
-      if (v < 0 || v >= 64)
-        FormData::InvalidPropertyValue();
-      bits |= uint64_t(1) << v;
-    }
-    if (!prop.SetOrd)
-      ReadOnlyError();
-    prop.SetOrd(instance, static_cast<int64_t>(bits));
-    return;
-  }
   case pkVariant:
     if (!prop.SetVariant)
       ReadOnlyError();

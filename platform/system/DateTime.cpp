@@ -7,10 +7,10 @@
 #include <ctime>
 
 namespace {
-constexpr int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                                   {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+constexpr int MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                  {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 // Far beyond the year 9999, where nothing decodes any more.
-constexpr double kLimit = 1.0e7;
+constexpr double Limit = 1.0e7;
 } // namespace
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
@@ -18,7 +18,7 @@ bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 4
 int DaysInAMonth(int year, int month) {
   if (month < 1 || month > 12)
     return 0;
-  return kMonthDays[IsLeapYear(year)][month - 1];
+  return MonthDays[IsLeapYear(year)][month - 1];
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime &date) {
@@ -56,7 +56,7 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
 }
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
-  if (!std::isfinite(value) || std::fabs(value) > kLimit)
+  if (!std::isfinite(value) || std::fabs(value) > Limit)
     return TTimeStamp{0, 0};
   // Rounded as a whole, so that a time just short of midnight becomes the next day.
   int64_t ms = static_cast<int64_t>(std::nearbyint(value * MSecsPerDay));

@@ -417,6 +417,68 @@ bool StartsWithText(std::string_view s, size_t pos, std::string_view what) {
   return s.size() - pos >= what.size() && AnsiSameText(s.substr(pos, what.size()), what);
 }
 
+// Whether an AM/PM marker follows from `from` before the next hour: it makes the clock 12-hour.
+bool MarkerFollows(std::string_view f, size_t from) {
+  bool quoted = false;
+  for (size_t p = from; p < f.size(); ++p) {
+    char c = f[p];
+    if (c == '\'' || c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == 'A' || c == 'a')) {
+      return StartsWithText(f, p, "AM/PM") || StartsWithText(f, p, "A/P") ||
+             StartsWithText(f, p, "AMPM");
+    } else if (!quoted && (c == 'H' || c == 'h')) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// The specifier that starts with "A" at `p`: a half-day marker or a day name. Returns where the
+// picture goes on.
+size_t AppendMarker(std::string &out, std::string_view f, size_t p, const TDateParts &v,
+                    const TFormatSettings &fs, bool &use12) {
+  int dow = DayOfWeek(v.value);
+  if (StartsWithText(f, p, "AM/PM")) {
+    // The marker keeps the letter case the picture gives it.
+    out += f.substr(v.hour >= 12 ? p + 3 : p, 2);
+    use12 = true;
+    return p + 5;
+  }
+  if (StartsWithText(f, p, "A/P")) {
+    out += f.substr(v.hour >= 12 ? p + 2 : p, 1);
+    use12 = true;
+    return p + 3;
+  }
+  if (StartsWithText(f, p, "AMPM")) {
+    out += v.hour < 12 ? fs.TimeAMString : fs.TimePMString;
+    use12 = true;
+    return p + 4;
+  }
+  if (StartsWithText(f, p, "AAAA")) {
+    if (dow >= 1)
+      out += fs.LongDayNames[dow - 1];
+    return p + 4;
+  }
+  if (StartsWithText(f, p, "AAA")) {
+    if (dow >= 1)
+      out += fs.ShortDayNames[dow - 1];
+    return p + 3;
+  }
+  out += f[p];
+  return p + 1;
+}
+
+// Quoted text from `from` up to the closing `quote`, copied as it stands. Returns where the
+// picture goes on.
+size_t AppendQuoted(std::string &out, std::string_view f, size_t from, char quote) {
+  size_t end = f.find(quote, from);
+  if (end == std::string_view::npos)
+    end = f.size();
+  out += f.substr(from, end - from);
+  return end < f.size() ? end + 1 : end;
+}
+
 void AppendDateTime(std::string &out, std::string_view f, const TDateParts &v,
                     const TFormatSettings &fs, int level) {
   if (level >= 2)
@@ -469,21 +531,8 @@ void AppendDateTime(std::string &out, std::string_view f, const TDateParts &v,
     }
     case 'H': {
       int n = std::min(count(starter), 2);
-      // A 12-hour clock when an AM/PM marker follows before the next hour.
-      bool quoted = false;
-      for (size_t p = i; p < f.size(); ++p) {
-        char c = f[p];
-        if (c == '\'' || c == '"') {
-          quoted = !quoted;
-        } else if (!quoted && (c == 'A' || c == 'a')) {
-          if (StartsWithText(f, p, "AM/PM") || StartsWithText(f, p, "A/P") ||
-              StartsWithText(f, p, "AMPM"))
-            use12 = true;
-          break;
-        } else if (!quoted && (c == 'H' || c == 'h')) {
-          break;
-        }
-      }
+      if (MarkerFollows(f, i))
+        use12 = true;
       int h = v.hour;
       if (use12)
         h = h == 0 ? 12 : (h > 12 ? h - 12 : h);
@@ -497,32 +546,7 @@ void AppendDateTime(std::string &out, std::string_view f, const TDateParts &v,
       AppendDateTime(out, count(starter) == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, v, fs,
                      level + 1);
       break;
-    case 'A': {
-      size_t p = i - 1;
-      int dow = DayOfWeek(v.value);
-      if (StartsWithText(f, p, "AM/PM")) {
-        // The marker keeps the letter case the picture gives it.
-        out += f.substr(v.hour >= 12 ? p + 3 : p, 2);
-        i += 4, use12 = true;
-      } else if (StartsWithText(f, p, "A/P")) {
-        out += f.substr(v.hour >= 12 ? p + 2 : p, 1);
-        i += 2, use12 = true;
-      } else if (StartsWithText(f, p, "AMPM")) {
-        out += v.hour < 12 ? fs.TimeAMString : fs.TimePMString;
-        i += 3, use12 = true;
-      } else if (StartsWithText(f, p, "AAAA")) {
-        if (dow >= 1)
-          out += fs.LongDayNames[dow - 1];
-        i += 3;
-      } else if (StartsWithText(f, p, "AAA")) {
-        if (dow >= 1)
-          out += fs.ShortDayNames[dow - 1];
-        i += 2;
-      } else {
-        out += starter;
-      }
-      break;
-    }
+    case 'A': i = AppendMarker(out, f, i - 1, v, fs, use12); break;
     case 'C':
       count(starter);
       AppendDateTime(out, fs.ShortDateFormat, v, fs, level + 1);
@@ -540,14 +564,7 @@ void AppendDateTime(std::string &out, std::string_view f, const TDateParts &v,
         out += fs.TimeSeparator;
       break;
     case '\'':
-    case '"': {
-      size_t end = f.find(starter, i);
-      if (end == std::string_view::npos)
-        end = f.size();
-      out += f.substr(i, end - i);
-      i = end < f.size() ? end + 1 : end;
-      break;
-    }
+    case '"': i = AppendQuoted(out, f, i, starter); break;
     default: out += starter; break;
     }
   }

@@ -5,10 +5,10 @@ namespace Text1252 {
 namespace {
 
 // 0x80..0x9F; the rest of the code page equals Latin-1.
-constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                               0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 struct CaseTables {
   unsigned char upper[256];
@@ -44,7 +44,7 @@ unsigned char LowerByte(unsigned char byte) { return Cases().lower[byte]; }
 
 char32_t ToUnicode(unsigned char byte) {
   if (byte >= 0x80 && byte <= 0x9F)
-    return kHigh[byte - 0x80];
+    return High[byte - 0x80];
   return byte;
 }
 
@@ -52,7 +52,7 @@ int FromUnicode(char32_t ch) {
   if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
     return static_cast<int>(ch);
   for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == ch)
+    if (High[i] == ch)
       return 0x80 + i;
   return -1;
 }
@@ -84,7 +84,7 @@ std::string ToUtf8(std::string_view text) {
 }
 
 char32_t DecodeUtf8(std::string_view bytes, size_t &pos) {
-  constexpr char32_t kBad = 0xFFFD;
+  constexpr char32_t Replacement = 0xFFFD;
   unsigned char lead = static_cast<unsigned char>(bytes[pos]);
   int extra;
   char32_t ch;
@@ -100,23 +100,23 @@ char32_t DecodeUtf8(std::string_view bytes, size_t &pos) {
     extra = 3, ch = lead & 0x07, least = 0x10000;
   } else {
     ++pos;
-    return kBad;
+    return Replacement;
   }
   if (pos + extra >= bytes.size()) {
     ++pos;
-    return kBad;
+    return Replacement;
   }
   for (int i = 1; i <= extra; ++i) {
     unsigned char c = static_cast<unsigned char>(bytes[pos + i]);
     if ((c & 0xC0) != 0x80) {
       ++pos;
-      return kBad;
+      return Replacement;
     }
     ch = (ch << 6) | (c & 0x3F);
   }
   if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
     ++pos;
-    return kBad;
+    return Replacement;
   }
   pos += extra + 1;
   return ch;

@@ -3,13 +3,15 @@
 // raw bytes for characters that XML does not allow anywhere.
 #include "platform/system/XmlCheck.h"
 
+#include "platform/system/Strings.h"
+
 namespace XmlCheck {
 
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
 // Any code beyond Unicode: the parser wraps such a value, the scan stops here.
-constexpr char32_t kBeyondUnicode = 0x110000;
+constexpr char32_t BeyondUnicode = 0x110000;
 
 class TScanner {
 public:
@@ -95,13 +97,10 @@ private:
       size_t digits = 0;
       for (; j < to; ++j, ++digits) {
         char c = s_[j];
-        int d = c >= '0' && c <= '9'          ? c - '0'
-                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                              : -1;
+        int d = hex ? Strings::HexDigitValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
         if (d < 0)
           break;
-        code = code >= kBeyondUnicode ? kBeyondUnicode : code * (hex ? 16 : 10) + d;
+        code = code >= BeyondUnicode ? BeyondUnicode : code * (hex ? 16 : 10) + d;
       }
       if (j < to && s_[j] == ';' && digits > 0 && !IsXmlChar(code))
         Fail(k, "A reference to a character that XML does not allow");

@@ -102,15 +102,15 @@ void TCGIApplication::HandleRequest(std::istream &input, const TEnvironment &env
                            std::to_string(request.ContentLength) + " bytes");
     return;
   }
-  if (!FWebModuleClass)
+  if (!webModuleClass_)
     throw EInvalidOperation("No web module class was created");
-  TWebModule *module = FWebModuleClass(this);
+  TWebModule *module = webModuleClass_(this);
   try {
     module->AfterConstruction();
   } catch (...) {
     module->Free();
     throw;
   }
-  FWebModule = module;
+  webModule_ = module;
   module->DispatchAction(request, response);
 }

@@ -26,7 +26,7 @@ public:
   // instance, owned by the application. The reference stays unset.
   template <class T> void CreateForm(T *&) {
     static_assert(std::is_base_of_v<TWebModule, T>);
-    FWebModuleClass = [](TComponent *owner) -> TWebModule * { return new T(owner); };
+    webModuleClass_ = [](TComponent *owner) -> TWebModule * { return new T(owner); };
   }
 
   // Serves the one request of this process through the standard streams.
@@ -35,13 +35,13 @@ public:
   void Run(std::istream &input, std::ostream &output, const TEnvironment &environment);
 
   // The module that dispatched the request; it lives as long as the application.
-  TWebModule *WebModule() const { return FWebModule; }
+  TWebModule *WebModule() const { return webModule_; }
 
 private:
   void HandleRequest(std::istream &input, const TEnvironment &environment, TWebResponse &response);
 
-  std::function<TWebModule *(TComponent *owner)> FWebModuleClass;
-  TComponentRef<TWebModule> FWebModule;
+  std::function<TWebModule *(TComponent *owner)> webModuleClass_;
+  TComponentRef<TWebModule> webModule_;
 };
 
 namespace CGIApp {

@@ -60,8 +60,8 @@ TWebActionItem *TWebModule::AddAction(std::string name, std::string pathInfo, bo
   item->WebDispatch.PathInfo = std::move(pathInfo);
   item->WebDispatch.MethodType = methodType;
   item->Default = isDefault;
-  FActions.push_back(std::move(item));
-  return FActions.back().get();
+  actions_.push_back(std::move(item));
+  return actions_.back().get();
 }
 
 bool TWebModule::DispatchAction(TWebRequest &request, TWebResponse &response) {
@@ -71,7 +71,7 @@ bool TWebModule::DispatchAction(TWebRequest &request, TWebResponse &response) {
       item.OnAction(&item, request, response, handled);
     return handled;
   };
-  for (auto &item : FActions)
+  for (auto &item : actions_)
     if (item->WebDispatch.Matches(request) && run(*item))
       return true;
   for (int i = 0; i < ComponentCount(); ++i) {
@@ -80,7 +80,7 @@ bool TWebModule::DispatchAction(TWebRequest &request, TWebResponse &response) {
         dispatcher->DispatchRequest(request, response))
       return true;
   }
-  for (auto &item : FActions)
+  for (auto &item : actions_)
     if (item->Default && item->WebDispatch.Enabled && run(*item))
       return true;
   return false;

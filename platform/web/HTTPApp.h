@@ -81,7 +81,7 @@ public:
   // Appends an action to the collection; the module owns it.
   TWebActionItem *AddAction(std::string name, std::string pathInfo, bool isDefault = false,
                             TMethodType methodType = mtAny);
-  const std::vector<std::unique_ptr<TWebActionItem>> &Actions() const { return FActions; }
+  const std::vector<std::unique_ptr<TWebActionItem>> &Actions() const { return actions_; }
 
   // Actions whose path matches, in collection order, then the dispatching
   // components in creation order, then the default action. True when one of
@@ -89,7 +89,7 @@ public:
   bool DispatchAction(TWebRequest &request, TWebResponse &response);
 
 private:
-  std::vector<std::unique_ptr<TWebActionItem>> FActions;
+  std::vector<std::unique_ptr<TWebActionItem>> actions_;
 };
 
 namespace HTTPApp {

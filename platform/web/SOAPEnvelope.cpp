@@ -21,13 +21,13 @@ namespace SOAPEnvelope {
 namespace {
 
 // Schema years whose instance namespace a client may use for xsi:nil.
-constexpr std::string_view kInstanceNamespaces[] = {"http://www.w3.org/2001/XMLSchema-instance",
-                                                    "http://www.w3.org/2000/10/XMLSchema-instance",
-                                                    "http://www.w3.org/1999/XMLSchema-instance"};
-constexpr std::string_view kEncodingNamespaces[] = {EncodingNamespace};
+constexpr std::string_view InstanceNamespaces[] = {"http://www.w3.org/2001/XMLSchema-instance",
+                                                   "http://www.w3.org/2000/10/XMLSchema-instance",
+                                                   "http://www.w3.org/1999/XMLSchema-instance"};
+constexpr std::string_view EncodingNamespaces[] = {EncodingNamespace};
 
 // A multiref value may point on to another; a longer chain is a loop.
-constexpr int kMaxReferenceHops = 16;
+constexpr int MaxReferenceHops = 16;
 
 std::string_view PrefixOf(std::string_view name) {
   size_t colon = name.find(':');
@@ -53,7 +53,7 @@ public:
       if (prefix.empty() && name != "xmlns")
         continue;
       auto [top, fresh] = innermost_.try_emplace(prefix, bindings_.size());
-      bindings_.push_back({prefix, a.value(), fresh ? kNone : top->second});
+      bindings_.push_back({prefix, a.value(), fresh ? Unbound : top->second});
       top->second = bindings_.size() - 1;
     }
   }
@@ -61,7 +61,7 @@ public:
   void Leave() {
     for (size_t mark = marks_.back(); bindings_.size() > mark; bindings_.pop_back()) {
       const TBinding &b = bindings_.back();
-      if (b.hidden == kNone)
+      if (b.hidden == Unbound)
         innermost_.erase(b.prefix);
       else
         innermost_[b.prefix] = b.hidden;
@@ -85,7 +85,7 @@ public:
   std::string_view Of(pugi::xml_node element) const { return Resolve(PrefixOf(element.name())); }
 
 private:
-  static constexpr size_t kNone = static_cast<size_t>(-1);
+  static constexpr size_t Unbound = static_cast<size_t>(-1);
   struct TBinding {
     std::string_view prefix, uri;
     size_t hidden;
@@ -119,7 +119,7 @@ pugi::xml_attribute QualifiedAttribute(pugi::xml_node node, const TNamespaceScop
 }
 
 bool IsNil(pugi::xml_node value, const TNamespaceScope &scope) {
-  pugi::xml_attribute nil = QualifiedAttribute(value, scope, "nil", kInstanceNamespaces);
+  pugi::xml_attribute nil = QualifiedAttribute(value, scope, "nil", InstanceNamespaces);
   return nil && (std::string_view(nil.value()) == "true" || std::string_view(nil.value()) == "1");
 }
 
@@ -163,7 +163,7 @@ TBodyEntries ReadBody(pugi::xml_node body, TNamespaceScope &scope) {
     if (n.type() != pugi::node_element)
       continue;
     scope.Enter(n);
-    pugi::xml_attribute root = QualifiedAttribute(n, scope, "root", kEncodingNamespaces);
+    pugi::xml_attribute root = QualifiedAttribute(n, scope, "root", EncodingNamespaces);
     pugi::xml_attribute id = n.attribute("id");
     if (!rooted && root && std::string_view(root.value()) == "1")
       rooted = n;
@@ -208,7 +208,7 @@ size_t ParamValueIndex(TSOAPCall &call, pugi::xml_node param, const TNamespaceSc
   }
   const TMultiref *value = nullptr;
   for (int hops = 0; href; ++hops) {
-    if (hops == kMaxReferenceHops)
+    if (hops == MaxReferenceHops)
       throw ESOAPFormatError("Multiref values refer to each other in a loop");
     std::string_view target = href.value();
     auto it = target.empty() || target[0] != '#' ? body.ids.end() : body.ids.find(target.substr(1));
@@ -223,13 +223,13 @@ size_t ParamValueIndex(TSOAPCall &call, pugi::xml_node param, const TNamespaceSc
   return known->second;
 }
 
-constexpr char kEnvelopeOpen[] =
+constexpr char EnvelopeOpen[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
     " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
     " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
     " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
-constexpr char kEnvelopeClose[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+constexpr char EnvelopeClose[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
 } // namespace
 
@@ -243,11 +243,11 @@ TSOAPCall ParseRequest(std::string_view body) {
     throw ESOAPFormatError("The request holds more than " + std::to_string(MaxRequestNodes) +
                            " elements and attributes");
   pugi::xml_document doc;
-  constexpr unsigned kFlags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
-                              pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
-                              pugi::parse_doctype | pugi::parse_declaration;
+  constexpr unsigned ParseFlags = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
+                                  pugi::parse_wconv_attribute | pugi::parse_ws_pcdata |
+                                  pugi::parse_doctype | pugi::parse_declaration;
   pugi::xml_parse_result parsed =
-      doc.load_buffer(body.data(), body.size(), kFlags, pugi::encoding_utf8);
+      doc.load_buffer(body.data(), body.size(), ParseFlags, pugi::encoding_utf8);
   if (!parsed)
     throw ESOAPFormatError(std::string("Malformed XML at offset ") + std::to_string(parsed.offset) +
                            ": " + parsed.description());
@@ -317,21 +317,21 @@ std::string XmlEscape(std::string_view utf8, bool attribute) {
 std::string ResponseEnvelope(std::string_view methodNamespace, std::string_view methodName,
                              std::string_view result) {
   std::string element = "NS1:" + std::string(methodName) + "Response";
-  std::string out = kEnvelopeOpen;
+  std::string out = EnvelopeOpen;
   out += "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
   out += "<" + element + " xmlns:NS1=\"" + XmlEscape(methodNamespace, true) + "\">";
   out += "<return xsi:type=\"xsd:string\">" + XmlEscape(Text1252::ToUtf8(result)) + "</return>";
   out += "</" + element + ">";
-  out += kEnvelopeClose;
+  out += EnvelopeClose;
   return out;
 }
 
 std::string FaultEnvelope(std::string_view message) {
-  std::string out = kEnvelopeOpen;
+  std::string out = EnvelopeOpen;
   out += "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>";
   out += XmlEscape(Text1252::ToUtf8(message));
   out += "</faultstring></SOAP-ENV:Fault>";
-  out += kEnvelopeClose;
+  out += EnvelopeClose;
   return out;
 }
 

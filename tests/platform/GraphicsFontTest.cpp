@@ -27,7 +27,7 @@ struct TWidthCase {
 
 // Measured from the font files with FreeType directly (hinted advances at
 // the pixel em, rounded to whole pixels) and usWinAscent + usWinDescent.
-const TWidthCase kWidths[] = {
+const TWidthCase Widths[] = {
     {"Arial", 0, 10, "Hello, World", 70, 15},
     {"Arial", 0, 12, "Hello, World", 88, 17},
     {"Arial", 0, 10, "Total: 1234.56", 83, 15},
@@ -48,7 +48,7 @@ const TWidthCase kWidths[] = {
 };
 
 TEST(GraphicsFont, MeasuredWidthsAndHeights) {
-  for (const auto &c : kWidths) {
+  for (const auto &c : Widths) {
     TFont font;
     font.SetName(c.Name);
     font.SetStyle(c.Style);
@@ -60,7 +60,7 @@ TEST(GraphicsFont, MeasuredWidthsAndHeights) {
 }
 
 TEST(GraphicsFont, WidthsAreAdditive) {
-  for (const auto &c : kWidths) {
+  for (const auto &c : Widths) {
     TFont font;
     font.SetName(c.Name);
     font.SetStyle(c.Style);
@@ -91,7 +91,7 @@ struct TResolveCase {
 
 // Names that resolve to a fixed face: the substitutes, then the classic faces
 // bound to their metric-compatible files.
-const TResolveCase kResolved[] = {
+const TResolveCase Resolved[] = {
     {"Arial", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
     {"ARIAL", fsBold, "Liberation Sans", "LiberationSans-Bold.ttf"},
     {"Helvetica", 0, "Liberation Sans", "LiberationSans-Regular.ttf"},
@@ -120,7 +120,7 @@ const TResolveCase kResolved[] = {
 };
 
 TEST(GraphicsFont, NamesResolveThroughTheSubstitutes) {
-  for (const auto &c : kResolved) {
+  for (const auto &c : Resolved) {
     const auto &m = FontMetrics::Get(c.Name, c.Style, 13);
     EXPECT_EQ(m.FamilyName(), c.Family) << c.Name << " " << int(c.Style);
     EXPECT_EQ(std::filesystem::path(m.FileName()).filename().string(), c.File)

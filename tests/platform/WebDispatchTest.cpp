@@ -14,20 +14,20 @@ namespace {
 class TNotingDispatcher : public TComponent, public IWebDispatch {
 public:
   TNotingDispatcher(TComponent *owner, std::string name, std::string pathInfo, std::string *log)
-      : TComponent(owner), FName(std::move(name)), FLog(log) {
+      : TComponent(owner), name_(std::move(name)), log_(log) {
     WebDispatch.PathInfo = std::move(pathInfo);
   }
   TWebDispatch WebDispatch;
   const TWebDispatch &DispatchInfo() const override { return WebDispatch; }
   bool DispatchRequest(TWebRequest &, TWebResponse &response) override {
-    *FLog += FName;
-    response.Content = FName;
+    *log_ += name_;
+    response.Content = name_;
     return true;
   }
 
 private:
-  std::string FName;
-  std::string *FLog;
+  std::string name_;
+  std::string *log_;
 };
 
 // The service's layout: an action without a path, a default action at

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kNs[] = "urn:TestIntf-ITest";
+const char Ns[] = "urn:TestIntf-ITest";
 
 // An envelope whose body holds the given markup, with the usual prefixes bound.
 std::string Envelope(const std::string &body, const std::string &extra = "") {
@@ -36,64 +36,64 @@ TEST(WebSoapEnvelope, DecodesCallsOfEveryShape) {
     std::string method;
     std::string text; // value of parameter "text"
   } cases[] = {
-      {"typed 2001", Call("<text xsi:type=\"xsd:string\">abc</text>"), kNs, "Echo", "abc"},
+      {"typed 2001", Call("<text xsi:type=\"xsd:string\">abc</text>"), Ns, "Echo", "abc"},
       {"type of 1999",
        Envelope("<m:Echo xmlns:m=\"urn:TestIntf-ITest\" "
                 "xmlns:x9=\"http://www.w3.org/1999/XMLSchema-instance\" "
                 "xmlns:s9=\"http://www.w3.org/1999/XMLSchema\"><text x9:type=\"s9:string\">"
                 "abc</text></m:Echo>"),
-       kNs, "Echo", "abc"},
-      {"untyped", Call("<text>abc</text>"), kNs, "Echo", "abc"},
+       Ns, "Echo", "abc"},
+      {"untyped", Call("<text>abc</text>"), Ns, "Echo", "abc"},
       {"other prefixes",
        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header/><s:Body>"
        "<tns:Echo xmlns:tns=\"urn:TestIntf-ITest\"><tns:text>abc</tns:text></tns:Echo>"
        "</s:Body></s:Envelope>",
-       kNs, "Echo", "abc"},
+       Ns, "Echo", "abc"},
       {"default namespaces",
        "<Envelope xmlns=\"http://schemas.xmlsoap.org/soap/envelope/\"><Body>"
        "<Echo xmlns=\"urn:TestIntf-ITest\"><text>abc</text></Echo></Body></Envelope>",
-       kNs, "Echo", "abc"},
+       Ns, "Echo", "abc"},
       {"target namespace",
        Envelope("<t:Echo xmlns:t=\"http://tempuri.org/\"><text>abc</text></t:Echo>"),
        "http://tempuri.org/", "Echo", "abc"},
       {"multiref",
        Envelope("<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text href=\"#1\"/></NS1:Echo>"
                 "<NS2:string id=\"1\" SOAP-ENC:root=\"0\" xmlns:NS2=\"x\">abc</NS2:string>"),
-       kNs, "Echo", "abc"},
+       Ns, "Echo", "abc"},
       {"multiref before the call",
        Envelope("<v id=\"r2\">abc</v><v id=\"r1\" href=\"#r2\"/>"
                 "<NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\"><text href=\"#r1\"/></NS1:Echo>"),
-       kNs, "Echo", "abc"},
+       Ns, "Echo", "abc"},
       {"root marks the call",
        Envelope("<x:Other xmlns:x=\"urn:y\"/><NS1:Echo xmlns:NS1=\"urn:TestIntf-ITest\" "
                 "SOAP-ENC:root=\"1\"><text>abc</text></NS1:Echo>"),
-       kNs, "Echo", "abc"},
-      {"cdata", Call("<text><![CDATA[<a&b>]]></text>"), kNs, "Echo", "<a&b>"},
-      {"text and cdata mixed", Call("<text>a<![CDATA[&]]>b</text>"), kNs, "Echo", "a&b"},
-      {"entities", Call("<text>&lt;&amp;&gt;&quot;&apos;</text>"), kNs, "Echo", "<&>\"'"},
-      {"character references", Call("<text>&#231;&#xE3;&#8364;</text>"), kNs, "Echo",
+       Ns, "Echo", "abc"},
+      {"cdata", Call("<text><![CDATA[<a&b>]]></text>"), Ns, "Echo", "<a&b>"},
+      {"text and cdata mixed", Call("<text>a<![CDATA[&]]>b</text>"), Ns, "Echo", "a&b"},
+      {"entities", Call("<text>&lt;&amp;&gt;&quot;&apos;</text>"), Ns, "Echo", "<&>\"'"},
+      {"character references", Call("<text>&#231;&#xE3;&#8364;</text>"), Ns, "Echo",
        "\xE7\xE3\x80"},
-      {"UTF-8 into code page 1252", Call("<text>N\xC3\xBAmero a\xC3\xA7\xC3\xA3o</text>"), kNs,
+      {"UTF-8 into code page 1252", Call("<text>N\xC3\xBAmero a\xC3\xA7\xC3\xA3o</text>"), Ns,
        "Echo", "N\xFAmero a\xE7\xE3o"},
-      {"beyond code page 1252", Call("<text>\xE2\x98\x83</text>"), kNs, "Echo", "?"},
-      {"blanks kept", Call("<text>  a \n b  </text>"), kNs, "Echo", "  a \n b  "},
-      {"carriage return by reference", Call("<text>a&#13;b</text>"), kNs, "Echo", "a\rb"},
-      {"missing parameter", Call("<other>x</other>"), kNs, "Echo", ""},
-      {"empty parameter", Call("<text/>"), kNs, "Echo", ""},
-      {"nil", Call("<text xsi:nil=\"true\">ignored</text>"), kNs, "Echo", ""},
-      {"first of two", Call("<text>a</text><text>b</text>"), kNs, "Echo", "a"},
-      {"comments and instructions", Call("<!--c--><text>a<!--c-->b<?pi x?></text>"), kNs, "Echo",
+      {"beyond code page 1252", Call("<text>\xE2\x98\x83</text>"), Ns, "Echo", "?"},
+      {"blanks kept", Call("<text>  a \n b  </text>"), Ns, "Echo", "  a \n b  "},
+      {"carriage return by reference", Call("<text>a&#13;b</text>"), Ns, "Echo", "a\rb"},
+      {"missing parameter", Call("<other>x</other>"), Ns, "Echo", ""},
+      {"empty parameter", Call("<text/>"), Ns, "Echo", ""},
+      {"nil", Call("<text xsi:nil=\"true\">ignored</text>"), Ns, "Echo", ""},
+      {"first of two", Call("<text>a</text><text>b</text>"), Ns, "Echo", "a"},
+      {"comments and instructions", Call("<!--c--><text>a<!--c-->b<?pi x?></text>"), Ns, "Echo",
        "ab"},
-      {"unknown entity not expanded", Call("<text>&foo;</text>"), kNs, "Echo", "&foo;"},
-      {"references at the edges of XML", Call("<text>&#9;&#xD7FF;&#xE000;&#x10FFFF;</text>"), kNs,
+      {"unknown entity not expanded", Call("<text>&foo;</text>"), Ns, "Echo", "&foo;"},
+      {"references at the edges of XML", Call("<text>&#9;&#xD7FF;&#xE000;&#x10FFFF;</text>"), Ns,
        "Echo", "\t???"},
-      {"not a reference without its semicolon", Call("<text>&#0</text>"), kNs, "Echo", "&#0"},
+      {"not a reference without its semicolon", Call("<text>&#0</text>"), Ns, "Echo", "&#0"},
       {"markup and blanks around the root",
-       "\xEF\xBB\xBF" + Call("<text>a</text>") + "\r\n<?pi x?><!--d-->\t\n", kNs, "Echo", "a"},
+       "\xEF\xBB\xBF" + Call("<text>a</text>") + "\r\n<?pi x?><!--d-->\t\n", Ns, "Echo", "a"},
       {"comment before the root",
        "\n<!--c-->\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
        "<t:Echo xmlns:t=\"urn:TestIntf-ITest\"><text>a</text></t:Echo></s:Body></s:Envelope>",
-       kNs, "Echo", "a"},
+       Ns, "Echo", "a"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,7 +251,7 @@ TEST(WebSoapEnvelope, NamespaceLookUpsTakeLinearTime) {
 }
 
 TEST(WebSoapEnvelope, ResponseIsTheRpcEncodedAnswer) {
-  std::string xml = SOAPEnvelope::ResponseEnvelope(kNs, "Echo", "N\xFAmero <&> a\rb\x01");
+  std::string xml = SOAPEnvelope::ResponseEnvelope(Ns, "Echo", "N\xFAmero <&> a\rb\x01");
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
