@@ -194,7 +194,7 @@ TEST(GraphicsFont, MachinesWithFewFaces) {
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char *value = std::getenv(name))
         env.push_back(std::string(name) + "=" + value);
-    EXPECT_TRUE(RunTestsInChild("GraphicsFont.FewFacesInChild", env)) << c.Case;
+    EXPECT_TRUE(RunTestInChild("GraphicsFont.FewFacesInChild", env)) << c.Case;
   }
   std::filesystem::remove_all(folder);
 }
