@@ -10,13 +10,9 @@
 using namespace RLMetaFile;
 using PageTest::Bytes;
 using PageTest::OldRecord;
+using PageTest::StoragePtr;
 
 namespace {
-
-struct StorageDeleter {
-  void operator()(TRLGraphicStorage *s) const { s->Free(); }
-};
-using StoragePtr = std::unique_ptr<TRLGraphicStorage, StorageDeleter>;
 
 std::string Save(TRLGraphicStorage &storage) {
   TMemoryStream out;

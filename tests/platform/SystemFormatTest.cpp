@@ -4,18 +4,7 @@
 #include <limits>
 
 #include "platform/system/Format.h"
-
-namespace {
-
-TFormatSettings Comma() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
-  fs.ThousandSeparator = '.';
-  fs.ShortDateFormat = "DD/MM/YYYY";
-  return fs;
-}
-
-} // namespace
+#include "tests/TestTools.h"
 
 TEST(SystemFormat, DefaultsAreUnitedStatesEnglish) {
   TFormatSettings fs;
@@ -32,7 +21,7 @@ TEST(SystemFormat, DefaultsAreUnitedStatesEnglish) {
 
 TEST(SystemFormat, FormatFloatPictures) {
   TFormatSettings us;
-  TFormatSettings br = Comma();
+  TFormatSettings br = TestTools::BrazilianFormat();
   struct Case {
     const char *picture;
     double value;
@@ -87,7 +76,7 @@ TEST(SystemFormat, FormatFloatPictures) {
 
 TEST(SystemFormat, FloatToStrAndFormats) {
   TFormatSettings us;
-  TFormatSettings br = Comma();
+  TFormatSettings br = TestTools::BrazilianFormat();
   struct Case {
     double value;
     TFloatFormat format;
@@ -141,7 +130,7 @@ TEST(SystemFormat, FloatToStrAndFormats) {
 
 TEST(SystemFormat, StrToFloat) {
   TFormatSettings us;
-  TFormatSettings br = Comma();
+  TFormatSettings br = TestTools::BrazilianFormat();
   struct Case {
     const char *text;
     bool usOk;
