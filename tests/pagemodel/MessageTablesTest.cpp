@@ -1,3 +1,5 @@
+// The message tables: the language of a locale, the locale variables in order,
+// each language's texts, and the table chosen when the program starts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

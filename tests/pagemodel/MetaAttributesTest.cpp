@@ -1,3 +1,5 @@
+// Pens, brushes and fonts of the page model: their bytes and defaults, face
+// names shared per page, point texts and the rounding of halves.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,5 @@
+// Page files of every version: golden bytes, old records and orientation
+// lines, pictures, round trips on disk and damaged or oversized files.
 #include <gtest/gtest.h>
 
 #include <climits>

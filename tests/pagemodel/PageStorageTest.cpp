@@ -1,3 +1,5 @@
+// The page storage: its cache of five pages, the temporary file that holds the
+// rest, changed pages written again, damaged records, macros and shared links.
 #include <gtest/gtest.h>
 
 #include <random>

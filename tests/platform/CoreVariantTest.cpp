@@ -1,3 +1,5 @@
+// Variants: subtypes and their text, conversions and their errors, arithmetic,
+// comparison, arrays, the format settings text follows, and kind tests.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Definition streams: binary values of every kind, extended floats, bad bytes,
+// headers, and the text form converted both ways with its faults.
 #include <gtest/gtest.h>
 
 #include <cmath>

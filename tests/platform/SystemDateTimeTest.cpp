@@ -1,3 +1,5 @@
+// Dates and times: encoding and decoding, the clock, format pictures and
+// reading dates and times as text.
 #include <gtest/gtest.h>
 
 #include <ctime>

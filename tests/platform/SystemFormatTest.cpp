@@ -1,3 +1,5 @@
+// Number formatting: the default settings, format pictures, float texts and
+// reading floats.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Settings files: reading values as the private profile does, typed values,
+// sections and keys, and writing that keeps the rest of the file and its mode.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Memory and file streams: positions and sizes, growth, transfers, reading in
+// place, loading and saving, locked and special files and errors on close.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
