@@ -11,22 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/TestTools.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path Program = fs::path(VLX_BINARY_DIR) / "cleaner" / "VellixClean";
 
-void WriteFile(const fs::path &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using TestTools::ReadFile;
+using TestTools::WriteFile;
 
 // Runs the cleaner in Folder with its output going to files; returns the raw wait status.
 int RunCleaner(const fs::path &Folder, const fs::path &Out, const fs::path &Err) {
@@ -52,21 +46,6 @@ std::set<std::string> EntriesOf(const fs::path &Folder) {
   return names;
 }
 
-class TempRoot {
-public:
-  TempRoot() {
-    std::string templ = (fs::temp_directory_path() / "vlxclean-XXXXXX").string();
-    if (mkdtemp(templ.data()) != nullptr)
-      Path = templ;
-  }
-  ~TempRoot() {
-    std::error_code ec;
-    if (!Path.empty())
-      fs::remove_all(Path, ec);
-  }
-  fs::path Path;
-};
-
 enum class Kind { File, ReadOnly, Locked, Folder, LinkToFile, LinkToFolder, DanglingLink };
 
 struct Entry {
@@ -79,9 +58,9 @@ struct Entry {
 
 TEST(VellixClean, DeletesExactlyTheGeneratedFiles) {
   ASSERT_TRUE(fs::exists(Program)) << Program;
-  TempRoot root;
-  ASSERT_FALSE(root.Path.empty());
-  const fs::path work = root.Path / "work", outside = root.Path / "outside";
+  TestTools::TTempFolder root("vlxclean");
+  ASSERT_FALSE(root.Path().empty());
+  const fs::path work = root / "work", outside = root / "outside";
   fs::create_directories(work);
   fs::create_directories(outside / "folder.pdf");
   WriteFile(outside / "target.pdf", "outside");
@@ -167,14 +146,14 @@ TEST(VellixClean, DeletesExactlyTheGeneratedFiles) {
       expected.insert(e.name);
   }
 
-  const int status = RunCleaner(work, root.Path / "out.txt", root.Path / "err.txt");
+  const int status = RunCleaner(work, root / "out.txt", root / "err.txt");
   if (lockedFd >= 0)
     close(lockedFd);
 
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(root.Path / "out.txt"), "");
-  EXPECT_EQ(ReadFile(root.Path / "err.txt"), "");
+  EXPECT_EQ(ReadFile(root / "out.txt"), "");
+  EXPECT_EQ(ReadFile(root / "err.txt"), "");
   EXPECT_EQ(EntriesOf(work), expected);
   // Kept entries are untouched, and nothing beyond the folder was searched or followed.
   EXPECT_EQ(ReadFile(work / "busy.pdf"), "busy.pdf");
@@ -184,9 +163,9 @@ TEST(VellixClean, DeletesExactlyTheGeneratedFiles) {
   EXPECT_EQ(EntriesOf(outside / "folder.pdf"), std::set<std::string>{"inner.pdf"});
 
   // An empty folder: nothing to do, still exit code 0.
-  const fs::path empty = root.Path / "empty";
+  const fs::path empty = root / "empty";
   fs::create_directory(empty);
-  const int emptyStatus = RunCleaner(empty, root.Path / "out2.txt", root.Path / "err2.txt");
+  const int emptyStatus = RunCleaner(empty, root / "out2.txt", root / "err2.txt");
   ASSERT_TRUE(WIFEXITED(emptyStatus)) << emptyStatus;
   EXPECT_EQ(WEXITSTATUS(emptyStatus), 0);
   EXPECT_TRUE(fs::is_empty(empty));

@@ -54,17 +54,13 @@ protected:
     pager->SetName("Report1");
   }
   TRLBand *Band(TRLBandType type, int height, TColor color = clYellow) {
-    auto *b = new TRLBand(form.get());
-    b->SetParent(pager);
-    b->SetBandType(type);
+    TRLBand *b = NewBand(form.get(), pager, type);
     b->SetHeight(height);
     b->SetColor(color);
     return b;
   }
   TPrintingControl *Control(TRLCustomSite *parent, TRect bounds, TColor color = clRed) {
-    auto *c = new TPrintingControl(form.get());
-    c->SetParent(parent);
-    c->SetBoundsRect(bounds);
+    auto *c = NewChild<TPrintingControl>(form.get(), parent, bounds);
     c->SetColor(color);
     return c;
   }

@@ -12,16 +12,10 @@ protected:
   TOwned<TControlTestForm> form{new TControlTestForm(nullptr)};
 
   TRLPanel *Panel(int l, int t, int w, int h, TComponent *parent = nullptr) {
-    auto *p = new TRLPanel(form.get());
-    p->SetParent(parent);
-    p->SetBounds(l, t, w, h);
-    return p;
+    return NewChild<TRLPanel>(form.get(), parent, Bounds(l, t, w, h));
   }
   TSizedControl *Sized(TComponent *parent, int l, int t, int w, int h) {
-    auto *c = new TSizedControl(form.get());
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
+    return NewChild<TSizedControl>(form.get(), parent, Bounds(l, t, w, h));
   }
 };
 

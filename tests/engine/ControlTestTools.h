@@ -1,6 +1,6 @@
 // Small trees for the control-tree tests: a form that owns the controls, a
-// control that wants a content size, and a test pager that keeps every page
-// it finishes, with a fixed usable height.
+// control that wants a content size, a test pager that keeps every page it
+// finishes, with a fixed usable height, and builders of children and bands.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -159,6 +159,27 @@ template <class Base> const TClassInfo &TTestPagerOf<Base>::StaticClass() {
 // The report pager of the tests, and a group inside it.
 using TTestPager = TTestPagerOf<TRLCustomReport>;
 using TTestGroup = TTestPagerOf<TRLCustomGroup>;
+
+// A control of class T owned by owner, as a definition's form owns its
+// controls, put in parent with the given bounds.
+template <class T> T *NewChild(TComponent *owner, TComponent *parent, const TRect &bounds) {
+  auto *c = new T(owner);
+  c->SetParent(parent);
+  c->SetBoundsRect(bounds);
+  return c;
+}
+
+// A band of the given type in parent, owned by owner; a name, when given, is
+// set first, as a designer names the band it drops.
+inline TRLBand *NewBand(TComponent *owner, TComponent *parent, TRLBandType type,
+                        const std::string &name = "") {
+  auto *band = new TRLBand(owner);
+  if (!name.empty())
+    band->SetName(name);
+  band->SetBandType(type);
+  band->SetParent(parent);
+  return band;
+}
 
 // Published properties through the registry, whatever C++ names the objects use.
 inline void SetOrdProp(TPersistent &object, const std::string &name, int64_t value) {

@@ -41,11 +41,7 @@ struct TPagerTree {
   }
   // A band of the type put on parent, as a designer drops one.
   TRLBand *Band(TComponent *parent, TRLBandType type) {
-    auto *band = new TRLBand(form.get());
-    band->SetName("Band" + std::to_string(++count));
-    band->SetBandType(type);
-    band->SetParent(parent);
-    return band;
+    return NewBand(form.get(), parent, type, "Band" + std::to_string(++count));
   }
 
   TOwned<TControlTestForm> form;

@@ -7,6 +7,7 @@
 
 #include "engine/RLParser.h"
 #include "platform/system/FormatSettings.h"
+#include "tests/TestTools.h"
 
 namespace {
 
@@ -262,8 +263,7 @@ TEST_F(ParserFormula, DeclarationErrors) {
 
 TEST_F(ParserFormula, NumbersIgnoreTheDecimalSeparatorSetting) {
   const TFormatSettings saved = FormatSettings;
-  FormatSettings.DecimalSeparator = ',';
-  FormatSettings.ThousandSeparator = '.';
+  FormatSettings = TestTools::BrazilianFormat(FormatSettings);
   EXPECT_EQ(Show(Parser->Evaluate("1.5 * 2")), "num:3");
   EXPECT_EQ(Show(Parser->Evaluate("2.5e1")), "num:25");
   // a comma still ends the formula, and text follows the setting

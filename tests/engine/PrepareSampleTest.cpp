@@ -1,21 +1,18 @@
 // The shipped sample: its text-form definition, turned into the binary stream
 // and read as the server reads definitions, prepares over the sample database
 // into pages with the title, column header, groups and page footers.
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include "engine/RLParser.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
+#include "tests/TestTools.h"
 #include "tests/engine/PrepareTestTools.h"
 
 namespace {
 
-std::string ReadFile(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using TestTools::ReadFile;
 
 TEST(PrepareSample, TheSampleReportPreparesOverTheSampleDatabase) {
   RLReport::RegisterControlClasses();
@@ -25,12 +22,12 @@ TEST(PrepareSample, TheSampleReportPreparesOverTheSampleDatabase) {
     Classes::RegisterClass(*c);
   std::string source = std::string(VLX_SOURCE_DIR) + "/samples/";
   // The definition names its database relative to where it runs.
-  std::string dir = testing::TempDir() + "vlx_sample_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  { std::ofstream(dir + "/sample.db", std::ios::binary) << ReadFile(source + "sample.db"); }
+  TestTools::TTempFolder dir("vlx_sample");
+  ASSERT_TRUE(std::filesystem::is_directory(dir.Path()));
+  TestTools::WriteFile(dir / "sample.db", ReadFile(source + "sample.db"));
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
   std::string bytes =
       FormData::WriteResource(FormText::Parse(ReadFile(source + "sample_report.txt")));
   TOwned<TComponent> root{new TComponent(nullptr)};
@@ -57,8 +54,6 @@ TEST(PrepareSample, TheSampleReportPreparesOverTheSampleDatabase) {
   EXPECT_GE(regions, 3);
   EXPECT_EQ(details, 60); // every order's amount, with two decimals
   root.reset();
-  unlink((dir + "/sample.db").c_str());
-  rmdir(dir.c_str());
 }
 
 } // namespace

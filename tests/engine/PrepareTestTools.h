@@ -83,10 +83,7 @@ public:
   // for data bands: "Name" + K, "_" while completing).
   TRLBand *Band(TRLCustomPager *pager, TRLBandType type, int height, const std::string &name,
                 TDataSource *source = nullptr) {
-    auto *band = new TRLBand(form.get());
-    band->SetName(name);
-    band->SetBandType(type);
-    band->SetParent(pager);
+    TRLBand *band = NewBand(form.get(), pager, type, name);
     band->SetHeight(height);
     band->SetTop(nextTop_++ * 1000);
     auto *text = new TRLDBText(form.get());

@@ -45,9 +45,7 @@ std::unique_ptr<TPicture> MarkedPicture(int w, int h) {
   bitmap->Canvas().Brush.Color = clRed;
   bitmap->Canvas().FillRect(Rect(0, 0, w, h));
   bitmap->Canvas().SetPixel(0, 0, clBlue);
-  auto picture = std::make_unique<TPicture>();
-  picture->SetGraphic(std::move(bitmap));
-  return picture;
+  return SettingsTest::PictureOf(std::move(bitmap));
 }
 
 TEST(SettingsDrawingTest, BordersPaintEachDrawableSideAsAFilledBand) {

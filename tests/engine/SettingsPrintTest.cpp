@@ -151,9 +151,7 @@ std::unique_ptr<TPicture> Picture(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       bitmap->Canvas().SetPixel(x, y, (x + y) % 2 ? clRed : clNavy);
-  auto picture = std::make_unique<TPicture>();
-  picture->SetGraphic(std::move(bitmap));
-  return picture;
+  return SettingsTest::PictureOf(std::move(bitmap));
 }
 
 TEST(SettingsPrintTest, BackgroundAddsItsPictureAsAnImageObject) {

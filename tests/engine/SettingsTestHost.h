@@ -1,8 +1,10 @@
 // Helpers of the settings-object tests: a component that owns one of each
 // settings object and logs what they tell it, and the platform writer's rule
-// of which properties a definition holds (stored, and not equal to the default).
+// of which properties a definition holds (stored, and not equal to the default),
+// and pictures made from bitmaps.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,13 @@ inline std::vector<std::string> StoredNames(const TPersistent &object) {
   for (const auto &p : props)
     names.push_back(p.Name);
   return names;
+}
+
+// A picture holding bitmap, as a background's picture property holds one.
+inline std::unique_ptr<TPicture> PictureOf(std::unique_ptr<TBitmap> bitmap) {
+  auto picture = std::make_unique<TPicture>();
+  picture->SetGraphic(std::move(bitmap));
+  return picture;
 }
 
 } // namespace SettingsTest

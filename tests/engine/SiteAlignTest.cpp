@@ -18,9 +18,7 @@ protected:
     return p;
   }
   TSizedControl *Child(TRLCustomSite *site, TRect bounds, TRLControlAlign align = faNone) {
-    auto *c = new TSizedControl(form.get());
-    c->SetParent(site);
-    c->SetBoundsRect(bounds);
+    auto *c = NewChild<TSizedControl>(form.get(), site, bounds);
     c->SetAlign(align);
     return c;
   }

@@ -1,3 +1,5 @@
+// The page objects: their data sizes by kind, texts and lengths read back,
+// groups, clones and copies, inflating, macro expansion and reuse of freed slots.
 #include <gtest/gtest.h>
 
 #include <vector>

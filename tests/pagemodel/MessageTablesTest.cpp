@@ -1,3 +1,5 @@
+// The message tables: the language of a locale, the locale variables in order,
+// each language's texts, and the table chosen when the program starts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +10,27 @@
 #include "tests/ChildProcess.h"
 
 using namespace RLConsts;
+
+namespace {
+
+// Known texts of each language's table; languages without a table of their
+// own get the English one.
+struct TLanguageTexts {
+  int language;
+  const char *page, *webPage, *at, *reportTitle;
+};
+const TLanguageTexts LanguageTexts[] = {
+    {9, "Page", "Web page", "at", "Report \"%s\""},
+    {22, "P\xe1gina", "P\xe1gina da Web", "em", "Relat\xf3rio \"%s\""},
+    {12, "Page", "Page de Web", "\xe0", "Rapport \"%s\""},
+    {10, "P\xe1gina", "P\xe1gina Web", "en", "Impresi\xf3n \"%s\""},
+    {16, "Page", "Pagina di Web", "a", "Rapporto \"%s\""},
+    {29, "Seite", "Webseite", "bei", "Das Drucken \"%s\""},
+    {7, "Page", "Web page", "at", "Report \"%s\""}, // German systems get English
+    {0, "Page", "Web page", "at", "Report \"%s\""},
+};
+
+} // namespace
 
 TEST(MessageTables, LanguageOfLocale) {
   struct Case {
@@ -56,20 +79,7 @@ TEST(MessageTables, LocaleVariablesInOrder) {
 }
 
 TEST(MessageTables, Tables) {
-  struct Case {
-    int language;
-    const char *page, *webPage, *at, *reportTitle;
-  } cases[] = {
-      {9, "Page", "Web page", "at", "Report \"%s\""},
-      {22, "P\xe1gina", "P\xe1gina da Web", "em", "Relat\xf3rio \"%s\""},
-      {12, "Page", "Page de Web", "\xe0", "Rapport \"%s\""},
-      {10, "P\xe1gina", "P\xe1gina Web", "en", "Impresi\xf3n \"%s\""},
-      {16, "Page", "Pagina di Web", "a", "Rapporto \"%s\""},
-      {29, "Seite", "Webseite", "bei", "Das Drucken \"%s\""},
-      {7, "Page", "Web page", "at", "Report \"%s\""}, // German systems get English
-      {0, "Page", "Web page", "at", "Report \"%s\""},
-  };
-  for (const Case &c : cases) {
+  for (const TLanguageTexts &c : LanguageTexts) {
     const TRLLocaleStrings &t = LocaleStringsOfLanguage(c.language);
     EXPECT_EQ(t.TextPage, c.page) << c.language;
     EXPECT_EQ(t.TextWebPage, c.webPage) << c.language;
@@ -94,8 +104,17 @@ TEST(MessageTables, Tables) {
 
 TEST(MessageTables, ActiveTableFollowsStartUpLocale) {
   // The test binary was started with whatever locale the caller had; the
-  // active table is the one of that language, fixed since start-up.
-  EXPECT_EQ(&ActiveLocaleStrings, &LocaleStringsOfLanguage(UserPrimaryLanguage()));
+  // active table holds the texts of that language, fixed since start-up.
+  const int language = UserPrimaryLanguage();
+  const TLanguageTexts *expected = nullptr;
+  for (const TLanguageTexts &c : LanguageTexts)
+    if (c.language == language)
+      expected = &c;
+  ASSERT_NE(expected, nullptr) << "no known texts of language " << language;
+  EXPECT_EQ(ActiveLocaleStrings.TextPage, expected->page) << language;
+  EXPECT_EQ(ActiveLocaleStrings.TextWebPage, expected->webPage) << language;
+  EXPECT_EQ(ActiveLocaleStrings.TextAt, expected->at) << language;
+  EXPECT_EQ(ActiveLocaleStrings.TextReportTitle, expected->reportTitle) << language;
 }
 
 // Run in a child process by StartUpChoice: the table chosen when the program

@@ -1,3 +1,5 @@
+// Pens, brushes and fonts of the page model: their bytes and defaults, face
+// names shared per page, point texts and the rounding of halves.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,17 +8,13 @@
 #include "pagemodel/RLMetaFile.h"
 #include "platform/system/Streams.h"
 #include "platform/system/StringList.h"
+#include "tests/TestTools.h"
 
 using namespace RLMetaFile;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes)
-    s += static_cast<char>(b);
-  return s;
-}
+using TestTools::Bytes;
 
 // A page's face names held in a plain string list, the way a surface keeps them.
 class FaceNames : public TRLFaceNameList {

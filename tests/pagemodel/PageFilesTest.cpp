@@ -1,3 +1,5 @@
+// Page files of every version: golden bytes, old records and orientation
+// lines, pictures, round trips on disk and damaged or oversized files.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,13 +12,9 @@
 using namespace RLMetaFile;
 using PageTest::Bytes;
 using PageTest::OldRecord;
+using PageTest::StoragePtr;
 
 namespace {
-
-struct StorageDeleter {
-  void operator()(TRLGraphicStorage *s) const { s->Free(); }
-};
-using StoragePtr = std::unique_ptr<TRLGraphicStorage, StorageDeleter>;
 
 std::string Save(TRLGraphicStorage &storage) {
   TMemoryStream out;

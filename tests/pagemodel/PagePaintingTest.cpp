@@ -1,3 +1,5 @@
+// Pages painted on a canvas: scale and offset, clipping, every kind of object,
+// texts and pictures, and the registration of a storage's temporary file.
 #include <gtest/gtest.h>
 
 #include "PageTestTools.h"

@@ -1,3 +1,5 @@
+// The page storage: its cache of five pages, the temporary file that holds the
+// rest, changed pages written again, damaged records, macros and shared links.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,8 +15,10 @@
 #include "pagemodel/RLUtils.h"
 #include "platform/system/Files.h"
 #include "platform/system/Streams.h"
+#include "tests/TestTools.h"
 
 using namespace RLMetaFile;
+using PageTest::StoragePtr;
 
 namespace {
 
@@ -44,11 +48,6 @@ void ExpectPage(TRLGraphicSurface *page, int n) {
   EXPECT_EQ(text->BoundsRect.Top, n);
   EXPECT_EQ(page->Macros().Values("PageNo"), std::to_string(n + 1));
 }
-
-struct StorageDeleter {
-  void operator()(TRLGraphicStorage *s) const { s->Free(); }
-};
-using StoragePtr = std::unique_ptr<TRLGraphicStorage, StorageDeleter>;
 
 } // namespace
 
@@ -115,17 +114,11 @@ public:
     uint32_t mask;
   };
   TWatchedFolder() {
-    char pattern[] = "/tmp/page-storage-XXXXXX";
-    if (mkdtemp(pattern) != nullptr)
-      path_ = pattern;
     watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    EXPECT_GE(inotify_add_watch(watch_, path_.c_str(), IN_CREATE | IN_OPEN | IN_CLOSE), 0);
+    EXPECT_GE(inotify_add_watch(watch_, Path().c_str(), IN_CREATE | IN_OPEN | IN_CLOSE), 0);
   }
-  ~TWatchedFolder() {
-    close(watch_);
-    std::filesystem::remove_all(path_);
-  }
-  const std::string &Path() const { return path_; }
+  ~TWatchedFolder() { close(watch_); }
+  std::string Path() const { return folder_.Path().string(); }
   // The events since the last call.
   std::vector<TEvent> Events() {
     std::vector<TEvent> events;
@@ -140,7 +133,7 @@ public:
   }
 
 private:
-  std::string path_;
+  TestTools::TTempFolder folder_{"page-storage"};
   int watch_ = -1;
 };
 

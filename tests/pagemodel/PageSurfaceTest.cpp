@@ -1,3 +1,5 @@
+// A page surface: its stream against golden bytes, round trips and damaged
+// streams, the objects drawing records, clips, paper macros and copying.
 #include <gtest/gtest.h>
 
 #include <algorithm>

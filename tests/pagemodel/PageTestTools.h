@@ -1,6 +1,6 @@
 // Helpers of the page-model tests: a builder of little-endian bytes for
 // hand-made page streams and page files, a sample page holding one object of
-// every kind, and the bytes that page must be written as.
+// every kind, the bytes that page must be written as, and an owner of a storage.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,14 @@
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
+#include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/system/Streams.h"
 
 namespace PageTest {
+
+// A storage of a test, freed as its owner would free it.
+using StoragePtr = TOwned<TRLGraphicStorage>;
 
 struct Bytes {
   std::string s;

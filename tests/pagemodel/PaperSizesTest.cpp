@@ -1,3 +1,5 @@
+// The paper table, finding a paper by its size in millimetres or pixels, and
+// the paper code and orientation a printer is given for a size.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "pagemodel/RLUtils.h"
 #include "platform/core/Classes.h"
 #include "platform/system/Streams.h"
+#include "tests/TestTools.h"
 
 using namespace RLUtils;
 
@@ -30,19 +30,12 @@ const TClassInfo &TRLLabel::StaticClass() {
 
 namespace {
 
-struct TTempFolder {
-  std::filesystem::path Path;
-  TTempFolder() {
-    char pattern[] = "/tmp/rlutils-XXXXXX";
-    Path = mkdtemp(pattern);
-  }
-  ~TTempFolder() { std::filesystem::remove_all(Path); }
-};
+using TestTools::TTempFolder;
 
 TEST(RLUtils, TemporaryFilesAreCreatedExclusivelyAndCleared) {
   TTempFolder dir;
   std::string saved = TempDir;
-  TempDir = dir.Path.string();
+  TempDir = dir.Path().string();
   std::string a = GetTempFileName(), b = GetTempFileName();
   TempDir = saved;
   EXPECT_NE(a, b);
@@ -50,7 +43,7 @@ TEST(RLUtils, TemporaryFilesAreCreatedExclusivelyAndCleared) {
     std::string base = std::filesystem::path(name).filename().string();
     EXPECT_EQ(base.substr(0, 3), "~fr");
     EXPECT_EQ(base.substr(base.size() - 4), ".tmp");
-    EXPECT_EQ(std::filesystem::path(name).parent_path(), dir.Path);
+    EXPECT_EQ(std::filesystem::path(name).parent_path(), dir.Path());
     struct stat st {};
     ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -71,16 +64,15 @@ TEST(RLUtils, TemporaryFilesAreCreatedExclusivelyAndCleared) {
 TEST(RLUtils, LogAppendsLinesAndClears) {
   TTempFolder dir;
   std::string saved = LogFileName;
-  LogFileName = (dir.Path / "rlib.log").string();
+  LogFileName = (dir.Path() / "rlib.log").string();
   Log("first");
   Log("second");
-  std::ifstream in(LogFileName, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = TestTools::ReadFile(LogFileName);
   EXPECT_NE(text.find(": first\r\n"), std::string::npos);
   EXPECT_EQ(text.size() - text.rfind(": second\r\n"), std::string(": second\r\n").size());
   LogClear();
   EXPECT_FALSE(std::filesystem::exists(LogFileName));
-  LogFileName = (dir.Path / "missing" / "rlib.log").string();
+  LogFileName = (dir.Path() / "missing" / "rlib.log").string();
   EXPECT_THROW(Log("x"), EInOutError);
   LogFileName = saved;
 }

@@ -1,3 +1,5 @@
+// Components: ownership and freeing order, names, references and free
+// notifications, loading state, events, collections, assignment and sets.
 #include <gtest/gtest.h>
 
 #include <string>

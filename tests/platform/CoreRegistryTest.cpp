@@ -1,3 +1,5 @@
+// The class registry: ancestors registered with a class, class information and
+// property access by kind.
 #include <gtest/gtest.h>
 
 #include "platform/core/Classes.h"

@@ -1,9 +1,12 @@
+// Variants: subtypes and their text, conversions and their errors, arithmetic,
+// comparison, arrays, the format settings text follows, and kind tests.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/core/Variant.h"
 #include "platform/system/FormatSettings.h"
+#include "tests/TestTools.h"
 
 namespace {
 
@@ -251,9 +254,7 @@ TEST(CoreVariant, Arrays) {
 // Text follows the process-wide settings, as the service switches them.
 TEST(CoreVariant, TextFollowsTheFormatSettings) {
   TFormatSettings saved = FormatSettings;
-  FormatSettings.DecimalSeparator = ',';
-  FormatSettings.ThousandSeparator = '.';
-  FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+  FormatSettings = TestTools::BrazilianFormat(FormatSettings);
   EXPECT_EQ(Variant(2.5).AsString(), "2,5");
   EXPECT_EQ(Variant(Currency::FromDouble(12.5)).AsString(), "12,5");
   EXPECT_EQ(Variant::FromDate(45000).AsString(), "15/03/2023");

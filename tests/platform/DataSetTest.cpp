@@ -5,6 +5,7 @@
 
 #include "platform/data/ZDataset.h"
 #include "platform/system/Format.h"
+#include "tests/TestTools.h"
 #include "tests/platform/DataTestDb.h"
 
 namespace {
@@ -126,9 +127,7 @@ TEST_P(DataSetTest, FieldKindsTextsAndValues) {
 }
 
 TEST_P(DataSetTest, TextsFollowTheFormatSettings) {
-  FormatSettings.DecimalSeparator = ',';
-  FormatSettings.ThousandSeparator = '.';
-  FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+  FormatSettings = TestTools::BrazilianFormat(FormatSettings);
   TZReadOnlyQuery *q = Query(All());
   q->Open();
   EXPECT_EQ(q->FieldByName("RATE")->AsString(), "1,25");

@@ -13,6 +13,7 @@
 #include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/Graphics.h"
 #include "tests/ChildProcess.h"
+#include "tests/TestTools.h"
 
 namespace {
 
@@ -174,8 +175,9 @@ TEST(GraphicsFont, MachinesWithFewFaces) {
   const std::string dejavu = "/usr/share/fonts/truetype/dejavu";
   const std::string type1 = "/usr/share/fonts/type1/urw-base35";
   ASSERT_TRUE(std::filesystem::is_directory(type1)) << "fonts-urw-base35 is a test package";
-  std::string folder = (std::filesystem::temp_directory_path() / "fonts-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  TestTools::TTempFolder temp("fonts");
+  const std::string folder = temp.Path().string();
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
   struct {
     const char *Case;
     std::vector<std::string> Dirs;
@@ -195,7 +197,6 @@ TEST(GraphicsFont, MachinesWithFewFaces) {
         env.push_back(std::string(name) + "=" + value);
     EXPECT_TRUE(RunTestInChild("GraphicsFont.FewFacesInChild", env)) << c.Case;
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(GraphicsFont, SizeHeightAndResolution) {

@@ -1,20 +1,16 @@
+// Definition streams: binary values of every kind, extended floats, bad bytes,
+// headers, and the text form converted both ways with its faults.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "platform/streaming/FormData.h"
 #include "platform/streaming/FormText.h"
+#include "tests/TestTools.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> bytes) {
-  std::string s;
-  for (int b : bytes)
-    s += static_cast<char>(b);
-  return s;
-}
+using TestTools::Bytes;
 
 TFormValue Decode(const std::string &bytes) {
   TFormBinaryReader r(bytes.data(), bytes.size());
@@ -249,10 +245,7 @@ TEST(StreamForm, HeaderAndSignature) {
   }
 }
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using TestTools::ReadFile;
 
 TEST(StreamForm, TextToBinaryAndBackIsStable) {
   std::string text = ReadFile(VLX_SOURCE_DIR "/tests/fixtures/definitions/every_spelling.txt");

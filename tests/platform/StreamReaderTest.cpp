@@ -1,3 +1,5 @@
+// Reading components from definition streams: properties, order, prefix flags,
+// events, references across modules, errors and truncated or deep streams.
 #include <gtest/gtest.h>
 
 #include <string>

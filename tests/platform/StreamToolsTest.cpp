@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/TestTools.h"
 
 namespace {
 
@@ -34,25 +34,12 @@ ToolRun Tool(const std::string &name, const fs::path &in, const fs::path &out) {
   return Tool(name, " '" + in.string() + "' '" + out.string() + "'");
 }
 
-std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using TestTools::ReadFile;
+using TestTools::WriteFile;
 
 class StreamTools : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("stream_tools_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  TestTools::TTempFolder dir{"stream_tools"};
 };
 
 TEST_F(StreamTools, RoundTripThroughFiles) {

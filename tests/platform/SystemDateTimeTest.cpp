@@ -1,21 +1,12 @@
+// Dates and times: encoding and decoding, the clock, format pictures and
+// reading dates and times as text.
 #include <gtest/gtest.h>
 
 #include <ctime>
 
 #include "platform/system/DateTime.h"
 #include "platform/system/Format.h"
-
-namespace {
-
-TFormatSettings Brazil() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
-  fs.ThousandSeparator = '.';
-  fs.ShortDateFormat = "DD/MM/YYYY";
-  return fs;
-}
-
-} // namespace
+#include "tests/TestTools.h"
 
 TEST(SystemDateTime, EncodeAndDecode) {
   struct Case {
@@ -84,7 +75,7 @@ TEST(SystemDateTime, Clock) {
 
 TEST(SystemDateTime, FormatDateTimePictures) {
   TFormatSettings us;
-  TFormatSettings br = Brazil();
+  TFormatSettings br = TestTools::BrazilianFormat();
   // Friday 1 February 2008, 14:05:09.007
   TDateTime v = EncodeDate(2008, 2, 1) + EncodeTime(14, 5, 9, 7);
   TDateTime morning = EncodeDate(2008, 12, 25) + EncodeTime(0, 30, 0, 0);
@@ -136,7 +127,7 @@ TEST(SystemDateTime, FormatDateTimePictures) {
 
 TEST(SystemDateTime, ReadingDates) {
   TFormatSettings us;
-  TFormatSettings br = Brazil();
+  TFormatSettings br = TestTools::BrazilianFormat();
   TFormatSettings ymd;
   ymd.ShortDateFormat = "yyyy-mm-dd";
   ymd.DateSeparator = '-';
@@ -191,7 +182,7 @@ TEST(SystemDateTime, ReadingDates) {
 
 TEST(SystemDateTime, ReadingTimesAndBoth) {
   TFormatSettings us;
-  TFormatSettings br = Brazil();
+  TFormatSettings br = TestTools::BrazilianFormat();
   struct Case {
     const char *text;
     bool ok;

@@ -1,3 +1,5 @@
+// Files, folders and file names, finding by pattern, the process's folders
+// and command line, and the random numbers.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

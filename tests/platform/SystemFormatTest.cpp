@@ -1,21 +1,12 @@
+// Number formatting: the default settings, format pictures, float texts and
+// reading floats.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "platform/system/Format.h"
-
-namespace {
-
-TFormatSettings Comma() {
-  TFormatSettings fs;
-  fs.DecimalSeparator = ',';
-  fs.ThousandSeparator = '.';
-  fs.ShortDateFormat = "DD/MM/YYYY";
-  return fs;
-}
-
-} // namespace
+#include "tests/TestTools.h"
 
 TEST(SystemFormat, DefaultsAreUnitedStatesEnglish) {
   TFormatSettings fs;
@@ -32,7 +23,7 @@ TEST(SystemFormat, DefaultsAreUnitedStatesEnglish) {
 
 TEST(SystemFormat, FormatFloatPictures) {
   TFormatSettings us;
-  TFormatSettings br = Comma();
+  TFormatSettings br = TestTools::BrazilianFormat();
   struct Case {
     const char *picture;
     double value;
@@ -87,7 +78,7 @@ TEST(SystemFormat, FormatFloatPictures) {
 
 TEST(SystemFormat, FloatToStrAndFormats) {
   TFormatSettings us;
-  TFormatSettings br = Comma();
+  TFormatSettings br = TestTools::BrazilianFormat();
   struct Case {
     double value;
     TFloatFormat format;
@@ -141,7 +132,7 @@ TEST(SystemFormat, FloatToStrAndFormats) {
 
 TEST(SystemFormat, StrToFloat) {
   TFormatSettings us;
-  TFormatSettings br = Comma();
+  TFormatSettings br = TestTools::BrazilianFormat();
   struct Case {
     const char *text;
     bool usOk;

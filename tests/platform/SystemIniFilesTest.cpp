@@ -1,14 +1,15 @@
+// Settings files: reading values as the private profile does, typed values,
+// sections and keys, and writing that keeps the rest of the file and its mode.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/system/IniFiles.h"
 #include "platform/system/StringList.h"
+#include "tests/TestTools.h"
 
 namespace {
 
@@ -18,11 +19,8 @@ protected:
                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
   void SetUp() override { std::remove(path.c_str()); }
   void TearDown() override { std::remove(path.c_str()); }
-  void Put(const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-  std::string Get() {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  void Put(const std::string &bytes) { TestTools::WriteFile(path, bytes); }
+  std::string Get() { return TestTools::ReadFile(path); }
 };
 
 using StringList::Lines;

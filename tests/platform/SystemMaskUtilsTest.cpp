@@ -1,3 +1,4 @@
+// Texts formatted through edit masks.
 #include <gtest/gtest.h>
 
 #include "platform/system/MaskUtils.h"

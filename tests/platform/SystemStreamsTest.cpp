@@ -1,3 +1,5 @@
+// Memory and file streams: positions and sizes, growth, transfers, reading in
+// place, loading and saving, locked and special files and errors on close.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,10 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/system/Streams.h"
+#include "tests/TestTools.h"
 
 namespace {
 
@@ -27,10 +29,7 @@ std::string Read(TStream &s, int64_t count) {
   return text;
 }
 
-std::string FileBytes(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using TestTools::ReadFile;
 
 } // namespace
 
@@ -242,7 +241,7 @@ TEST(Streams, FileStreamLeavesALockedFileWhole) {
       EXPECT_NE(e.Message.find("in use by another process"), std::string::npos) << e.Message;
       EXPECT_NE(e.Message.find(name), std::string::npos) << e.Message;
     }
-    EXPECT_EQ(FileBytes(name), "a document being written") << c.what;
+    EXPECT_EQ(ReadFile(name), "a document being written") << c.what;
     ::close(holder);
   }
   {
@@ -250,7 +249,7 @@ TEST(Streams, FileStreamLeavesALockedFileWhole) {
     Write(free, "new");
     free.Close();
   }
-  EXPECT_EQ(FileBytes(name), "new");
+  EXPECT_EQ(ReadFile(name), "new");
   std::remove(name.c_str());
 }
 

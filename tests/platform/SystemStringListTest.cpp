@@ -1,3 +1,5 @@
+// String lists: name and value lines, line and comma texts, sorting and
+// duplicates, objects and moves, files and streams, and splitting strings.
 #include <gtest/gtest.h>
 
 #include "platform/system/Streams.h"

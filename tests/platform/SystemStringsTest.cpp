@@ -1,3 +1,5 @@
+// String routines: case mapping over the whole code page, comparisons, trimming
+// and quoting, and integer conversions.
 #include <gtest/gtest.h>
 
 #include "platform/system/Strings.h"

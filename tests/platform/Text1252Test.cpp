@@ -1,3 +1,5 @@
+// Code page 1252 and UTF-8: every byte both ways, known mappings, and what
+// cannot be mapped.
 #include <gtest/gtest.h>
 
 #include "platform/system/Text1252.h"

@@ -122,7 +122,7 @@ TEST_F(Crypt, OddAndBadInputs) {
 }
 
 TEST_F(Crypt, KeySetting) {
-  std::string ini = scratch.Path() + "/vlx.ini";
+  std::string ini = (scratch / "vlx.ini").string();
   EXPECT_EQ(CryptKey(), DefaultCryptKey); // no vlx.ini
 
   struct Case {

@@ -315,7 +315,7 @@ TEST_P(DataModuleDb, ConnectsOnRequest) {
   DbDriver::TDbConnectParams p;
   VLX_REQUIRE_DB(driver, p);
   if (driver == "sqlite")
-    p.Database = scratch.Path() + "/dados.db";
+    p.Database = (scratch / "dados.db").string();
   WriteAuth({Row(p.Protocol, p.HostName, std::to_string(p.Port), p.Database, p.User, p.Password)});
   if (driver == "postgresql")
     WriteFile(rel + "/vellixschema.ini", "[BASE]\r\nSCHEMA=public\r\n");

@@ -4,50 +4,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/system/Process.h"
 #include "platform/system/Text1252.h"
+#include "tests/TestTools.h"
 
 namespace ServiceTestTools {
 
-// A fresh folder under the test's temporary folder, removed at the end.
-class TScratchDir {
-public:
-  TScratchDir() {
-    std::string pattern = testing::TempDir() + "vlx_service_XXXXXX";
-    char *made = mkdtemp(pattern.data());
-    if (!made)
-      throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-  }
-  ~TScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string &Path() const { return path_; }
-  std::string Make(const std::string &name) const {
-    std::string dir = path_ + "/" + name;
-    std::filesystem::create_directories(dir);
-    return dir;
-  }
-
-private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string &name, const std::string &bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out)
-    throw std::runtime_error("cannot write " + name);
-}
+// The folder a test stands in for the program's folder and the request's.
+using TScratchDir = TestTools::TTempFolder;
+using TestTools::WriteFile;
 
 // Points the program's folder at dir for as long as it lives, with no
 // command-line arguments.

@@ -63,51 +63,68 @@ TEST(FilterDriver, PagesWrittenInOrder) {
   const std::string all10 =
       "begin draw(1) new draw(2) new draw(3) new draw(4) new draw(5) new draw(6) new draw(7) "
       "new draw(8) new draw(9) new draw(10) end";
+  // Fields left out keep their defaults: all pages, no selection or parity,
+  // one copy, no cancel and no failure.
   struct Case {
-    int pageCount, first, last;
-    const char *selection;
-    int oddEven, copies, cancelAt, raiseAt;
+    int pageCount, first = 1, last = -1;
+    const char *selection = "";
+    int oddEven = 0, copies = 1, cancelAt = 0, raiseAt = 0;
     std::string log;
-    const char *error;
+    const char *error = "";
   } cases[] = {
       // ranges
-      {0, 1, INT_MAX, "", 0, 1, 0, 0, "begin end", ""},
-      {10, 1, INT_MAX, "", 0, 1, 0, 0, all10, ""},
-      {10, 1, -1, "", 0, 1, 0, 0, all10, ""},
-      {10, 1, 10, "", 0, 1, 0, 0, all10, ""},
-      {3, 2, 3, "", 0, 1, 0, 0, "begin draw(2) new draw(3) end", ""},
-      {3, 3, 2, "", 0, 1, 0, 0, "begin end", ""},
-      {3, 0, -1, "", 0, 1, 0, 0, "begin end", ""},
-      {3, -5, -1, "", 0, 1, 0, 0, "begin end", ""},
+      {.pageCount = 0, .last = INT_MAX, .log = "begin end"},
+      {.pageCount = 10, .last = INT_MAX, .log = all10},
+      {.pageCount = 10, .log = all10},
+      {.pageCount = 10, .last = 10, .log = all10},
+      {.pageCount = 3, .first = 2, .last = 3, .log = "begin draw(2) new draw(3) end"},
+      {.pageCount = 3, .first = 3, .last = 2, .log = "begin end"},
+      {.pageCount = 3, .first = 0, .log = "begin end"},
+      {.pageCount = 3, .first = -5, .log = "begin end"},
       // selections
-      {20, 1, -1, "1;3;5-12", 0, 1, 0, 0,
-       "begin draw(1) new draw(3) new draw(5) new draw(6) new draw(7) new draw(8) new draw(9) "
-       "new draw(10) new draw(11) new draw(12) end",
-       ""},
-      {20, 1, -1, "  7 ", 0, 1, 0, 0, "begin draw(7) end", ""},
-      {20, 1, -1, "5-3", 0, 1, 0, 0, "begin end", ""},
-      {20, 1, -1, "-3", 0, 1, 0, 0, "begin draw(1) new draw(2) new draw(3) end", ""},
-      {20, 1, -1, ";", 0, 1, 0, 0, "begin end", ""},
-      {20, 1, 4, "3-30", 0, 1, 0, 0, "begin draw(3) new draw(4) end", ""},
+      {.pageCount = 20,
+       .selection = "1;3;5-12",
+       .log = "begin draw(1) new draw(3) new draw(5) new draw(6) new draw(7) new draw(8) new "
+              "draw(9) new draw(10) new draw(11) new draw(12) end"},
+      {.pageCount = 20, .selection = "  7 ", .log = "begin draw(7) end"},
+      {.pageCount = 20, .selection = "5-3", .log = "begin end"},
+      {.pageCount = 20, .selection = "-3", .log = "begin draw(1) new draw(2) new draw(3) end"},
+      {.pageCount = 20, .selection = ";", .log = "begin end"},
+      {.pageCount = 20, .last = 4, .selection = "3-30", .log = "begin draw(3) new draw(4) end"},
       // page 0 is selected by "-3" but does not exist: the copy ends there
-      {5, 0, -1, "-3", 0, 1, 0, 0, "begin end", ""},
+      {.pageCount = 5, .first = 0, .selection = "-3", .log = "begin end"},
       // parity; no break before the first written page
-      {5, 1, -1, "", 1, 1, 0, 0, "begin draw(1) new draw(3) new draw(5) end", ""},
-      {5, 1, -1, "", 2, 1, 0, 0, "begin draw(2) new draw(4) end", ""},
-      {5, 2, -1, "", 1, 1, 0, 0, "begin draw(3) new draw(5) end", ""},
-      {5, 0, -1, "", 1, 1, 0, 0, "begin draw(1) new draw(3) new draw(5) end", ""},
-      {6, 1, -1, "2-5", 2, 1, 0, 0, "begin draw(2) new draw(4) end", ""},
+      {.pageCount = 5, .oddEven = 1, .log = "begin draw(1) new draw(3) new draw(5) end"},
+      {.pageCount = 5, .oddEven = 2, .log = "begin draw(2) new draw(4) end"},
+      {.pageCount = 5, .first = 2, .oddEven = 1, .log = "begin draw(3) new draw(5) end"},
+      {.pageCount = 5,
+       .first = 0,
+       .oddEven = 1,
+       .log = "begin draw(1) new draw(3) new draw(5) end"},
+      {.pageCount = 6, .selection = "2-5", .oddEven = 2, .log = "begin draw(2) new draw(4) end"},
       // copies
-      {2, 1, -1, "", 0, 2, 0, 0, "begin draw(1) new draw(2) new draw(1) new draw(2) end", ""},
-      {3, 2, 9, "", 1, 2, 0, 0, "begin draw(3) new draw(3) end", ""},
-      {3, 0, -1, "", 0, 3, 0, 0, "begin end", ""},
+      {.pageCount = 2, .copies = 2, .log = "begin draw(1) new draw(2) new draw(1) new draw(2) end"},
+      {.pageCount = 3,
+       .first = 2,
+       .last = 9,
+       .oddEven = 1,
+       .copies = 2,
+       .log = "begin draw(3) new draw(3) end"},
+      {.pageCount = 3, .first = 0, .copies = 3, .log = "begin end"},
       // cancel completes the page it came during and ends the document
-      {10, 1, -1, "", 0, 1, 3, 0, "begin draw(1) new draw(2) new draw(3) end", ""},
-      {2, 1, -1, "", 0, 2, 2, 0, "begin draw(1) new draw(2) end", ""},
-      {10, 1, -1, "", 0, 1, 10, 0, all10, ""},
+      {.pageCount = 10, .cancelAt = 3, .log = "begin draw(1) new draw(2) new draw(3) end"},
+      {.pageCount = 2, .copies = 2, .cancelAt = 2, .log = "begin draw(1) new draw(2) end"},
+      {.pageCount = 10, .cancelAt = 10, .log = all10},
       // a failing writer still ends its document, and the failure goes on
-      {3, 1, -1, "", 0, 1, 0, 2, "begin draw(1) new draw(2) end", "cannot write page 2"},
-      {3, 1, -1, "", 0, 2, 0, 1, "begin draw(1) end", "cannot write page 1"},
+      {.pageCount = 3,
+       .raiseAt = 2,
+       .log = "begin draw(1) new draw(2) end",
+       .error = "cannot write page 2"},
+      {.pageCount = 3,
+       .copies = 2,
+       .raiseAt = 1,
+       .log = "begin draw(1) end",
+       .error = "cannot write page 1"},
   };
   for (bool showProgress : {true, false}) {
     for (const auto &c : cases) {
@@ -154,8 +171,10 @@ TEST(FilterDriver, AFailureToEndTheDocumentDoesNotHideTheFirstFailure) {
     int raiseAt;
     const char *log, *error;
   } cases[] = {
-      {2, "begin draw(1) new draw(2) end", "cannot write page 2"},
-      {0, "begin draw(1) new draw(2) new draw(3) end", "cannot close the document"},
+      {.raiseAt = 2, .log = "begin draw(1) new draw(2) end", .error = "cannot write page 2"},
+      {.raiseAt = 0,
+       .log = "begin draw(1) new draw(2) new draw(3) end",
+       .error = "cannot close the document"},
   };
   for (const auto &c : cases) {
     TRecordingFilter filter(nullptr);

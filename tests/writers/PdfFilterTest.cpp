@@ -83,7 +83,7 @@ TEST(PdfFilter, SettingsAndTheirDefaults) {
 }
 
 TEST(PdfFilter, OnePageWithOneTextMatchesTheGoldenFile) {
-  TempFolder dir;
+  TTempFolder dir;
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = A4Storage(&owner);
   AddPage(storage, "Hello, PDF");
@@ -105,7 +105,7 @@ TEST(PdfFilter, OnePageWithOneTextMatchesTheGoldenFile) {
 }
 
 TEST(PdfFilter, PagesReachTheDocumentInOrder) {
-  TempFolder dir;
+  TTempFolder dir;
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = A4Storage(&owner);
   for (int i = 1; i <= 7; ++i)
@@ -131,7 +131,7 @@ TEST(PdfFilter, PagesReachTheDocumentInOrder) {
 }
 
 TEST(PdfFilter, AnEmptyStorageGivesADocumentWithoutPages) {
-  TempFolder dir;
+  TTempFolder dir;
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = A4Storage(&owner);
   TRLPDFFilter filter(nullptr);
@@ -144,7 +144,7 @@ TEST(PdfFilter, AnEmptyStorageGivesADocumentWithoutPages) {
 }
 
 TEST(PdfFilter, AnExistingFileIsReplaced) {
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "old.pdf";
   std::ofstream(file, std::ios::binary) << std::string(200000, 'x');
   TComponent owner(nullptr);
@@ -172,7 +172,7 @@ TEST(PdfFilter, FailingRunsPassTheErrorOnAndLeaveNoFile) {
       {"file that cannot be created", 0, true},
   };
   for (const Case &c : cases) {
-    TempFolder dir;
+    TTempFolder dir;
     TComponent owner(nullptr);
     TRLGraphicStorage *storage = A4Storage(&owner);
     for (int i = 1; i <= 4; ++i) {
@@ -196,7 +196,7 @@ TEST(PdfFilter, FailingRunsPassTheErrorOnAndLeaveNoFile) {
 // A write error while the document is ended (here the file size limit of the
 // process) fails the run and removes what was written.
 TEST(PdfFilter, AWriteErrorAtTheEndLeavesNoFile) {
-  TempFolder dir;
+  TTempFolder dir;
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = A4Storage(&owner);
   AddPage(storage, "lost");

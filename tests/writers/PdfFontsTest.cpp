@@ -65,7 +65,7 @@ TEST(PdfFonts, TrueTypeFontsListTheirWidthsEighteenToALine) {
 }
 
 TEST(PdfFonts, TwoTrueTypeFontsGetTwoDescriptorsReadersList) {
-  TempFolder dir;
+  TTempFolder dir;
   TMemoryStream out;
   TRLPDFWriter w(out);
   w.BeginDocument(794, 1123, {}, "D:20260101000000");
@@ -115,7 +115,7 @@ std::string FontBody(const std::string &pdf, const std::string &baseFont) {
 // the face it stands for, any other name as a face with outline tables, even
 // where another package offers it as a Type 1 file.
 TEST(PdfFonts, TrueTypeFontsAreMeasuredFromTheResolvedFaces) {
-  TempFolder dir;
+  TTempFolder dir;
   TMemoryStream out;
   TRLPDFWriter w(out);
   w.BeginDocument(794, 1123, {}, "D:20260101000000");

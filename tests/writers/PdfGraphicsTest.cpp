@@ -237,7 +237,7 @@ std::string Show(TRLPDFColor c) {
 }
 
 TEST(PdfGraphics, ReaderRendersFillsFramesAndClearBrushes) {
-  TempFolder dir;
+  TTempFolder dir;
   fs::path pdf = dir / "shapes.pdf";
   {
     TMemoryStream out;

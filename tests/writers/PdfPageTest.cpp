@@ -67,7 +67,7 @@ std::string StreamOf(const std::string &pdf, size_t from) {
 }
 
 TEST(PdfPage, EveryObjectKindReachesTheContentStream) {
-  TempFolder dir;
+  TTempFolder dir;
   TRLGraphicSurface page;
   page.Width = 794, page.Height = 1123;
   auto *pixel = new TRLPixelObject(&page);
@@ -105,7 +105,7 @@ TEST(PdfPage, EveryObjectKindReachesTheContentStream) {
 }
 
 TEST(PdfPage, TextsAreMeasuredPlacedAndReadInOrderOnTheirPages) {
-  TempFolder dir;
+  TTempFolder dir;
   TRLGraphicSurface first, second;
   for (TRLGraphicSurface *p : {&first, &second})
     p->Width = 794, p->Height = 1123;
@@ -171,7 +171,7 @@ TEST(PdfPage, TextsAreMeasuredInTheirOwnFontStyleAndSize) {
     expected.push_back(RLPDFFilter::Pt(600 - width - one));
     ++row;
   }
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "measured.pdf";
   WriteDocument(file, {&first, &second});
   std::string pdf = ReadFile(file);
@@ -204,7 +204,7 @@ TEST(PdfPage, ClipsStayBalancedAndFontNamesValidOnEveryPage) {
   AddText(first, 96, 200, 400, 220, "Unnamed font", "");
   clip(second); // never reset
   AddText(second, 96, 96, 400, 116, "Second", "   ");
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "clips.pdf";
   WriteDocument(file, {&first, &second});
   std::string pdf = ReadFile(file);
@@ -282,7 +282,7 @@ TEST(PdfPage, ReadersDrawTextsAsWideAsThePagePaintsThem) {
     t->Brush.Style = RLMetaFile::MetaBrushStyleClear;
     texts.push_back(t);
   }
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "widths.pdf";
   WriteDocument(file, {&page});
   ExpectQpdfClean(file);
@@ -325,7 +325,7 @@ TEST(PdfPage, ReadersDrawTextsAsWideAsThePagePaintsThem) {
 }
 
 TEST(PdfPage, EachPageIsFlippedAgainstItsOwnHeight) {
-  TempFolder dir;
+  TTempFolder dir;
   TRLGraphicSurface portrait, landscape;
   portrait.Width = 794, portrait.Height = 1123;
   landscape.Width = 1123, landscape.Height = 794;
@@ -345,7 +345,7 @@ TEST(PdfPage, EachPageIsFlippedAgainstItsOwnHeight) {
 }
 
 TEST(PdfPage, BitmapsAreWrittenAsTheirPixels) {
-  TempFolder dir;
+  TTempFolder dir;
   TRLGraphicSurface page;
   page.Width = 794, page.Height = 1123;
   AddImage(page, BitmapData(2, 1, {0xFF0000, 0x0000FF}), {96, 96, 192, 144});
@@ -379,7 +379,7 @@ TEST(PdfPage, IconsAreDrawnOverWhite) {
   TRLGraphicSurface page;
   page.Width = 794, page.Height = 1123;
   AddImage(page, "ICO" + s.AsString(), {0, 0, 20, 20});
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "icon.pdf";
   WriteDocument(file, {&page}, ifBitmap);
   std::string pdf = ReadFile(file);
@@ -396,7 +396,7 @@ TEST(PdfPage, JpegImagesRoundTripThroughLibjpeg) {
   TRLGraphicSurface page;
   page.Width = 794, page.Height = 1123;
   AddImage(page, BitmapData(w, h, pixels), {0, 0, 160, 80});
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "jpeg.pdf";
   WriteDocument(file, {&page}, ifJPeg);
   std::string pdf = ReadFile(file);
@@ -436,7 +436,7 @@ TEST(PdfPage, RepeatedPicturesAreEachWrittenFromTheirOwnData) {
   for (const std::string *data : {&red, &red, &blue, &red})
     AddImage(first, *data, {0, 0, 10, 10});
   AddImage(second, red, {0, 0, 10, 10});
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "repeated.pdf";
   {
     TMemoryStream out;
@@ -500,7 +500,7 @@ TEST(PdfPage, ExtremeBoundsAreWrittenWithoutOverflow) {
   text->Alignment = RLMetaFile::MetaTextAlignmentCenter;
   text->Layout = RLMetaFile::MetaTextLayoutCenter;
   AddImage(page, BitmapData(1, 1, {0xFFFFFF}), {lo, lo, hi, hi});
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "extreme.pdf";
   WriteDocument(file, {&page}, ifBitmap);
   std::string pdf = ReadFile(file);

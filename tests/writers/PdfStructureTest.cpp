@@ -50,7 +50,7 @@ void ExpectXrefMatches(const std::string &pdf) {
 }
 
 TEST(PdfStructure, DocumentWithoutPages) {
-  TempFolder dir;
+  TTempFolder dir;
   TMemoryStream out;
   TRLPDFWriter w(out);
   w.BeginDocument(794, 1123, {}, Date);
@@ -96,7 +96,7 @@ TEST(PdfStructure, InfoStringsAreEscapedAndWrittenInOrder) {
 // Info strings are code page 1252; any byte outside ASCII sends the string as
 // UTF-16BE with a byte-order mark, which every reader decodes.
 TEST(PdfStructure, InfoStringsOutsideAsciiReachReadersAsUnicode) {
-  TempFolder dir;
+  TTempFolder dir;
   TMemoryStream out;
   TRLPDFWriter w(out);
   TRLPDFFilterDocumentInfo info;
@@ -133,7 +133,7 @@ TEST(PdfStructure, InfoStringsOutsideAsciiReachReadersAsUnicode) {
 // One page with one text in a standard font: objects 5 page, 6 contents,
 // 7 length, 8 font, then 4 resources and 3 page tree; trailer size 9.
 TEST(PdfStructure, OnePageWithOneStandardFont) {
-  TempFolder dir;
+  TTempFolder dir;
   TMemoryStream out;
   TRLPDFWriter w(out);
   w.BeginDocument(794, 1123, {}, Date);
@@ -181,7 +181,7 @@ TEST(PdfStructure, OnePageWithOneStandardFont) {
 }
 
 TEST(PdfStructure, StandardFontVariantsAndSymbolFontsWithoutEncoding) {
-  TempFolder dir;
+  TTempFolder dir;
   TMemoryStream out;
   TRLPDFWriter w(out);
   w.BeginDocument(794, 1123, {}, Date);
@@ -257,7 +257,7 @@ TEST(PdfStructure, BitmapImagesAreHexadecimalRgbFourteenPixelsToALine) {
 }
 
 TEST(PdfStructure, ImagesOnTwoPagesAreNumberedInOrderAndPlaced) {
-  TempFolder dir;
+  TTempFolder dir;
   TMemoryStream out;
   TRLPDFWriter w(out);
   w.BeginDocument(794, 1123, {}, Date);

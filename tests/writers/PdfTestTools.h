@@ -1,47 +1,24 @@
-// Helpers of the PDF writer tests: temporary folders, reading files back and
-// running the outside PDF readers (qpdf, pdftotext, pdffonts, pdftoppm) and
-// reading the pages pdftoppm renders.
+// Helpers of the PDF writer tests: running the outside PDF readers (qpdf,
+// pdftotext, pdffonts, pdftoppm) and reading the pages pdftoppm renders.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/TestTools.h"
 #include "writers/RLPDFWriter.h"
 
 namespace PdfTestTools {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary directory, removed at the end.
-class TempFolder {
-public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pdftest-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string &name) const { return path_ / name; }
-  const fs::path &Path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
-inline std::string ReadFile(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using TestTools::ReadFile;
+using TestTools::TTempFolder;
 
 inline std::string Quote(const std::string &s) {
   std::string q = "'";
@@ -80,9 +57,9 @@ inline void ExpectQpdfClean(const fs::path &pdf) {
 
 // The same for a document held in memory.
 inline void ExpectQpdfCleanBytes(const std::string &pdf) {
-  TempFolder dir;
+  TTempFolder dir;
   fs::path file = dir / "check.pdf";
-  std::ofstream(file, std::ios::binary) << pdf;
+  TestTools::WriteFile(file, pdf);
   ExpectQpdfClean(file);
 }
 
@@ -113,7 +90,7 @@ struct Raster {
 
 // The first page at 96 dpi without anti-aliasing, so every pixel is inked or not.
 inline Raster RenderFirstPage(const fs::path &pdf) {
-  TempFolder dir;
+  TTempFolder dir;
   CommandResult r = RunCommand("pdftoppm -r 96 -aa no -aaVector no -singlefile -f 1 -l 1 " +
                                Quote(pdf.string()) + " " + Quote((dir / "page").string()));
   EXPECT_EQ(r.Status, 0) << r.Output;
