@@ -56,7 +56,7 @@ void MakeTable(const std::string &file, long rows) {
   sqlite3_close(db);
 }
 
-constexpr const char *kSelect = "SELECT n, label, amount, day FROM scan";
+constexpr const char *SelectAll = "SELECT n, label, amount, day FROM scan";
 
 // Seconds the sqlite3 shell takes to print the rows into /dev/null; -1 without the shell.
 double ShellSeconds(const std::string &file) {
@@ -65,7 +65,7 @@ double ShellSeconds(const std::string &file) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string db = file;
-  std::string sql = kSelect;
+  std::string sql = SelectAll;
   char name[] = "sqlite3";
   char *args[] = {name, db.data(), sql.data(), nullptr};
   auto start = std::chrono::steady_clock::now();
@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
     conn->Database = file;
     auto *q = new TZReadOnlyQuery(form.get());
     q->SetConnection(conn);
-    q->SetSQLText(kSelect);
+    q->SetSQLText(SelectAll);
     q->Open();
     int count = q->FieldCount();
     for (; !q->Eof(); q->Next()) {

@@ -35,7 +35,7 @@ const TCharSet Blanks = [] {
 
 namespace {
 
-const char kHexDigits[] = "0123456789ABCDEF";
+const char HexDigits[] = "0123456789ABCDEF";
 
 std::unique_ptr<std::vector<std::string>> g_tempFiles;
 std::unique_ptr<TRLBitmap> g_scratch;
@@ -147,7 +147,7 @@ void Log(const std::string &text) {
 
 std::string QueryTempDir() { return GetTempDir(); }
 
-std::string ByteToHex(uint8_t b) { return std::string{kHexDigits[b >> 4], kHexDigits[b & 15]}; }
+std::string ByteToHex(uint8_t b) { return std::string{HexDigits[b >> 4], HexDigits[b & 15]}; }
 
 uint8_t HexToByte(const std::string &s) {
   auto digit = [&](size_t i) { return i < s.size() ? Strings::HexDigitValue(s[i]) : -1; };

@@ -16,7 +16,7 @@
 #include <vector>
 
 // Names the one child test a child process is started for.
-inline constexpr char kChildTestVariable[] = "VLX_CHILD_TEST";
+inline constexpr char ChildTestVariable[] = "VLX_CHILD_TEST";
 
 class ChildOnlyTest : public ::testing::Test {
 public:
@@ -31,7 +31,7 @@ private:
 // neither lists it nor reports it as skipped.
 inline bool RegisterChildTest(const char *suite, const char *name, const char *file, int line,
                               void (*body)()) {
-  const char *wanted = std::getenv(kChildTestVariable);
+  const char *wanted = std::getenv(ChildTestVariable);
   if (wanted == nullptr || std::string(suite) + "." + name != wanted)
     return false;
   // Made as a plain test, so that it may share its suite with TEST cases.
@@ -52,9 +52,9 @@ inline bool RegisterChildTest(const char *suite, const char *name, const char *f
 // renamed away, skipped or matched twice does not pass vacuously.
 inline ::testing::AssertionResult RunTestInChild(const std::string &test,
                                                  std::vector<std::string> env) {
-  if (std::getenv(kChildTestVariable) != nullptr)
+  if (std::getenv(ChildTestVariable) != nullptr)
     return ::testing::AssertionFailure() << "a child test starts no child of its own";
-  const std::string mark = std::string(kChildTestVariable) + "=";
+  const std::string mark = std::string(ChildTestVariable) + "=";
   std::erase_if(env, [&](const std::string &e) { return e.rfind(mark, 0) == 0; });
   env.push_back(mark + test);
   std::vector<char *> envp;

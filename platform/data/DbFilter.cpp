@@ -23,8 +23,8 @@ struct TNode {
 
 namespace {
 
-constexpr int kMaxDepth = 200;
-constexpr int kMaxNodes = 2000;
+constexpr int MaxDepth = 200;
+constexpr int MaxNodes = 2000;
 
 struct TToken {
   enum TKind { tkEnd, tkName, tkNumber, tkText, tkOp, tkLParen, tkRParen } Kind = tkEnd;
@@ -145,7 +145,7 @@ private:
 
   std::unique_ptr<TNode> Binary(TOp op, std::unique_ptr<TNode> a, std::unique_ptr<TNode> b) {
     // Evaluation recurses through the tree: keep it small.
-    if (++nodes_ > kMaxNodes)
+    if (++nodes_ > MaxNodes)
       Fail("expression too long");
     auto n = std::make_unique<TNode>();
     n->Op = op;
@@ -155,7 +155,7 @@ private:
   }
 
   void Enter(int depth) {
-    if (depth > kMaxDepth)
+    if (depth > MaxDepth)
       Fail("expression nested too deeply");
   }
 

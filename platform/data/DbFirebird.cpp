@@ -17,8 +17,8 @@ using namespace DbDriver;
 namespace {
 
 // Days from 17 November 1858, the server's day zero, to 30 December 1899.
-constexpr double kDayShift = 15018.0;
-constexpr double kTimeUnits = 864000000.0; // a day in 1/10,000 seconds
+constexpr double DayShift = 15018.0;
+constexpr double TimeUnits = 864000000.0; // a day in 1/10,000 seconds
 constexpr short kCharsetUtf8 = 4;
 
 std::string StatusText(const ISC_STATUS *status) {
@@ -292,21 +292,21 @@ private:
       break;
     }
     case ftDate: {
-      ISC_DATE d = static_cast<ISC_DATE>(std::floor(v.Float) + kDayShift);
+      ISC_DATE d = static_cast<ISC_DATE>(std::floor(v.Float) + DayShift);
       put(SQL_TYPE_DATE, &d, sizeof d);
       break;
     }
     case ftTime: {
       double frac = v.Float - std::floor(v.Float);
-      ISC_TIME t = static_cast<ISC_TIME>(std::llround(frac * kTimeUnits));
+      ISC_TIME t = static_cast<ISC_TIME>(std::llround(frac * TimeUnits));
       put(SQL_TYPE_TIME, &t, sizeof t);
       break;
     }
     case ftDateTime: {
       ISC_TIMESTAMP ts;
       double day = std::floor(v.Float);
-      ts.timestamp_date = static_cast<ISC_DATE>(day + kDayShift);
-      ts.timestamp_time = static_cast<ISC_TIME>(std::llround((v.Float - day) * kTimeUnits));
+      ts.timestamp_date = static_cast<ISC_DATE>(day + DayShift);
+      ts.timestamp_time = static_cast<ISC_TIME>(std::llround((v.Float - day) * TimeUnits));
       put(SQL_TIMESTAMP, &ts, sizeof ts);
       break;
     }
@@ -471,19 +471,19 @@ void ReadDateTime(const XSQLVAR &var, TDbValue &v) {
   case SQL_TIMESTAMP: {
     ISC_TIMESTAMP ts;
     std::memcpy(&ts, var.sqldata, sizeof ts);
-    v.Float = ts.timestamp_date - kDayShift + ts.timestamp_time / kTimeUnits;
+    v.Float = ts.timestamp_date - DayShift + ts.timestamp_time / TimeUnits;
     break;
   }
   case SQL_TYPE_DATE: {
     ISC_DATE x;
     std::memcpy(&x, var.sqldata, sizeof x);
-    v.Float = x - kDayShift;
+    v.Float = x - DayShift;
     break;
   }
   default: {
     ISC_TIME x;
     std::memcpy(&x, var.sqldata, sizeof x);
-    v.Float = x / kTimeUnits;
+    v.Float = x / TimeUnits;
   }
   }
 }

@@ -68,44 +68,44 @@ const TLibPq &Pq() {
 
 // Type numbers of the server's built-in types.
 enum : Oid {
-  kBool = 16,
-  kBytea = 17,
-  kChar = 18,
-  kName = 19,
-  kInt8 = 20,
-  kInt2 = 21,
-  kInt4 = 23,
-  kText = 25,
-  kOid = 26,
-  kFloat4 = 700,
-  kFloat8 = 701,
-  kMoney = 790,
-  kBpchar = 1042,
-  kVarchar = 1043,
-  kDate = 1082,
-  kTime = 1083,
-  kTimestamp = 1114,
-  kTimestampTz = 1184,
-  kTimeTz = 1266,
-  kNumeric = 1700,
+  OidBool = 16,
+  OidBytea = 17,
+  OidChar = 18,
+  OidName = 19,
+  OidInt8 = 20,
+  OidInt2 = 21,
+  OidInt4 = 23,
+  OidText = 25,
+  OidOid = 26,
+  OidFloat4 = 700,
+  OidFloat8 = 701,
+  OidMoney = 790,
+  OidBpchar = 1042,
+  OidVarchar = 1043,
+  OidDate = 1082,
+  OidTime = 1083,
+  OidTimestamp = 1114,
+  OidTimestampTz = 1184,
+  OidTimeTz = 1266,
+  OidNumeric = 1700,
 };
 
-constexpr int kBatch = 256;
+constexpr int RowsPerFetch = 256;
 
 TDbColumn ColumnOf(const PGresult *res, int i) {
   TDbColumn c;
   AssignFromUtf8(c.Name, Pq().PQfname(res, i));
   int mod = Pq().PQfmod(res, i);
   switch (Pq().PQftype(res, i)) {
-  case kBool: c.Type = ftBoolean; break;
-  case kInt2: c.Type = ftSmallint; break;
-  case kInt4: c.Type = ftInteger; break;
-  case kInt8:
-  case kOid: c.Type = ftLargeint; break;
-  case kFloat4:
-  case kFloat8: c.Type = ftFloat; break;
-  case kMoney: c.Type = ftCurrency; break;
-  case kNumeric:
+  case OidBool: c.Type = ftBoolean; break;
+  case OidInt2: c.Type = ftSmallint; break;
+  case OidInt4: c.Type = ftInteger; break;
+  case OidInt8:
+  case OidOid: c.Type = ftLargeint; break;
+  case OidFloat4:
+  case OidFloat8: c.Type = ftFloat; break;
+  case OidMoney: c.Type = ftCurrency; break;
+  case OidNumeric:
     if (mod >= 4) {
       c.Size = ((mod - 4) >> 16) & 0xFFFF;
       c.Scale = (mod - 4) & 0xFFFF;
@@ -114,28 +114,28 @@ TDbColumn ColumnOf(const PGresult *res, int i) {
       c.Type = ftFloat;
     }
     break;
-  case kDate: c.Type = ftDate; break;
-  case kTime:
-  case kTimeTz: c.Type = ftTime; break;
-  case kTimestamp:
-  case kTimestampTz: c.Type = ftDateTime; break;
-  case kBytea: c.Type = ftBlob; break;
-  case kText: c.Type = ftMemo; break;
-  case kBpchar:
+  case OidDate: c.Type = ftDate; break;
+  case OidTime:
+  case OidTimeTz: c.Type = ftTime; break;
+  case OidTimestamp:
+  case OidTimestampTz: c.Type = ftDateTime; break;
+  case OidBytea: c.Type = ftBlob; break;
+  case OidText: c.Type = ftMemo; break;
+  case OidBpchar:
     c.Type = ftString;
     c.FixedChar = true;
     c.Size = mod >= 4 ? mod - 4 : 0;
     break;
-  case kChar:
+  case OidChar:
     c.Type = ftString;
     c.FixedChar = true;
     c.Size = 1;
     break;
-  case kName:
+  case OidName:
     c.Type = ftString;
     c.Size = 63;
     break;
-  case kVarchar:
+  case OidVarchar:
     c.Type = ftString;
     c.Size = mod >= 4 ? mod - 4 : 0;
     break;
@@ -327,7 +327,7 @@ public:
   std::string Placeholder(int index) const override { return "$" + std::to_string(index + 1); }
 
   TResult FetchBatch(const std::string &name) {
-    return Run("FETCH " + std::to_string(kBatch) + " FROM " + name, {});
+    return Run("FETCH " + std::to_string(RowsPerFetch) + " FROM " + name, {});
   }
 
   int Transaction() const { return transaction_; }
@@ -372,53 +372,53 @@ private:
       std::string text;
       switch (p.Type) {
       case ftSmallint:
-        type = kInt2;
+        type = OidInt2;
         text = std::to_string(v.Int);
         break;
       case ftInteger:
       case ftWord:
       case ftAutoInc:
         // Integers keep their width, so that functions of integer arguments resolve.
-        type = v.Int >= INT32_MIN && v.Int <= INT32_MAX ? kInt4 : kInt8;
+        type = v.Int >= INT32_MIN && v.Int <= INT32_MAX ? OidInt4 : OidInt8;
         text = std::to_string(v.Int);
         break;
       case ftLargeint:
-        type = kInt8;
+        type = OidInt8;
         text = std::to_string(v.Int);
         break;
       case ftBoolean:
-        type = kBool;
+        type = OidBool;
         text = v.Int ? "t" : "f";
         break;
       case ftFloat:
       case ftCurrency: {
-        type = kFloat8;
+        type = OidFloat8;
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, v.Float);
         text.assign(buf, r.ptr);
         break;
       }
       case ftBCD:
-        type = kNumeric;
+        type = OidNumeric;
         text = ScaledToText(v.Int);
         break;
       case ftDate:
-        type = kDate;
+        type = OidDate;
         text = FormatIsoDateTime(v.Float, ftDate);
         break;
       case ftTime:
-        type = kTime;
+        type = OidTime;
         text = FormatIsoDateTime(v.Float, ftTime);
         break;
       case ftDateTime:
-        type = kTimestamp;
+        type = OidTimestamp;
         text = FormatIsoDateTime(v.Float, ftDateTime);
         break;
       case ftBlob:
       case ftBytes:
       case ftVarBytes:
       case ftGraphic:
-        type = kBytea;
+        type = OidBytea;
         format = 1;
         text = v.Bytes;
         break;
@@ -464,7 +464,7 @@ private:
 TPgCursor::TPgCursor(TPgConnection &conn, std::string name, TResult first)
     : conn_(conn), name_(std::move(name)), transaction_(conn.Transaction()),
       batch_(std::move(first)) {
-  last_ = name_.empty() || Pq().PQntuples(batch_.Res) < kBatch;
+  last_ = name_.empty() || Pq().PQntuples(batch_.Res) < RowsPerFetch;
   int n = Pq().PQnfields(batch_.Res);
   for (int i = 0; i < n; ++i)
     columns_.push_back(ColumnOf(batch_.Res, i));
@@ -481,7 +481,7 @@ bool TPgCursor::Fetch(std::vector<TDbValue> &row) {
       return false;
     batch_ = conn_.FetchBatch(name_);
     row_ = 0;
-    last_ = Pq().PQntuples(batch_.Res) < kBatch;
+    last_ = Pq().PQntuples(batch_.Res) < RowsPerFetch;
     if (Pq().PQntuples(batch_.Res) == 0)
       return false;
   }

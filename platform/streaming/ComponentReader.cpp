@@ -181,7 +181,7 @@ void TReader::ReadData(TPersistent &instance, TComponent *component, int depth) 
 }
 
 void TReader::ReadComponent(TComponent *parent, int depth) {
-  if (depth > FormData::kMaxDepth)
+  if (depth > FormData::MaxDepth)
     throw EReadError("Invalid stream format");
   uint8_t flags;
   TFormValue position;

@@ -466,7 +466,7 @@ void TFormBinaryReader::ReadPrefix(uint8_t &flags, TFormValue &position) {
     return;
   flags = data_[pos_++] & 0x0F;
   if (flags & ffChildPos) {
-    position = ReadValue(FormData::kMaxDepth);
+    position = ReadValue(FormData::MaxDepth);
     if (position.Kind != vaInt8 && position.Kind != vaInt16 && position.Kind != vaInt32)
       FormData::InvalidPropertyValue();
   }
@@ -491,7 +491,7 @@ void TFormBinaryReader::ReadListEnd() {
 }
 
 TFormValue TFormBinaryReader::ReadValue(int depth) {
-  if (depth > FormData::kMaxDepth)
+  if (depth > FormData::MaxDepth)
     FormatError();
   TFormValue v;
   size_t start = pos_;
@@ -594,7 +594,7 @@ void TFormBinaryReader::ReadProperties(std::vector<TFormProperty> &out, int dept
 }
 
 TFormObject TFormBinaryReader::ReadObject(int depth) {
-  if (depth > FormData::kMaxDepth)
+  if (depth > FormData::MaxDepth)
     FormatError();
   TFormObject o;
   ReadPrefix(o.Flags, o.Position);

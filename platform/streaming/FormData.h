@@ -7,7 +7,7 @@
 //   std::string file = FormData::WriteResource(root);
 //
 // Every count and length is checked against the bytes left, and objects,
-// lists and collections nest at most kMaxDepth deep; a bad stream raises
+// lists and collections nest at most MaxDepth deep; a bad stream raises
 // EReadError (EInvalidImage for the header) and Offset() tells where.
 #pragma once
 
@@ -119,7 +119,7 @@ struct TFormObject {
 
 namespace FormData {
 
-constexpr int kMaxDepth = 64;
+constexpr int MaxDepth = 64;
 
 // The 80-bit extended float, converted by bits.
 double ExtendedToDouble(const std::array<uint8_t, 10> &bytes);

@@ -134,7 +134,7 @@ private:
   }
 
   void CheckDepth(int depth) const {
-    if (depth > FormData::kMaxDepth)
+    if (depth > FormData::MaxDepth)
       Error("Nesting too deep");
   }
 

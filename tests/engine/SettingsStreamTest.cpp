@@ -26,7 +26,7 @@ struct TExpected {
 
 // The published properties of each class in declaration order, with the value
 // a new object has.
-const std::vector<std::pair<const char *, std::vector<TExpected>>> kDefaults = {
+const std::vector<std::pair<const char *, std::vector<TExpected>>> Defaults = {
     {"TRLBorders",
      {{"Sides", sdNone},
       {"DrawLeft", 0},
@@ -83,10 +83,10 @@ TEST(SettingsStreamTest, ConstructedValuesAreTheDeclaredDefaults) {
   for (TPersistent *owner :
        {static_cast<TPersistent *>(nullptr), static_cast<TPersistent *>(&host)}) {
     auto objects = NewObjects(owner);
-    ASSERT_EQ(objects.size(), kDefaults.size());
+    ASSERT_EQ(objects.size(), Defaults.size());
     for (size_t i = 0; i < objects.size(); ++i) {
       const TPersistent &object = *objects[i];
-      const auto &[className, expected] = kDefaults[i];
+      const auto &[className, expected] = Defaults[i];
       EXPECT_EQ(object.ClassName(), className);
       EXPECT_EQ(object.ClassType().Parent(), &TPersistent::StaticClass());
       auto props = object.ClassType().Properties();

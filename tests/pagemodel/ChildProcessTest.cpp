@@ -9,7 +9,7 @@
 
 namespace {
 
-CHILD_TEST(ChildProcess, PassesInChild) { EXPECT_NE(std::getenv(kChildTestVariable), nullptr); }
+CHILD_TEST(ChildProcess, PassesInChild) { EXPECT_NE(std::getenv(ChildTestVariable), nullptr); }
 
 CHILD_TEST(ChildProcess, SkipsInChild) { GTEST_SKIP() << "a skipped test proves nothing"; }
 

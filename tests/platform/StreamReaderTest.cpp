@@ -638,10 +638,10 @@ TEST_F(StreamReader, NestingBeyondTheLimitRaises) {
     }
     return FormData::WriteResource(root);
   };
-  std::string ok = nested(FormData::kMaxDepth), deep = nested(FormData::kMaxDepth + 1);
+  std::string ok = nested(FormData::MaxDepth), deep = nested(FormData::MaxDepth + 1);
   TBytesStream s1(ok);
   EXPECT_NO_THROW(ComponentReader::ReadComponentRes(s1, root.get()));
-  EXPECT_EQ(root->ComponentCount(), FormData::kMaxDepth);
+  EXPECT_EQ(root->ComponentCount(), FormData::MaxDepth);
   root.reset(new TTestForm(nullptr));
   TBytesStream s2(deep);
   EXPECT_THROW(ComponentReader::ReadComponentRes(s2, root.get()), EReadError);

@@ -196,7 +196,7 @@ TEST_F(DataModule, CommandLineArgumentsSkipTheSetUp) {
 }
 
 TEST_F(DataModule, Failures) {
-  enum TKind { kStream, kDatabase, kConvert, kInOut, kOperation, kKey };
+  enum TKind { StreamFault, DatabaseFault, ConvertFault, InOutFault, OperationFault, KeyFault };
   // An authentication file whose database password is stored as given.
   auto storedPassword = [](const char *stored) {
     return [stored](DataModule &t) {
@@ -213,16 +213,16 @@ TEST_F(DataModule, Failures) {
     const char *hidden = nullptr; // a stored text the message never shows
   } cases[] = {
       {"no authentication file",
-       [](DataModule &t) { std::remove((t.rel + "/Auvellix.xml").c_str()); }, kStream,
+       [](DataModule &t) { std::remove((t.rel + "/Auvellix.xml").c_str()); }, StreamFault,
        "Auvellix.xml"},
       {"a folder in place of the authentication file",
        [](DataModule &t) {
          std::remove((t.rel + "/Auvellix.xml").c_str());
          std::filesystem::create_directory(t.rel + "/Auvellix.xml");
        },
-       kStream, "Auvellix.xml\". Is a directory"},
+       StreamFault, "Auvellix.xml\". Is a directory"},
       {"a folder in place of vlx.ini",
-       [](DataModule &t) { std::filesystem::create_directory(t.bin + "/vlx.ini"); }, kStream,
+       [](DataModule &t) { std::filesystem::create_directory(t.bin + "/vlx.ini"); }, StreamFault,
        "vlx.ini\". Is a directory"},
       {"a missing field",
        [](DataModule &t) {
@@ -230,41 +230,41 @@ TEST_F(DataModule, Failures) {
              {Row("sqlite-3", "", "0", "x.db", "", "")},
              {"servidor", "Drive", "Usuario", "banco", "porta", "password", "soap_password"});
        },
-       kDatabase, "soap_user"},
+       DatabaseFault, "soap_user"},
       {"no port",
        [](DataModule &t) {
          TRow row = Row("sqlite-3", "", "0", "x.db", "", "");
          row.erase("porta");
          t.WriteAuth({row});
        },
-       kConvert, "not a valid integer"},
+       ConvertFault, "not a valid integer"},
       {"an empty port",
-       [](DataModule &t) { t.WriteAuth({Row("sqlite-3", "", "", "x.db", "", "")}); }, kDatabase,
+       [](DataModule &t) { t.WriteAuth({Row("sqlite-3", "", "", "x.db", "", "")}); }, DatabaseFault,
        "porta"},
       {"a port that is no number",
-       [](DataModule &t) { t.WriteAuth({Row("sqlite-3", "", "30a", "x.db", "", "")}); }, kDatabase,
-       "field porta of row 1 is not an integer", "30a"},
-      {"no rows", [](DataModule &t) { t.WriteAuth({}); }, kConvert, "not a valid integer"},
-      {"a password that is no cipher text", storedPassword("00G1ABCD"), kConvert,
+       [](DataModule &t) { t.WriteAuth({Row("sqlite-3", "", "30a", "x.db", "", "")}); },
+       DatabaseFault, "field porta of row 1 is not an integer", "30a"},
+      {"no rows", [](DataModule &t) { t.WriteAuth({}); }, ConvertFault, "not a valid integer"},
+      {"a password that is no cipher text", storedPassword("00G1ABCD"), ConvertFault,
        "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "00G1ABCD"},
-      {"a password of a start value alone", storedPassword("5A"), kConvert,
+      {"a password of a start value alone", storedPassword("5A"), ConvertFault,
        "Field \"password\" of " + rel + "/Auvellix.xml: Invalid cipher text", "5A"},
       {"no vellix.dat",
        [](DataModule &t) {
          t.WriteAuth({Row("sqlite-3", "", "0", "x.db", "", "")});
          std::remove((t.bin + "/vellix.dat").c_str());
        },
-       kStream, "vellix.dat"},
-      {"a drive letter", [](DataModule &t) { t.web->DiretorioRelatorios = "C:\\rel"; }, kInOut,
+       StreamFault, "vellix.dat"},
+      {"a drive letter", [](DataModule &t) { t.web->DiretorioRelatorios = "C:\\rel"; }, InOutFault,
        "drive letter"},
-      {"no web module", [](DataModule &) { Unit1::WebModule1 = nullptr; }, kOperation,
+      {"no web module", [](DataModule &) { Unit1::WebModule1 = nullptr; }, OperationFault,
        "web module"},
       {"an empty cipher key",
        [](DataModule &t) {
          t.WriteAuth({Row("sqlite-3", "", "0", "x.db", "", "pw")});
          WriteFile(t.bin + "/vlx.ini", "[Crypt]\r\nKey=\r\n");
        },
-       kKey, "empty"},
+       KeyFault, "empty"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,12 +281,12 @@ TEST_F(DataModule, Failures) {
     } catch (const Exception &e) {
       bool kindOk = false;
       switch (c.kind) {
-      case kStream: kindOk = dynamic_cast<const EStreamError *>(&e) != nullptr; break;
-      case kDatabase: kindOk = dynamic_cast<const EDatabaseError *>(&e) != nullptr; break;
-      case kConvert: kindOk = dynamic_cast<const EConvertError *>(&e) != nullptr; break;
-      case kInOut: kindOk = dynamic_cast<const EInOutError *>(&e) != nullptr; break;
-      case kOperation: kindOk = dynamic_cast<const EInvalidOperation *>(&e) != nullptr; break;
-      case kKey: kindOk = dynamic_cast<const ECryptKeyError *>(&e) != nullptr; break;
+      case StreamFault: kindOk = dynamic_cast<const EStreamError *>(&e) != nullptr; break;
+      case DatabaseFault: kindOk = dynamic_cast<const EDatabaseError *>(&e) != nullptr; break;
+      case ConvertFault: kindOk = dynamic_cast<const EConvertError *>(&e) != nullptr; break;
+      case InOutFault: kindOk = dynamic_cast<const EInOutError *>(&e) != nullptr; break;
+      case OperationFault: kindOk = dynamic_cast<const EInvalidOperation *>(&e) != nullptr; break;
+      case KeyFault: kindOk = dynamic_cast<const ECryptKeyError *>(&e) != nullptr; break;
       }
       EXPECT_TRUE(kindOk) << e.ClassName() << ": " << e.Message;
       EXPECT_NE(e.Message.find(c.message), std::string::npos) << e.Message;
