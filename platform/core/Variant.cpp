@@ -527,7 +527,10 @@ TVariantRelationship Compare(const Variant &a, const Variant &b) {
   return Order(x.AsDouble(), y.AsDouble());
 }
 
-Variant IntDiv(const Variant &a, const Variant &b) {
+namespace {
+// div and mod: both operands as integers, a zero divisor refused; EXACT gets
+// the dividend and a divisor that is not zero.
+template <typename Exact> Variant IntegerDivision(const Variant &a, const Variant &b, Exact exact) {
   if (a.IsArray() || b.IsArray())
     InvalidOp();
   if (a.IsNull() || b.IsNull())
@@ -536,23 +539,21 @@ Variant IntDiv(const Variant &a, const Variant &b) {
   int64_t x = ia.AsInt64(), y = ib.AsInt64();
   if (y == 0)
     throw EDivByZero("Division by zero");
-  if (x == INT64_MIN && y == -1)
-    Overflow();
-  return IntegerResult(x / y, ia, ib);
+  return IntegerResult(exact(x, y), ia, ib);
+}
+} // namespace
+
+Variant IntDiv(const Variant &a, const Variant &b) {
+  return IntegerDivision(a, b, [](int64_t x, int64_t y) {
+    if (x == INT64_MIN && y == -1)
+      Overflow();
+    return x / y;
+  });
 }
 
 Variant Mod(const Variant &a, const Variant &b) {
-  if (a.IsArray() || b.IsArray())
-    InvalidOp();
-  if (a.IsNull() || b.IsNull())
-    return Variant::Null();
-  Variant ia = Operand(a), ib = Operand(b);
-  int64_t x = ia.AsInt64(), y = ib.AsInt64();
-  if (y == 0)
-    throw EDivByZero("Division by zero");
-  if (y == -1)
-    return IntegerResult(0, ia, ib);
-  return IntegerResult(x % y, ia, ib);
+  // x % -1 is 0, and INT64_MIN % -1 would trap.
+  return IntegerDivision(a, b, [](int64_t x, int64_t y) { return y == -1 ? 0 : x % y; });
 }
 
 Variant And(const Variant &a, const Variant &b) { return Logical(Logic::And, a, b); }

@@ -820,22 +820,25 @@ std::string DateTimeToStr(TDateTime value, const TFormatSettings &fs) {
   return FormatDateTime("", value, fs);
 }
 
-bool TryStrToDate(std::string_view s, TDateTime &value, const TFormatSettings &fs) {
+namespace {
+// The whole of S read by one scanner; VALUE is left alone when it does not fit.
+bool ScanWhole(std::string_view s, TDateTime &value, const TFormatSettings &fs,
+               bool (*scan)(TScanner &, TDateTime &, const TFormatSettings &)) {
   TScanner sc{s};
-  TDateTime date;
-  if (!ScanDate(sc, date, fs) || !sc.AtEnd())
+  TDateTime read;
+  if (!scan(sc, read, fs) || !sc.AtEnd())
     return false;
-  value = date;
+  value = read;
   return true;
+}
+} // namespace
+
+bool TryStrToDate(std::string_view s, TDateTime &value, const TFormatSettings &fs) {
+  return ScanWhole(s, value, fs, ScanDate);
 }
 
 bool TryStrToTime(std::string_view s, TDateTime &value, const TFormatSettings &fs) {
-  TScanner sc{s};
-  TDateTime time;
-  if (!ScanTime(sc, time, fs) || !sc.AtEnd())
-    return false;
-  value = time;
-  return true;
+  return ScanWhole(s, value, fs, ScanTime);
 }
 
 bool TryStrToDateTime(std::string_view s, TDateTime &value, const TFormatSettings &fs) {
