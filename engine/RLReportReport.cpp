@@ -606,7 +606,7 @@ void TRLCustomReport::BindParser(TRLExpressionParser *parser, bool bind) {
         value = f->AsVariant();
     } else if (auto *rc = ClassCast<TRLCustomControl>(owner)) {
       value = rc->GetAttribute(name);
-    } else if (auto *font = ClassCast<TRLControlFont>(owner)) {
+    } else if (auto *font = ClassCast<TControlFont>(owner)) {
       value = Variant(font->Name() + " " + std::to_string(font->Size()));
     }
   };

@@ -10,16 +10,6 @@
 
 namespace {
 
-bool WidthImposed(TRLControlAlign a) {
-  return a == faTop || a == faBottom || a == faClient || a == faClientTop || a == faClientBottom ||
-         a == faWidth;
-}
-
-bool HeightImposed(TRLControlAlign a) {
-  return a == faLeft || a == faRight || a == faLeftMost || a == faRightMost || a == faClient ||
-         a == faClientLeft || a == faClientRight || a == faHeight;
-}
-
 // One child as the alignment sees it: the control that takes the place (a
 // frame's first child) and where it is in the site's coordinates.
 struct TAlignItem {
@@ -263,14 +253,14 @@ void TRLCustomSite::ComputeSize(int &width, int &height) {
       right = std::max(right, b.Right);
       bottom = std::max(bottom, b.Bottom);
     }
-    if (!WidthImposed(a)) {
+    if (!RLReport::ImposesWidth(a)) {
       if (a == faCenterLeft || a == faCenterRight || a == faClientLeft || a == faClientRight ||
           a == faLeftOnly || a == faRightOnly)
         maxWidth = std::max(maxWidth, b.Width());
       else
         widthSum += b.Width();
     }
-    if (!HeightImposed(a)) {
+    if (!RLReport::ImposesHeight(a)) {
       if (a == faCenterTop || a == faCenterBottom || a == faClientTop || a == faClientBottom ||
           a == faTopOnly || a == faBottomOnly)
         maxHeight = std::max(maxHeight, b.Height());
@@ -280,9 +270,9 @@ void TRLCustomSite::ComputeSize(int &width, int &height) {
   }
   int cw = std::max({right - client.Left, widthSum, maxWidth});
   int ch = std::max({bottom - client.Top, heightSum, maxHeight});
-  if (WidthImposed(Align()) || cw == 0)
+  if (RLReport::ImposesWidth(Align()) || cw == 0)
     cw = client.Width();
-  if (HeightImposed(Align()) || ch == 0)
+  if (RLReport::ImposesHeight(Align()) || ch == 0)
     ch = client.Height();
   width = Width() + cw - client.Width();
   height = Height() + ch - client.Height();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "pagemodel/RLConsts.h"
+#include "platform/data/DataClasses.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
@@ -307,11 +308,9 @@ TEST(ReportGeometry, PageSizeMarginsAndLandscape) {
 }
 
 TEST(ReportDefinition, TextFormReadAndPrepared) {
-  RLReport::RegisterControlClasses();
-  RLReport::RegisterPreparationClasses();
-  for (const TClassInfo *c : {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(),
-                              &TDataSource::StaticClass(), &TControlTestForm::StaticClass()})
-    Classes::RegisterClass(*c);
+  RLReport::RegisterClasses();
+  DataClasses::RegisterClasses();
+  Classes::RegisterClass(TControlTestForm::StaticClass());
   std::string db = TempName("definition.db");
   std::string text = "object Form1: TControlTestForm\n"
                      "  object Conn: TZConnection\n"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/RLParser.h"
+#include "platform/data/DataClasses.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
@@ -18,11 +18,8 @@ std::string ReadFile(const std::string &name) {
 }
 
 TEST(PrepareSample, TheSampleReportPreparesOverTheSampleDatabase) {
-  RLReport::RegisterControlClasses();
-  RLReport::RegisterPreparationClasses();
-  for (const TClassInfo *c : {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(),
-                              &TDataSource::StaticClass(), &TRLExpressionParser::StaticClass()})
-    Classes::RegisterClass(*c);
+  RLReport::RegisterClasses();
+  DataClasses::RegisterClasses();
   std::string source = std::string(VLX_SOURCE_DIR) + "/samples/";
   // The definition names its database relative to where it runs.
   std::string dir = testing::TempDir() + "vlx_sample_" + std::to_string(getpid());
