@@ -804,7 +804,8 @@ public:
   TRLBeforeTextEvent OnFilterText;
   TNotifyEvent OnPageStarting;
   TNotifyEvent OnPageEnding;
-  // The error text of the last failed preparation; empty after a success.
+  // The error text of the last failed preparation, for the caller to report
+  // (nothing is written to standard error); empty after a success.
   std::string PrepareErrorText;
 
   TRLGraphicStorage *Pages() const { return pages_.Get(); }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <iostream>
 
 #include "engine/RLParser.h"
 #include "engine/RLReport.h"
@@ -413,7 +412,6 @@ bool TRLCustomReport::Prepare() {
       failed_ = true;
       // A silent abort carries no message of its own; saving still reports it.
       PrepareErrorText = ErrorText(e);
-      std::cerr << PrepareErrorText << std::endl;
     }
     result = false;
   } catch (...) {
