@@ -5,8 +5,6 @@
 // labels, data-aware texts and images, and the shared control routines.
 #pragma once
 
-#include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>

@@ -20,6 +20,21 @@ const TEnumInfo &FontStyleInfo() {
 
 } // namespace
 
+namespace Controls {
+
+const TEnumInfo &AlignInfo() {
+  static const TEnumInfo info(
+      "TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
+  return info;
+}
+
+const TEnumInfo &AnchorKindInfo() {
+  static const TEnumInfo info("TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"});
+  return info;
+}
+
+} // namespace Controls
+
 // ---- TControlFont
 
 void TControlFont::SetCharset(int value) {

@@ -18,6 +18,14 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
 
+namespace Controls {
+
+// The value names of TAlign and TAnchorKind as definitions store them.
+const TEnumInfo &AlignInfo();
+const TEnumInfo &AnchorKindInfo();
+
+} // namespace Controls
+
 // A control's font as definitions stream it ("Font.Name", "Font.Height", ...);
 // every change is reported to the control that owns it.
 class TControlFont : public TPersistent {
