@@ -61,7 +61,7 @@ void TRLCustomControl::SetAnchors(TRLControlAnchors value) {
   anchors_ = value;
 }
 
-// -- geometry
+// -- size, bounds and holders
 
 bool TRLCustomControl::CanSetWidth() const {
   return !ImposesWidth(align_) && !(AutoSizeDir.Contains(asWidthDir) && autoSize_);
