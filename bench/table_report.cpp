@@ -16,6 +16,7 @@
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
+#include "platform/data/DataClasses.h"
 #include "platform/data/DbDriver.h"
 #include "platform/data/ZConnection.h"
 #include "platform/data/ZDataset.h"
@@ -71,11 +72,8 @@ int main(int argc, char **argv) {
                       std::to_string(rows) +
                       ") INSERT INTO LINES SELECT k, 'Line ' || k, 'Row ' || k FROM r");
     }
-    for (const TClassInfo *c : {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(),
-                                &TDataSource::StaticClass()})
-      Classes::RegisterClass(*c);
-    RLReport::RegisterControlClasses();
-    RLReport::RegisterPreparationClasses();
+    DataClasses::RegisterClasses();
+    RLReport::RegisterClasses();
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
 
     // The definition stream, from its text form kept beside this benchmark.

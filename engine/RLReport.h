@@ -1,11 +1,10 @@
-// The report control tree: the control base that every object on a report
-// derives from, its geometry (sizing, holders, alignment sets), sites that
-// print their children into a surface of their own, panels, band sets, bands
-// and the detail grid, the shared control routines and the sorted band lists.
+// The report control tree over the platform's controls: the control base that
+// every object on a report derives from, sites that print their children into
+// a surface of their own, panels, band sets, bands and the detail grid, the
+// pagers, skippers, groups, sub-details and the report that prepare pages,
+// labels, data-aware texts and images, and the shared control routines.
 #pragma once
 
-#include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "engine/RLReportSettings.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLPrinters.h"
+#include "platform/controls/Controls.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Variant.h"
@@ -22,7 +22,6 @@
 #include "writers/RLFilters.h"
 
 class TRLGraphicSurface;
-class TInertComponent;
 class TRLCustomControl;
 class TRLCustomSite;
 class TRLCustomBandSet;
@@ -92,172 +91,12 @@ enum TRLPagerStatusType { psCompleting };
 using TRLPagerStatus = TSet<TRLPagerStatusType>;
 enum TRLRecordAction { raUseIt, raIgnoreIt, raUseAndRetain, raBlankAndRetain };
 
-// The platform's alignment and anchors of controls that are not report controls.
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
-enum TAnchorKind { akLeft, akTop, akRight, akBottom };
-using TAnchors = TSet<TAnchorKind>;
-
 using TRLBeforePrintEvent = TEvent<void(TObject *Sender, bool &PrintIt)>;
 using TRLAfterPrintEvent = TEvent<void(TObject *Sender)>;
 using TRLBeforeTextEvent = TEvent<void(TObject *Sender, std::string &Text, bool &PrintIt)>;
 using TRLOnComputeEvent =
     TEvent<void(TObject *Sender, Variant &Value, std::string &Text, bool &ComputeIt)>;
 using TRLOnDrawEvent = TEvent<void(TObject *Sender, TRLGraphicSurface *Surface, TRect Rect)>;
-
-// A control's font as definitions stream it ("Font.Name", "Font.Height", ...);
-// every change is reported to the control that owns it.
-class TRLControlFont : public TPersistent {
-  VLX_CLASS(TRLControlFont, TPersistent)
-public:
-  TFont Font;
-  std::function<void()> OnChange;
-
-  int Charset() const { return Font.Charset(); }
-  void SetCharset(int value);
-  int Color() const { return Font.Color(); }
-  void SetColor(int value);
-  int Height() const { return Font.Height(); }
-  void SetHeight(int value);
-  std::string Name() const { return Font.Name(); }
-  void SetName(const std::string &value);
-  int Pitch() const { return Font.Pitch(); }
-  void SetPitch(int value);
-  int Size() const { return Font.Size(); }
-  void SetSize(int value);
-  int Style() const { return Font.Style(); }
-  void SetStyle(int value);
-  // Copies every attribute and reports one change.
-  void AssignFont(const TFont &font);
-  bool SameAs(const TFont &font) const;
-
-private:
-  void Changed() {
-    if (OnChange)
-      OnChange();
-  }
-};
-
-// The platform's control: a component with a parent in a tree apart from
-// ownership, bounds, visibility, colour and font with their parent flags.
-// Parents may also be frames or other controls read as inert components.
-// A snapshot of a control's children, taken before a walk so that the walk
-// may change the tree. Most controls have a handful of children, held here
-// without allocating.
-class TChildList {
-public:
-  void push_back(TComponent *child) {
-    if (heap_.empty() && size_ < inline_.size()) {
-      inline_[size_++] = child;
-      return;
-    }
-    if (heap_.empty())
-      heap_.assign(inline_.begin(), inline_.begin() + size_);
-    heap_.push_back(child);
-    ++size_;
-  }
-  TComponent *const *begin() const { return heap_.empty() ? inline_.data() : heap_.data(); }
-  TComponent *const *end() const { return begin() + size_; }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  TComponent *front() const { return *begin(); }
-  TComponent *operator[](size_t i) const { return begin()[i]; }
-
-private:
-  std::array<TComponent *, 8> inline_{};
-  std::vector<TComponent *> heap_;
-  size_t size_ = 0;
-};
-
-class TCustomControl : public TComponent {
-  VLX_CLASS(TCustomControl, TComponent)
-public:
-  explicit TCustomControl(TComponent *owner);
-  ~TCustomControl() override;
-
-  TComponent *Parent() const { return parent_.Get(); }
-  // The parent when it is a platform control of this tree.
-  TCustomControl *ParentControl() const;
-  virtual void SetParent(TComponent *parent);
-  // The direct children (report controls and inert controls), in creation order.
-  std::vector<TComponent *> Controls() const;
-  TChildList ChildList() const;
-  int ControlCount() const { return static_cast<int>(ChildList().size()); }
-
-  int Left() const { return left_; }
-  int Top() const { return top_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  void SetLeft(int value) { SetBounds(value, top_, width_, height_); }
-  void SetTop(int value) { SetBounds(left_, value, width_, height_); }
-  void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
-  void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
-  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
-  void SetBoundsRect(const TRect &r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
-  // Every change of bounds ends here.
-  virtual void SetBounds(int left, int top, int width, int height);
-
-  bool Visible() const { return visible_; }
-  void SetVisible(bool value);
-  bool Enabled() const { return enabled_; }
-  void SetEnabled(bool value) { enabled_ = value; }
-
-  TColor Color() const { return color_; }
-  void SetColor(TColor value);
-  bool ParentColor() const { return parentColor_; }
-  void SetParentColor(bool value);
-  TRLControlFont &FontObject() { return font_; }
-  const TFont &Font() const { return font_.Font; }
-  void SetFont(const TFont &font) { font_.AssignFont(font); }
-  bool ParentFont() const { return parentFont_; }
-  void SetParentFont(bool value);
-
-  // Designer properties kept as the definition gives them.
-  int Cursor = 0;
-  std::string Hint;
-  int HelpType = 0;
-  std::string HelpKeyword;
-  int HelpContext = 0;
-  bool AlignWithMargins = false;
-
-  // A repaint request; there is no window to paint here, so it is only counted.
-  void Invalidate() { ++InvalidateCount; }
-  int InvalidateCount = 0;
-
-  void Loaded() override;
-  void SetParentComponent(TComponent *parent) override { SetParent(parent); }
-  TComponent *GetParentComponent() const override { return Parent(); }
-  bool HasParent() const override { return true; }
-  void Notification(TComponent *component, TOperation operation) override;
-
-  bool IsLoading() const { return ComponentState.Contains(csLoading); }
-  bool IsDesigning() const { return ComponentState.Contains(csDesigning); }
-
-protected:
-  // The platform stores the bounds; callers go through SetBounds.
-  void StoreBounds(int left, int top, int width, int height);
-  virtual void ColorChanged() {}
-  virtual void FontChanged() {}
-  // Children take the new colour or font when they follow their parent.
-  void NotifyChildrenColor();
-  void NotifyChildrenFont();
-
-private:
-  void AddChild(TComponent *child);
-  void RemoveChild(TComponent *child);
-  void FontEdited();
-
-  TComponentRef<TComponent> parent_;
-  std::vector<std::unique_ptr<TComponentRef<TComponent>>> children_;
-  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-  bool visible_ = true;
-  bool enabled_ = true;
-  TColor color_ = clWindow;
-  bool parentColor_ = true;
-  TRLControlFont font_;
-  bool parentFont_ = true;
-  bool takingParentFont_ = false;
-  bool takingParentColor_ = false;
-};
 
 // Sets a control-state flag for the lifetime of the guard, on every exit.
 class TRLControlStateGuard {
@@ -467,28 +306,6 @@ private:
   };
   const TEnclosing &Enclosing() const;
   mutable TEnclosing enclosing_;
-};
-
-// The data-aware base: a control bound to a field of a data source.
-class TRLCustomDBControl : public TRLCustomControl {
-  VLX_CLASS(TRLCustomDBControl, TRLCustomControl)
-public:
-  explicit TRLCustomDBControl(TComponent *owner);
-
-  const std::string &DataField() const { return dataField_; }
-  void SetDataField(const std::string &value);
-  TDataSource *DataSource() const { return dataSource_.Get(); }
-  void SetDataSource(TDataSource *value);
-  TDataSet *DataSet() const;
-  // None without a data set or a field name; raises when the data set has no
-  // field of that name.
-  TField *Field() const;
-
-  std::string BuildCaption() override;
-
-private:
-  std::string dataField_;
-  TComponentRef<TDataSource> dataSource_;
 };
 
 // A report control that contains others and prints them into a surface of
@@ -723,8 +540,6 @@ private:
   std::vector<TRLCustomControl *> lists_[RLBandTypeCount];
   bool printed_[RLBandTypeCount] = {};
 };
-
-// ==== Preparation: pagers, skippers, groups, sub-details and the report ====
 
 enum TRLPrintBandResult { brNoBands, brPrinted, brStackExit };
 enum TRLFooterMeasuring { fmNone, fmAfterHeader, fmBeforeDetail };
@@ -987,7 +802,8 @@ public:
   TRLBeforeTextEvent OnFilterText;
   TNotifyEvent OnPageStarting;
   TNotifyEvent OnPageEnding;
-  // The error text of the last failed preparation; empty after a success.
+  // The error text of the last failed preparation, for the caller to report
+  // (nothing is written to standard error); empty after a success.
   std::string PrepareErrorText;
 
   TRLGraphicStorage *Pages() const { return pages_.Get(); }
@@ -1086,8 +902,6 @@ public:
   explicit TRLReport(TComponent *owner) : TRLCustomReport(owner) {}
 };
 
-// ==== Labels, data-aware text and images ====
-
 // One line of text, sized to it.
 class TRLCustomLabel : public TRLCustomControl {
   VLX_CLASS(TRLCustomLabel, TRLCustomControl)
@@ -1124,6 +938,28 @@ class TRLAngleLabel : public TRLCustomAngleLabel {
   VLX_CLASS(TRLAngleLabel, TRLCustomAngleLabel)
 public:
   explicit TRLAngleLabel(TComponent *owner) : TRLCustomAngleLabel(owner) {}
+};
+
+// The data-aware base: a control bound to a field of a data source.
+class TRLCustomDBControl : public TRLCustomControl {
+  VLX_CLASS(TRLCustomDBControl, TRLCustomControl)
+public:
+  explicit TRLCustomDBControl(TComponent *owner);
+
+  const std::string &DataField() const { return dataField_; }
+  void SetDataField(const std::string &value);
+  TDataSource *DataSource() const { return dataSource_.Get(); }
+  void SetDataSource(TDataSource *value);
+  TDataSet *DataSet() const;
+  // None without a data set or a field name; raises when the data set has no
+  // field of that name.
+  TField *Field() const;
+
+  std::string BuildCaption() override;
+
+private:
+  std::string dataField_;
+  TComponentRef<TDataSource> dataSource_;
 };
 
 // The value of a field or of a formula for the current record.
@@ -1225,6 +1061,11 @@ public:
 
 namespace RLReport {
 
+// Registers every class a definition may hold of the engine: the panel,
+// bands, the detail grid, the report, groups, sub-details, labels, texts,
+// images and the expression parser.
+void RegisterClasses();
+
 // Enumerations published by several classes of the engine.
 const TEnumInfo &TextAlignmentInfo();
 const TEnumInfo &TextLayoutInfo();
@@ -1232,21 +1073,12 @@ const TEnumInfo &HoldStyleInfo();
 const TEnumInfo &AnchorsInfo();
 const TEnumInfo &BehaviorInfo();
 const TEnumInfo &PageBreakingInfo();
+const TEnumInfo &ControlAlignInfo();
+const TEnumInfo &BandTypeInfo();
 
-} // namespace RLReport
-
-namespace RLReport {
-
-// The neutral value of a field's type: Null without a field.
-Variant EmptyFieldValue(const TField *field);
-// Registers the report, group, sub-detail, label, text and image classes.
-void RegisterPreparationClasses();
-
-} // namespace RLReport
-
-// ==== End of the preparation section ====
-
-namespace RLReport {
+// The alignments that set a control's width, or its height, from its site.
+bool ImposesWidth(TRLControlAlign align);
+bool ImposesHeight(TRLControlAlign align);
 
 // A frame with at least one child control stands for its first child, again
 // while that is such a frame; anything else stands for itself.
@@ -1272,6 +1104,9 @@ TRect ControlBounds(const TComponent *control);
 void SetControlBounds(TComponent *control, const TRect &bounds);
 bool ControlVisible(const TComponent *control);
 
+// The neutral value of a field's type: Null without a field.
+Variant EmptyFieldValue(const TField *field);
+
 // Copies every published ordinal, float and string property of source into
 // dest, and of their published sub-objects likewise.
 void CopyPublishedProperties(TPersistent &dest, const TPersistent &source);
@@ -1284,11 +1119,5 @@ void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color);
 
 // The page model's conversion, under the name the controls use.
 using RLMetaFile::MMToPixels;
-
-// Registers the published control classes with the class registry.
-void RegisterControlClasses();
-
-const TEnumInfo &ControlAlignInfo();
-const TEnumInfo &BandTypeInfo();
 
 } // namespace RLReport

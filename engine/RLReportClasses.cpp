@@ -57,14 +57,6 @@ const TEnumInfo &OrganizationInfo() {
   static const TEnumInfo info("TRLDetailGridOrganization", {"goInRows", "goInColumns"});
   return info;
 }
-const TEnumInfo &FontPitchInfo() {
-  static const TEnumInfo info("TFontPitch", {"fpDefault", "fpVariable", "fpFixed"});
-  return info;
-}
-const TEnumInfo &FontStyleInfo() {
-  static const TEnumInfo info("TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
-  return info;
-}
 
 // One published property of a report control class, by its streamed name.
 template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
@@ -147,47 +139,7 @@ TClassInfo BuildPublished(const std::string &className, const std::vector<std::s
 
 } // namespace
 
-const TClassInfo &TRLControlFont::StaticClass() {
-  static const TClassInfo info =
-      TClassBuilder<TRLControlFont>("TFont")
-          .Integer("Charset", &TRLControlFont::Charset, &TRLControlFont::SetCharset)
-          .Integer("Color", &TRLControlFont::Color, &TRLControlFont::SetColor)
-          .Idents(::ColorIdents())
-          .Integer("Height", &TRLControlFont::Height, &TRLControlFont::SetHeight)
-          .String("Name", &TRLControlFont::Name, &TRLControlFont::SetName)
-          .Enum("Pitch", FontPitchInfo(), &TRLControlFont::Pitch, &TRLControlFont::SetPitch)
-          .Integer("Size", &TRLControlFont::Size, &TRLControlFont::SetSize)
-          .Stored(false)
-          .Set("Style", FontStyleInfo(), &TRLControlFont::Style, &TRLControlFont::SetStyle)
-          .Build();
-  return info;
-}
-
-const TClassInfo &TCustomControl::StaticClass() {
-  static const TClassInfo info =
-      TClassBuilder<TCustomControl>("TCustomControl")
-          .Boolean("AlignWithMargins", &TCustomControl::AlignWithMargins)
-          .Default(false)
-          .Integer("Left", &TCustomControl::Left, &TCustomControl::SetLeft)
-          .Integer("Top", &TCustomControl::Top, &TCustomControl::SetTop)
-          .Integer("Width", &TCustomControl::Width, &TCustomControl::SetWidth)
-          .Integer("Height", &TCustomControl::Height, &TCustomControl::SetHeight)
-          .Integer("Cursor", &TCustomControl::Cursor)
-          .Default(0)
-          .String("Hint", &TCustomControl::Hint)
-          .Default(std::string())
-          .Integer("HelpType", &TCustomControl::HelpType)
-          .Default(0)
-          .String("HelpKeyword", &TCustomControl::HelpKeyword)
-          .Default(std::string())
-          .Integer("HelpContext", &TCustomControl::HelpContext)
-          .Default(0)
-          .Build();
-  return info;
-}
-
 VLX_PLAIN_CLASS(TRLCustomControl)
-VLX_PLAIN_CLASS(TRLCustomDBControl)
 VLX_PLAIN_CLASS(TRLCustomSite)
 VLX_PLAIN_CLASS(TRLCustomPanel)
 VLX_PLAIN_CLASS(TRLCustomBandSet)
@@ -256,12 +208,6 @@ const TEnumInfo &BandTypeInfo() {
   static const TEnumInfo info("TRLBandType", {"btHeader", "btTitle", "btColumnHeader", "btDetail",
                                               "btColumnFooter", "btSummary", "btFooter"});
   return info;
-}
-
-void RegisterControlClasses() {
-  Classes::RegisterClass(TRLPanel::StaticClass());
-  Classes::RegisterClass(TRLBand::StaticClass());
-  Classes::RegisterClass(TRLDetailGrid::StaticClass());
 }
 
 TRect MarginsPixels(const TRLMargins &m) {

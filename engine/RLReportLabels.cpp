@@ -159,6 +159,56 @@ void TRLCustomAngleLabel::PerformPrint() {
   s.Draw(x, y, turned.get());
 }
 
+// ---- TRLCustomDBControl
+
+TRLCustomDBControl::TRLCustomDBControl(TComponent *owner) : TRLCustomControl(owner) {
+  SetBounds(Left(), Top(), 65, 17);
+}
+
+void TRLCustomDBControl::SetDataSource(TDataSource *value) {
+  if (value == dataSource_.Get())
+    return;
+  dataSource_ = value;
+  Invalidate();
+}
+
+void TRLCustomDBControl::SetDataField(const std::string &value) {
+  if (value == dataField_)
+    return;
+  dataField_ = value;
+  MakeCaption();
+}
+
+TDataSet *TRLCustomDBControl::DataSet() const {
+  return dataSource_ ? dataSource_->DataSet() : nullptr;
+}
+
+TField *TRLCustomDBControl::Field() const {
+  TDataSet *ds = DataSet();
+  if (!ds || dataField_.empty())
+    return nullptr;
+  if (TField *f = ds->FindField(dataField_))
+    return f;
+  NotFoundError(".DataField \"" + dataField_ + "\"");
+}
+
+std::string TRLCustomDBControl::BuildCaption() {
+  if (IsPreparing()) {
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || ds->Eof())
+      return std::string();
+    TField *f = Field();
+    if (!f)
+      return std::string();
+    return RLUtils::FieldDisplayText(*f);
+  }
+  if (!FriendlyName().empty())
+    return FriendlyName();
+  if (!dataField_.empty())
+    return dataField_;
+  return Name();
+}
+
 // ---- TRLCustomDBText
 
 TRLCustomDBText::TRLCustomDBText(TComponent *owner) : TRLCustomLabel(owner) {}

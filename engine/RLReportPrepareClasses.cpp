@@ -1,6 +1,6 @@
 // The run-time information of the report, groups, sub-details, labels, data
 // texts and images: every published property with its default, in the order
-// definitions store them, and their registration with the class registry.
+// definitions store them, and the registration of the engine's classes.
 #include <cmath>
 
 #include "engine/RLParser.h"
@@ -186,6 +186,7 @@ VLX_PLAIN_CLASS(TRLCustomSubDetail)
 VLX_PLAIN_CLASS(TRLCustomReport)
 VLX_PLAIN_CLASS(TRLCustomLabel)
 VLX_PLAIN_CLASS(TRLCustomAngleLabel)
+VLX_PLAIN_CLASS(TRLCustomDBControl)
 VLX_PLAIN_CLASS(TRLCustomDBText)
 VLX_PLAIN_CLASS(TRLCustomImage)
 VLX_PLAIN_CLASS(TRLCustomDBImage)
@@ -391,7 +392,10 @@ const TClassInfo &TRLDBImage::StaticClass() {
 
 namespace RLReport {
 
-void RegisterPreparationClasses() {
+void RegisterClasses() {
+  Classes::RegisterClass(TRLPanel::StaticClass());
+  Classes::RegisterClass(TRLBand::StaticClass());
+  Classes::RegisterClass(TRLDetailGrid::StaticClass());
   Classes::RegisterClass(TRLReport::StaticClass());
   Classes::RegisterClass(TRLGroup::StaticClass());
   Classes::RegisterClass(TRLSubDetail::StaticClass());
@@ -400,6 +404,7 @@ void RegisterPreparationClasses() {
   Classes::RegisterClass(TRLDBText::StaticClass());
   Classes::RegisterClass(TRLImage::StaticClass());
   Classes::RegisterClass(TRLDBImage::StaticClass());
+  Classes::RegisterClass(TRLExpressionParser::StaticClass());
 }
 
 } // namespace RLReport

@@ -36,7 +36,7 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
         .Idents(::ColorIdents())
         .StoredIf([](const T &c) { return !c.ParentColor(); });
   else if (name == "Font")
-    b.template Object<TRLControlFont>(name, [](const T &c) -> const TRLControlFont * {
+    b.template Object<TControlFont>(name, [](const T &c) -> const TControlFont * {
        return &const_cast<T &>(c).FontObject();
      }).StoredIf([](const T &c) { return !c.ParentFont(); });
   else if (name == "FriendlyName")

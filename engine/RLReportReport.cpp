@@ -5,7 +5,6 @@
 // an expression parser the report's data.
 #include <algorithm>
 #include <climits>
-#include <iostream>
 
 #include "engine/RLParser.h"
 #include "engine/RLReport.h"
@@ -416,7 +415,6 @@ bool TRLCustomReport::Prepare() {
       failed_ = true;
       // A silent abort carries no message of its own; saving still reports it.
       PrepareErrorText = ErrorText(e);
-      std::cerr << PrepareErrorText << std::endl;
     }
     result = false;
   } catch (...) {
@@ -609,7 +607,7 @@ void TRLCustomReport::BindParser(TRLExpressionParser *parser, bool bind) {
         value = f->AsVariant();
     } else if (auto *rc = ClassCast<TRLCustomControl>(owner)) {
       value = rc->GetAttribute(name);
-    } else if (auto *font = ClassCast<TRLControlFont>(owner)) {
+    } else if (auto *font = ClassCast<TControlFont>(owner)) {
       value = Variant(font->Name() + " " + std::to_string(font->Size()));
     }
   };

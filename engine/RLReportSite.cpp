@@ -2,6 +2,7 @@
 // alignment of children in 27 ways and by anchors, sizing to the children,
 // and the surface protocol that prints children into the site's own surface.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/RLReport.h"
@@ -9,16 +10,6 @@
 #include "platform/streaming/ComponentReader.h"
 
 namespace {
-
-bool WidthImposed(TRLControlAlign a) {
-  return a == faTop || a == faBottom || a == faClient || a == faClientTop || a == faClientBottom ||
-         a == faWidth;
-}
-
-bool HeightImposed(TRLControlAlign a) {
-  return a == faLeft || a == faRight || a == faLeftMost || a == faRightMost || a == faClient ||
-         a == faClientLeft || a == faClientRight || a == faHeight;
-}
 
 // One child as the alignment sees it: the control that takes the place (a
 // frame's first child) and where it is in the site's coordinates.
@@ -116,6 +107,223 @@ bool GoesFirst(const TAlignItem &child, const TAlignItem &member, TRLControlAlig
 int Cell(int span, int n, int i) {
   int share = span / n;
   return i == n - 1 ? span - share * (n - 1) : share;
+}
+
+// The children by alignment, each list in the order its alignment places them.
+using TAlignGroups = std::array<std::vector<TAlignItem>, RLControlAlignCount>;
+
+int W(const TAlignItem &i) { return i.Bounds.Width(); }
+int H(const TAlignItem &i) { return i.Bounds.Height(); }
+
+// Hidden children take no place, except at design time.
+bool TakesPlace(const TRLCustomSite &site, TComponent *child) {
+  return site.IsDesigning() || RLReport::ControlVisible(child);
+}
+
+bool HasAlignedChild(const TRLCustomSite &site) {
+  for (TComponent *child : RLReport::ChildrenOf(&site))
+    if (TakesPlace(site, child) && RLReport::GetControlAlign(child) != faNone)
+      return true;
+  return false;
+}
+
+TAlignGroups GroupChildren(const TRLCustomSite &site) {
+  TAlignGroups groups;
+  for (TComponent *child : RLReport::ChildrenOf(&site)) {
+    if (!TakesPlace(site, child))
+      continue;
+    TAlignItem item;
+    item.Child = child;
+    item.Control = RLReport::GetFrameControl(child);
+    item.Bounds = CurrentBounds(item);
+    TRLControlAlign a = RLReport::GetControlAlign(child);
+    auto &list = groups[a];
+    auto it = list.end();
+    if (a != faNone)
+      it = std::find_if(list.begin(), list.end(),
+                        [&](const TAlignItem &m) { return GoesFirst(item, m, a); });
+    list.insert(it, item);
+  }
+  return groups;
+}
+
+// Full-height columns from the left edge inwards; r loses their width.
+void PlaceAtLeft(const std::vector<TAlignItem> &list, TRect &r) {
+  for (auto &i : list) {
+    Place(i, Rect(r.Left, r.Top, r.Left + W(i), r.Bottom));
+    r.Left += W(i);
+  }
+}
+
+void PlaceAtRight(const std::vector<TAlignItem> &list, TRect &r) {
+  for (auto &i : list) {
+    Place(i, Rect(r.Right - W(i), r.Top, r.Right, r.Bottom));
+    r.Right -= W(i);
+  }
+}
+
+// The outermost columns, the top and bottom rows, then the inner columns;
+// answers what is left inside them.
+TRect PlaceEdges(const TAlignGroups &g, TRect r) {
+  PlaceAtLeft(g[faLeftMost], r);
+  PlaceAtRight(g[faRightMost], r);
+  for (auto &i : g[faTop]) {
+    Place(i, Rect(r.Left, r.Top, r.Right, r.Top + H(i)));
+    r.Top += H(i);
+  }
+  for (auto &i : g[faBottom]) {
+    Place(i, Rect(r.Left, r.Bottom - H(i), r.Right, r.Bottom));
+    r.Bottom -= H(i);
+  }
+  PlaceAtLeft(g[faLeft], r);
+  PlaceAtRight(g[faRight], r);
+  return r;
+}
+
+// Client controls share the width of r in columns of its full height.
+void PlaceClient(const std::vector<TAlignItem> &list, const TRect &r) {
+  int n = static_cast<int>(list.size()), x = r.Left;
+  for (int k = 0; k < n; ++k)
+    x += Place(list[k], Rect(x, r.Top, x + Cell(r.Width(), n, k), r.Bottom)).Width();
+}
+
+// The row along the top (or the bottom) of r: corner controls from both ends
+// inwards, the client ones sharing what is left between them. The corners
+// shorten the side columns, left and right, by what they take.
+void PlaceCornerRow(const TAlignGroups &g, const TRect &r, bool bottom, TRect &left, TRect &right) {
+  auto cell = [&](const TAlignItem &i, int x, int w) {
+    return bottom ? Rect(x, r.Bottom - H(i), x + w, r.Bottom) : Rect(x, r.Top, x + w, r.Top + H(i));
+  };
+  auto shorten = [bottom](TRect &side, const TRect &placed) {
+    if (bottom)
+      side.Bottom = std::min(side.Bottom, placed.Top);
+    else
+      side.Top = std::max(side.Top, placed.Bottom);
+  };
+  int x = r.Left, x2 = r.Right;
+  for (auto &i : g[bottom ? faLeftBottom : faLeftTop]) {
+    shorten(left, Place(i, cell(i, x, W(i))));
+    x += W(i);
+  }
+  for (auto &i : g[bottom ? faRightBottom : faRightTop]) {
+    shorten(right, Place(i, cell(i, x2 - W(i), W(i))));
+    x2 -= W(i);
+  }
+  auto &list = g[bottom ? faClientBottom : faClientTop];
+  int n = static_cast<int>(list.size()), span = x2 - x;
+  for (int k = 0; k < n; ++k)
+    x += Place(list[k], cell(list[k], x, Cell(span, n, k))).Width();
+}
+
+// Client-left controls share the height of the left column, client-right ones
+// that of the right column.
+void PlaceClientColumns(const TAlignGroups &g, const TRect &left, const TRect &right) {
+  {
+    auto &list = g[faClientLeft];
+    int n = static_cast<int>(list.size()), y = left.Top;
+    for (int k = 0; k < n; ++k) {
+      int cell = Cell(left.Height(), n, k);
+      Place(list[k], Rect(left.Left, y, left.Left + W(list[k]), y + cell));
+      y += cell;
+    }
+  }
+  auto &list = g[faClientRight];
+  int n = static_cast<int>(list.size()), y = right.Top;
+  for (int k = 0; k < n; ++k) {
+    int cell = Cell(right.Height(), n, k);
+    y += Place(list[k], Rect(right.Right - W(list[k]), y, right.Right, y + cell)).Height();
+  }
+}
+
+// Controls pulled to one side of r, or stretched across it one way, keeping
+// their place the other way.
+void PlaceOneSided(const TAlignGroups &g, const TRect &r) {
+  for (auto &i : g[faLeftOnly])
+    Place(i, Rect(r.Left, i.Bounds.Top, r.Left + W(i), i.Bounds.Top + H(i)));
+  for (auto &i : g[faRightOnly])
+    Place(i, Rect(r.Right - W(i), i.Bounds.Top, r.Right, i.Bounds.Top + H(i)));
+  for (auto &i : g[faTopOnly])
+    Place(i, Rect(i.Bounds.Left, r.Top, i.Bounds.Left + W(i), r.Top + H(i)));
+  for (auto &i : g[faBottomOnly])
+    Place(i, Rect(i.Bounds.Left, r.Bottom - H(i), i.Bounds.Left + W(i), r.Bottom));
+  for (auto &i : g[faHeight])
+    Place(i, Rect(i.Bounds.Left, r.Top, i.Bounds.Left + W(i), r.Bottom));
+  for (auto &i : g[faWidth])
+    Place(i, Rect(r.Left, i.Bounds.Top, r.Right, i.Bounds.Top + H(i)));
+}
+
+// Controls on the left (or right) side of r, each centred in its share of the height.
+void PlaceCentredColumn(const std::vector<TAlignItem> &list, const TRect &r, bool right) {
+  int n = static_cast<int>(list.size()), y = r.Top;
+  for (int k = 0; k < n; ++k) {
+    int cell = Cell(r.Height(), n, k), h = H(list[k]), w = W(list[k]);
+    int off = (cell - h) / 2;
+    int x = right ? r.Right - w : r.Left;
+    Place(list[k], Rect(x, y + off, x + w, y + off + h));
+    y += cell;
+  }
+}
+
+// Controls on the top (or bottom) side of r, each centred in its share of the width.
+void PlaceCentredRow(const std::vector<TAlignItem> &list, const TRect &r, bool bottom) {
+  int n = static_cast<int>(list.size()), x = r.Left;
+  for (int k = 0; k < n; ++k) {
+    int cell = Cell(r.Width(), n, k), h = H(list[k]), w = W(list[k]);
+    int off = (cell - w) / 2;
+    int y = bottom ? r.Bottom - h : r.Top;
+    Place(list[k], Rect(x + off, y, x + off + w, y + h));
+    x += cell;
+  }
+}
+
+void PlaceCentred(const TAlignGroups &g, const TRect &r) {
+  PlaceCentredColumn(g[faCenterLeft], r, false);
+  PlaceCentredRow(g[faCenterTop], r, false);
+  PlaceCentredColumn(g[faCenterRight], r, true);
+  PlaceCentredRow(g[faCenterBottom], r, true);
+  // Centred controls stand side by side in the middle of r.
+  auto &list = g[faCenter];
+  int sw = 0, sh = 0;
+  for (auto &i : list) {
+    sw += W(i);
+    sh += H(i);
+  }
+  int y = (r.Top + r.Bottom - sh) / 2, x = (r.Left + r.Right - sw) / 2;
+  for (auto &i : list) {
+    Place(i, Rect(x, y, x + W(i), y + H(i)));
+    x += W(i);
+  }
+}
+
+// Children without an alignment follow the site's change of size by their
+// anchors: an anchored side moves with its edge; a control anchored only to
+// the left (or the top) keeps its share of the height (or the width).
+void FollowAnchors(const std::vector<TAlignItem> &list, int oldW, int oldH, int newW, int newH) {
+  int dw = newW - oldW, dh = newH - oldH;
+  for (auto &i : list) {
+    TRLControlAnchors k = RLReport::GetControlAnchors(i.Control);
+    TRect b = i.Bounds;
+    if (k.Contains(fkRight)) {
+      if (!k.Contains(fkLeft))
+        b.Left += dw;
+      b.Right += dw;
+    } else if (k.Contains(fkLeft) && !k.Contains(fkTop) && !k.Contains(fkBottom) && oldH != 0) {
+      int h = b.Height();
+      b.Top = static_cast<int>(std::nearbyint(double(b.Top) * newH / oldH));
+      b.Bottom = b.Top + h;
+    }
+    if (k.Contains(fkBottom)) {
+      if (!k.Contains(fkTop))
+        b.Top += dh;
+      b.Bottom += dh;
+    } else if (k.Contains(fkTop) && !k.Contains(fkLeft) && !k.Contains(fkRight) && oldW != 0) {
+      int w = b.Width();
+      b.Left = static_cast<int>(std::nearbyint(double(b.Left) * newW / oldW));
+      b.Right = b.Left + w;
+    }
+    if (!(b == i.Bounds))
+      Place(i, b);
+  }
 }
 
 } // namespace
@@ -263,14 +471,14 @@ void TRLCustomSite::ComputeSize(int &width, int &height) {
       right = std::max(right, b.Right);
       bottom = std::max(bottom, b.Bottom);
     }
-    if (!WidthImposed(a)) {
+    if (!RLReport::ImposesWidth(a)) {
       if (a == faCenterLeft || a == faCenterRight || a == faClientLeft || a == faClientRight ||
           a == faLeftOnly || a == faRightOnly)
         maxWidth = std::max(maxWidth, b.Width());
       else
         widthSum += b.Width();
     }
-    if (!HeightImposed(a)) {
+    if (!RLReport::ImposesHeight(a)) {
       if (a == faCenterTop || a == faCenterBottom || a == faClientTop || a == faClientBottom ||
           a == faTopOnly || a == faBottomOnly)
         maxHeight = std::max(maxHeight, b.Height());
@@ -280,9 +488,9 @@ void TRLCustomSite::ComputeSize(int &width, int &height) {
   }
   int cw = std::max({right - client.Left, widthSum, maxWidth});
   int ch = std::max({bottom - client.Top, heightSum, maxHeight});
-  if (WidthImposed(Align()) || cw == 0)
+  if (RLReport::ImposesWidth(Align()) || cw == 0)
     cw = client.Width();
-  if (HeightImposed(Align()) || ch == 0)
+  if (RLReport::ImposesHeight(Align()) || ch == 0)
     ch = client.Height();
   width = Width() + cw - client.Width();
   height = Height() + ch - client.Height();
@@ -302,207 +510,25 @@ void TRLCustomSite::DoAlignControls(TRect rect) {
   // Children without an alignment move only by their anchors, and only when
   // the site's size changed since the last alignment: with neither, nothing
   // moves. Bands realign here every time a child's size changes.
-  if (Width() == alignedWidth_ && Height() == alignedHeight_) {
-    bool aligned = false;
-    for (TComponent *child : RLReport::ChildrenOf(this))
-      if ((IsDesigning() || RLReport::ControlVisible(child)) &&
-          RLReport::GetControlAlign(child) != faNone) {
-        aligned = true;
-        break;
-      }
-    if (!aligned)
-      return;
-  }
-  std::vector<TAlignItem> classes[RLControlAlignCount];
-  for (TComponent *child : RLReport::ChildrenOf(this)) {
-    if (!IsDesigning() && !RLReport::ControlVisible(child))
-      continue;
-    TAlignItem item;
-    item.Child = child;
-    item.Control = RLReport::GetFrameControl(child);
-    item.Bounds = CurrentBounds(item);
-    TRLControlAlign a = RLReport::GetControlAlign(child);
-    auto &list = classes[a];
-    auto it = list.end();
-    if (a != faNone)
-      it = std::find_if(list.begin(), list.end(),
-                        [&](const TAlignItem &m) { return GoesFirst(item, m, a); });
-    list.insert(it, item);
-  }
-
-  int L = rect.Left, T = rect.Top, Rt = rect.Right, B = rect.Bottom;
-  auto W = [](const TAlignItem &i) { return i.Bounds.Width(); };
-  auto H = [](const TAlignItem &i) { return i.Bounds.Height(); };
-
-  for (auto &i : classes[faLeftMost]) {
-    Place(i, Rect(L, T, L + W(i), B));
-    L += W(i);
-  }
-  for (auto &i : classes[faRightMost]) {
-    Place(i, Rect(Rt - W(i), T, Rt, B));
-    Rt -= W(i);
-  }
-  for (auto &i : classes[faTop]) {
-    Place(i, Rect(L, T, Rt, T + H(i)));
-    T += H(i);
-  }
-  for (auto &i : classes[faBottom]) {
-    Place(i, Rect(L, B - H(i), Rt, B));
-    B -= H(i);
-  }
-  for (auto &i : classes[faLeft]) {
-    Place(i, Rect(L, T, L + W(i), B));
-    L += W(i);
-  }
-  for (auto &i : classes[faRight]) {
-    Place(i, Rect(Rt - W(i), T, Rt, B));
-    Rt -= W(i);
-  }
-  const TRect r1 = Rect(L, T, Rt, B);
-  TRect cl = r1, cr = r1;
-
-  {
-    auto &list = classes[faClient];
-    int n = static_cast<int>(list.size()), x = L;
-    for (int k = 0; k < n; ++k)
-      x += Place(list[k], Rect(x, T, x + Cell(Rt - L, n, k), B)).Width();
-  }
-  {
-    int x = L, x2 = Rt;
-    for (auto &i : classes[faLeftTop]) {
-      TRect a = Place(i, Rect(x, T, x + W(i), T + H(i)));
-      cl.Top = std::max(cl.Top, a.Bottom);
-      x += W(i);
-    }
-    for (auto &i : classes[faRightTop]) {
-      TRect a = Place(i, Rect(x2 - W(i), T, x2, T + H(i)));
-      cr.Top = std::max(cr.Top, a.Bottom);
-      x2 -= W(i);
-    }
-    auto &list = classes[faClientTop];
-    int n = static_cast<int>(list.size()), span = x2 - x;
-    for (int k = 0; k < n; ++k)
-      x += Place(list[k], Rect(x, T, x + Cell(span, n, k), T + H(list[k]))).Width();
-  }
-  {
-    int x = L, x2 = Rt;
-    for (auto &i : classes[faLeftBottom]) {
-      TRect a = Place(i, Rect(x, B - H(i), x + W(i), B));
-      cl.Bottom = std::min(cl.Bottom, a.Top);
-      x += W(i);
-    }
-    for (auto &i : classes[faRightBottom]) {
-      TRect a = Place(i, Rect(x2 - W(i), B - H(i), x2, B));
-      cr.Bottom = std::min(cr.Bottom, a.Top);
-      x2 -= W(i);
-    }
-    auto &list = classes[faClientBottom];
-    int n = static_cast<int>(list.size()), span = x2 - x;
-    for (int k = 0; k < n; ++k)
-      x += Place(list[k], Rect(x, B - H(list[k]), x + Cell(span, n, k), B)).Width();
-  }
-  {
-    auto &list = classes[faClientLeft];
-    int n = static_cast<int>(list.size()), y = cl.Top;
-    for (int k = 0; k < n; ++k) {
-      int cell = Cell(cl.Height(), n, k);
-      Place(list[k], Rect(cl.Left, y, cl.Left + W(list[k]), y + cell));
-      y += cell;
-    }
-  }
-  {
-    auto &list = classes[faClientRight];
-    int n = static_cast<int>(list.size()), y = cr.Top;
-    for (int k = 0; k < n; ++k) {
-      int cell = Cell(cr.Height(), n, k);
-      y += Place(list[k], Rect(cr.Right - W(list[k]), y, cr.Right, y + cell)).Height();
-    }
-  }
-  for (auto &i : classes[faLeftOnly])
-    Place(i, Rect(r1.Left, i.Bounds.Top, r1.Left + W(i), i.Bounds.Top + H(i)));
-  for (auto &i : classes[faRightOnly])
-    Place(i, Rect(r1.Right - W(i), i.Bounds.Top, r1.Right, i.Bounds.Top + H(i)));
-  for (auto &i : classes[faTopOnly])
-    Place(i, Rect(i.Bounds.Left, r1.Top, i.Bounds.Left + W(i), r1.Top + H(i)));
-  for (auto &i : classes[faBottomOnly])
-    Place(i, Rect(i.Bounds.Left, r1.Bottom - H(i), i.Bounds.Left + W(i), r1.Bottom));
-  for (auto &i : classes[faHeight])
-    Place(i, Rect(i.Bounds.Left, r1.Top, i.Bounds.Left + W(i), r1.Bottom));
-  for (auto &i : classes[faWidth])
-    Place(i, Rect(r1.Left, i.Bounds.Top, r1.Right, i.Bounds.Top + H(i)));
-
-  auto vertical = [&](TRLControlAlign a, bool right) {
-    auto &list = classes[a];
-    int n = static_cast<int>(list.size()), y = r1.Top;
-    for (int k = 0; k < n; ++k) {
-      int cell = Cell(r1.Height(), n, k), h = H(list[k]), w = W(list[k]);
-      int off = (cell - h) / 2;
-      int x = right ? r1.Right - w : r1.Left;
-      Place(list[k], Rect(x, y + off, x + w, y + off + h));
-      y += cell;
-    }
-  };
-  auto horizontal = [&](TRLControlAlign a, bool bottom) {
-    auto &list = classes[a];
-    int n = static_cast<int>(list.size()), x = r1.Left;
-    for (int k = 0; k < n; ++k) {
-      int cell = Cell(r1.Width(), n, k), h = H(list[k]), w = W(list[k]);
-      int off = (cell - w) / 2;
-      int y = bottom ? r1.Bottom - h : r1.Top;
-      Place(list[k], Rect(x + off, y, x + off + w, y + h));
-      x += cell;
-    }
-  };
-  vertical(faCenterLeft, false);
-  horizontal(faCenterTop, false);
-  vertical(faCenterRight, true);
-  horizontal(faCenterBottom, true);
-  {
-    auto &list = classes[faCenter];
-    int sw = 0, sh = 0;
-    for (auto &i : list) {
-      sw += W(i);
-      sh += H(i);
-    }
-    int y = (r1.Top + r1.Bottom - sh) / 2, x = (r1.Left + r1.Right - sw) / 2;
-    for (auto &i : list) {
-      Place(i, Rect(x, y, x + W(i), y + H(i)));
-      x += W(i);
-    }
-  }
+  if (Width() == alignedWidth_ && Height() == alignedHeight_ && !HasAlignedChild(*this))
+    return;
+  TAlignGroups groups = GroupChildren(*this);
+  TRect inner = PlaceEdges(groups, rect);
+  PlaceClient(groups[faClient], inner);
+  TRect left = inner, right = inner;
+  PlaceCornerRow(groups, inner, false, left, right);
+  PlaceCornerRow(groups, inner, true, left, right);
+  PlaceClientColumns(groups, left, right);
+  PlaceOneSided(groups, inner);
+  PlaceCentred(groups, inner);
 
   // Anchors follow the change of size since the last alignment, so that a
   // realignment without a change of size moves nothing.
-  int oldW = alignedWidth_, oldH = alignedHeight_, newW = Width(), newH = Height();
-  alignedWidth_ = newW;
-  alignedHeight_ = newH;
-  int dw = newW - oldW, dh = newH - oldH;
-  if (dw == 0 && dh == 0)
-    return;
-  for (auto &i : classes[faNone]) {
-    TRLControlAnchors k = RLReport::GetControlAnchors(i.Control);
-    TRect b = i.Bounds;
-    if (k.Contains(fkRight)) {
-      if (!k.Contains(fkLeft))
-        b.Left += dw;
-      b.Right += dw;
-    } else if (k.Contains(fkLeft) && !k.Contains(fkTop) && !k.Contains(fkBottom) && oldH != 0) {
-      int h = b.Height();
-      b.Top = static_cast<int>(std::nearbyint(double(b.Top) * newH / oldH));
-      b.Bottom = b.Top + h;
-    }
-    if (k.Contains(fkBottom)) {
-      if (!k.Contains(fkTop))
-        b.Top += dh;
-      b.Bottom += dh;
-    } else if (k.Contains(fkTop) && !k.Contains(fkLeft) && !k.Contains(fkRight) && oldW != 0) {
-      int w = b.Width();
-      b.Left = static_cast<int>(std::nearbyint(double(b.Left) * newW / oldW));
-      b.Right = b.Left + w;
-    }
-    if (!(b == i.Bounds))
-      Place(i, b);
-  }
+  int oldW = alignedWidth_, oldH = alignedHeight_;
+  alignedWidth_ = Width();
+  alignedHeight_ = Height();
+  if (alignedWidth_ != oldW || alignedHeight_ != oldH)
+    FollowAnchors(groups[faNone], oldW, oldH, alignedWidth_, alignedHeight_);
 }
 
 // -- print steps

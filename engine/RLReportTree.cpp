@@ -2,6 +2,7 @@
 // screen and parent coordinates), the one view over report controls and inert
 // ones, the sorted band lists, and the registration of the published classes.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
@@ -111,16 +112,12 @@ TRLControlAlign GetControlAlign(TComponent *control) {
   const TFormValue *v = InertValue(control, "Align");
   if (!v || v->Kind != vaIdent)
     return faNone;
-  const std::string &name = v->Bytes;
-  static const std::pair<const char *, TRLControlAlign> map[] = {{"alTop", faTop},
-                                                                 {"alBottom", faBottom},
-                                                                 {"alLeft", faLeft},
-                                                                 {"alRight", faRight},
-                                                                 {"alClient", faClient}};
-  for (auto &[n, a] : map)
-    if (SameName(name, n))
-      return a;
-  return faNone;
+  // The platform's alignments in the order of TAlign; a custom one is none here.
+  static const TRLControlAlign byAlign[] = {faNone,  faTop,    faBottom, faLeft,
+                                            faRight, faClient, faNone};
+  static_assert(std::size(byAlign) == alCustom + 1);
+  int a = Controls::AlignInfo().Value(v->Bytes);
+  return a < 0 ? faNone : byAlign[a];
 }
 
 TRLControlAnchors GetControlAnchors(TComponent *control) {
@@ -132,13 +129,13 @@ TRLControlAnchors GetControlAnchors(TComponent *control) {
   if (!v) // the platform's default anchors
     return ClassCast<TInertComponent>(control) ? TRLControlAnchors{fkLeft, fkTop}
                                                : TRLControlAnchors{};
+  // The platform's anchors in the order of TAnchorKind.
+  static const TRLControlAnchorsType byKind[] = {fkLeft, fkTop, fkRight, fkBottom};
+  static_assert(std::size(byKind) == akBottom + 1);
   TRLControlAnchors set;
-  static const std::pair<const char *, TRLControlAnchorsType> map[] = {
-      {"akLeft", fkLeft}, {"akTop", fkTop}, {"akRight", fkRight}, {"akBottom", fkBottom}};
   for (const std::string &n : v->Names)
-    for (auto &[name, a] : map)
-      if (SameName(n, name))
-        set.Include(a);
+    if (int k = Controls::AnchorKindInfo().Value(n); k >= 0)
+      set.Include(byKind[k]);
   return set;
 }
 

@@ -8,29 +8,14 @@
 #include <iterator>
 #include <string>
 
-#include "engine/RLParser.h"
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
-#include "platform/data/DBClient.h"
-#include "platform/data/ZConnection.h"
-#include "platform/data/ZDataset.h"
+#include "platform/data/DataClasses.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/system/Streams.h"
 #include "writers/RLPDFFilter.h"
 
 namespace {
-
-void RegisterClasses() {
-  for (const TClassInfo *c :
-       {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(), &TZQuery::StaticClass(),
-        &TZTable::StaticClass(), &TDataSource::StaticClass(), &TClientDataSet::StaticClass(),
-        &TIntegerField::StaticClass(), &TStringField::StaticClass(), &TFloatField::StaticClass(),
-        &TBCDField::StaticClass(), &TDateField::StaticClass(), &TMemoField::StaticClass(),
-        &TRLExpressionParser::StaticClass()})
-    Classes::RegisterClass(*c);
-  RLReport::RegisterControlClasses();
-  RLReport::RegisterPreparationClasses();
-}
 
 TRLCustomReport *FirstReport(TComponent &root) {
   for (int i = 0; i < root.ComponentCount(); ++i)
@@ -57,7 +42,8 @@ int main(int argc, char **argv) {
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    RegisterClasses();
+    DataClasses::RegisterClasses();
+    RLReport::RegisterClasses();
     // The writers are live before the definition is read, as in the server.
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
     TOwned<TComponent> root{new TComponent(nullptr)};

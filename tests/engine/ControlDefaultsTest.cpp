@@ -139,7 +139,7 @@ std::vector<TClassCase> Cases() {
 
 class ControlDefaults : public ::testing::Test {
 protected:
-  void SetUp() override { RLReport::RegisterControlClasses(); }
+  void SetUp() override { RLReport::RegisterClasses(); }
   TOwned<TControlTestForm> form{new TControlTestForm(nullptr)};
 };
 

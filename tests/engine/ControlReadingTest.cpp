@@ -18,8 +18,7 @@ namespace {
 class ControlReading : public ::testing::Test {
 protected:
   void SetUp() override {
-    RLReport::RegisterControlClasses();
-    RLReport::RegisterPreparationClasses();
+    RLReport::RegisterClasses();
     Classes::RegisterClass(TControlTestForm::StaticClass());
     Classes::RegisterClass(TTestPager::StaticClass());
     ComponentReader::RegisterInertClass("TChartStandIn");

@@ -324,9 +324,8 @@ TEST(DataImage, EachRecordPrintsItsOwnPicture) {
     sizes.push_back(std::to_string(image->Width()) + "x" + std::to_string(image->Height()));
   });
   // The fourth record holds bytes that are no picture: the preparation fails.
-  testing::internal::CaptureStderr();
   EXPECT_FALSE(h.report->Prepare());
-  std::string err = testing::internal::GetCapturedStderr();
+  const std::string &err = h.report->PrepareErrorText;
   EXPECT_NE(err.find("EInvalidGraphic"), std::string::npos) << err;
   ASSERT_GE(sizes.size(), 3u);
   EXPECT_EQ(sizes[1], "30x20");

@@ -238,8 +238,7 @@ public:
 };
 
 TEST(PagerAllowedBands, ReadingADefinitionCreatesNoBands) {
-  RLReport::RegisterControlClasses();
-  RLReport::RegisterPreparationClasses();
+  RLReport::RegisterClasses();
   std::string text = "object Form1: TControlTestForm\n"
                      "  object Report: TRLReport\n"
                      "    AllowedBands = [btHeader, btFooter]\n"

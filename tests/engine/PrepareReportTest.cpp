@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "pagemodel/RLConsts.h"
+#include "platform/data/DataClasses.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
@@ -153,14 +154,12 @@ TEST(ReportChainSave, AnErrorInAChainedReportIsTheMastersFailure) {
   h.report->SetNextReport(second);
   std::string file = TempName("chainfail.rpf");
   unlink(file.c_str());
-  testing::internal::CaptureStderr();
   try {
     second->SaveToFile(file);
     ADD_FAILURE() << "no error";
   } catch (const ERLPrepareError &e) {
     EXPECT_EQ(e.Message, "Report1: Error while preparing report\rEConvertError(broken)");
   }
-  testing::internal::GetCapturedStderr();
   EXPECT_FALSE(FileExists(file));
   EXPECT_EQ(h.report->ReportState, rsAbout);
   EXPECT_EQ(second->ReportState, rsAbout);
@@ -240,16 +239,15 @@ TEST_P(ReportFailure, SavingRaisesTheErrorTextAndWritesNothing) {
   } catch (const ERLPrepareError &e) {
     EXPECT_EQ(e.Message, c.ErrorText);
   }
-  // The error text goes to standard error, as no one is there to see a message box.
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.ErrorText) + "\n");
+  // The caller reports the error text; the library writes nothing itself.
+  EXPECT_EQ(h.report->PrepareErrorText, c.ErrorText);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(FileExists(file));
   EXPECT_EQ(h.report->ReportState, rsAbout);
   TMemoryStream stream;
-  testing::internal::CaptureStderr();
   EXPECT_THROW(h.report->SaveToStream(stream), ERLPrepareError);
   EXPECT_EQ(stream.Size(), 0);
   EXPECT_FALSE(h.report->Prepare());
-  testing::internal::GetCapturedStderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ReportFailure, ::testing::ValuesIn(FailureCases),
@@ -307,11 +305,9 @@ TEST(ReportGeometry, PageSizeMarginsAndLandscape) {
 }
 
 TEST(ReportDefinition, TextFormReadAndPrepared) {
-  RLReport::RegisterControlClasses();
-  RLReport::RegisterPreparationClasses();
-  for (const TClassInfo *c : {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(),
-                              &TDataSource::StaticClass(), &TControlTestForm::StaticClass()})
-    Classes::RegisterClass(*c);
+  RLReport::RegisterClasses();
+  DataClasses::RegisterClasses();
+  Classes::RegisterClass(TControlTestForm::StaticClass());
   std::string db = TempName("definition.db");
   std::string text = "object Form1: TControlTestForm\n"
                      "  object Conn: TZConnection\n"

@@ -3,7 +3,7 @@
 // into pages with the title, column header, groups and page footers.
 #include <filesystem>
 
-#include "engine/RLParser.h"
+#include "platform/data/DataClasses.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
@@ -15,11 +15,8 @@ namespace {
 using TestTools::ReadFile;
 
 TEST(PrepareSample, TheSampleReportPreparesOverTheSampleDatabase) {
-  RLReport::RegisterControlClasses();
-  RLReport::RegisterPreparationClasses();
-  for (const TClassInfo *c : {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(),
-                              &TDataSource::StaticClass(), &TRLExpressionParser::StaticClass()})
-    Classes::RegisterClass(*c);
+  RLReport::RegisterClasses();
+  DataClasses::RegisterClasses();
   std::string source = std::string(VLX_SOURCE_DIR) + "/samples/";
   // The definition names its database relative to where it runs.
   TestTools::TTempFolder dir("vlx_sample");

@@ -304,7 +304,6 @@ TEST_P(ReportPrintStop, PrintsNothing) {
   TRecordingPrintFilter *filter = Filter();
   report->SetDefaultFilter(filter);
   c.Break(*report);
-  testing::internal::CaptureStderr();
   if (*c.ErrorText) {
     try {
       report->Print();
@@ -315,7 +314,6 @@ TEST_P(ReportPrintStop, PrintsNothing) {
   } else {
     EXPECT_NO_THROW(report->Print());
   }
-  testing::internal::GetCapturedStderr();
   EXPECT_EQ(filter->Log, "");
 }
 

@@ -5,22 +5,13 @@
 #include <unistd.h>
 
 #include "platform/data/DBClient.h"
+#include "platform/data/DataClasses.h"
 #include "platform/data/ZDataset.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
 
 namespace {
-
-void RegisterDataClasses() {
-  for (const TClassInfo *c :
-       {&TZConnection::StaticClass(), &TZReadOnlyQuery::StaticClass(), &TZQuery::StaticClass(),
-        &TZTable::StaticClass(), &TZStoredProc::StaticClass(), &TZUpdateSQL::StaticClass(),
-        &TDataSource::StaticClass(), &TClientDataSet::StaticClass(), &TIntegerField::StaticClass(),
-        &TStringField::StaticClass(), &TFloatField::StaticClass(), &TBCDField::StaticClass(),
-        &TDateField::StaticClass(), &TMemoField::StaticClass()})
-    Classes::RegisterClass(*c);
-}
 
 void Read(const std::string &text, TComponent *root) {
   std::string bytes = FormData::WriteResource(FormText::Parse(text));
@@ -29,7 +20,7 @@ void Read(const std::string &text, TComponent *root) {
 }
 
 TEST(DataStreaming, DefinitionOpensItsDatasetsWhenLoaded) {
-  RegisterDataClasses();
+  DataClasses::RegisterClasses();
   std::string file = testing::TempDir() + "vlx_stream_" + std::to_string(getpid()) + ".db";
   std::remove(file.c_str());
   {
@@ -116,7 +107,7 @@ TEST(DataStreaming, DefinitionOpensItsDatasetsWhenLoaded) {
 }
 
 TEST(DataStreaming, ReferenceToAnotherModulesConnection) {
-  RegisterDataClasses();
+  DataClasses::RegisterClasses();
   TOwned<TComponent> dados(new TComponent(nullptr));
   dados->SetName("FormDados");
   auto *vconn = new TZConnection(dados.get());

@@ -1,0 +1,182 @@
+// The class library's visual controls that report controls and inert
+// controls build on: parent and children apart from ownership, bounds,
+// alignment and anchors, visibility, colour and font with their parent flags.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Classes.h"
+#include "platform/graphics/Graphics.h"
+
+// The alignment and anchors of the platform's controls, as definitions store
+// them for controls that are not report controls.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind>;
+
+namespace Controls {
+
+// The value names of TAlign and TAnchorKind as definitions store them.
+const TEnumInfo &AlignInfo();
+const TEnumInfo &AnchorKindInfo();
+
+} // namespace Controls
+
+// A control's font as definitions stream it ("Font.Name", "Font.Height", ...);
+// every change is reported to the control that owns it.
+class TControlFont : public TPersistent {
+  VLX_CLASS(TControlFont, TPersistent)
+public:
+  TFont Font;
+  std::function<void()> OnChange;
+
+  int Charset() const { return Font.Charset(); }
+  void SetCharset(int value);
+  int Color() const { return Font.Color(); }
+  void SetColor(int value);
+  int Height() const { return Font.Height(); }
+  void SetHeight(int value);
+  std::string Name() const { return Font.Name(); }
+  void SetName(const std::string &value);
+  int Pitch() const { return Font.Pitch(); }
+  void SetPitch(int value);
+  int Size() const { return Font.Size(); }
+  void SetSize(int value);
+  int Style() const { return Font.Style(); }
+  void SetStyle(int value);
+  // Copies every attribute and reports one change.
+  void AssignFont(const TFont &font);
+  bool SameAs(const TFont &font) const;
+
+private:
+  void Changed() {
+    if (OnChange)
+      OnChange();
+  }
+};
+
+// A snapshot of a control's children, taken before a walk so that the walk
+// may change the tree. Most controls have a handful of children, held here
+// without allocating.
+class TChildList {
+public:
+  void push_back(TComponent *child) {
+    if (heap_.empty() && size_ < inline_.size()) {
+      inline_[size_++] = child;
+      return;
+    }
+    if (heap_.empty())
+      heap_.assign(inline_.begin(), inline_.begin() + size_);
+    heap_.push_back(child);
+    ++size_;
+  }
+  TComponent *const *begin() const { return heap_.empty() ? inline_.data() : heap_.data(); }
+  TComponent *const *end() const { return begin() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TComponent *front() const { return *begin(); }
+  TComponent *operator[](size_t i) const { return begin()[i]; }
+
+private:
+  std::array<TComponent *, 8> inline_{};
+  std::vector<TComponent *> heap_;
+  size_t size_ = 0;
+};
+
+// The platform's control: a component with a parent in a tree apart from
+// ownership, bounds, visibility, colour and font with their parent flags.
+// Parents may also be frames or other controls read as inert components.
+class TCustomControl : public TComponent {
+  VLX_CLASS(TCustomControl, TComponent)
+public:
+  explicit TCustomControl(TComponent *owner);
+  ~TCustomControl() override;
+
+  TComponent *Parent() const { return parent_.Get(); }
+  // The parent when it is a platform control of this tree.
+  TCustomControl *ParentControl() const;
+  virtual void SetParent(TComponent *parent);
+  // The direct children (report controls and inert controls), in creation order.
+  std::vector<TComponent *> Controls() const;
+  TChildList ChildList() const;
+  int ControlCount() const { return static_cast<int>(ChildList().size()); }
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int value) { SetBounds(value, top_, width_, height_); }
+  void SetTop(int value) { SetBounds(left_, value, width_, height_); }
+  void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
+  void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  void SetBoundsRect(const TRect &r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+  // Every change of bounds ends here.
+  virtual void SetBounds(int left, int top, int width, int height);
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool value);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool value) { enabled_ = value; }
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor value);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool value);
+  TControlFont &FontObject() { return font_; }
+  const TFont &Font() const { return font_.Font; }
+  void SetFont(const TFont &font) { font_.AssignFont(font); }
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool value);
+
+  // Designer properties kept as the definition gives them.
+  int Cursor = 0;
+  std::string Hint;
+  int HelpType = 0;
+  std::string HelpKeyword;
+  int HelpContext = 0;
+  bool AlignWithMargins = false;
+
+  // A repaint request; there is no window to paint here, so it is only counted.
+  void Invalidate() { ++InvalidateCount; }
+  int InvalidateCount = 0;
+
+  void Loaded() override;
+  void SetParentComponent(TComponent *parent) override { SetParent(parent); }
+  TComponent *GetParentComponent() const override { return Parent(); }
+  bool HasParent() const override { return true; }
+  void Notification(TComponent *component, TOperation operation) override;
+
+  bool IsLoading() const { return ComponentState.Contains(csLoading); }
+  bool IsDesigning() const { return ComponentState.Contains(csDesigning); }
+
+protected:
+  // The platform stores the bounds; callers go through SetBounds.
+  void StoreBounds(int left, int top, int width, int height);
+  virtual void ColorChanged() {}
+  virtual void FontChanged() {}
+  // Children take the new colour or font when they follow their parent.
+  void NotifyChildrenColor();
+  void NotifyChildrenFont();
+
+private:
+  void AddChild(TComponent *child);
+  void RemoveChild(TComponent *child);
+  void FontEdited();
+
+  TComponentRef<TComponent> parent_;
+  std::vector<std::unique_ptr<TComponentRef<TComponent>>> children_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TColor color_ = clWindow;
+  bool parentColor_ = true;
+  TControlFont font_;
+  bool parentFont_ = true;
+  bool takingParentFont_ = false;
+  bool takingParentColor_ = false;
+};
