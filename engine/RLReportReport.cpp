@@ -24,6 +24,11 @@ int DeviceToPagePixels(int pixels, int pixelsPerInch) {
                            pixelsPerInch);
 }
 
+TRLMetaOrientation MetaOrientationOf(TRLPageOrientation orientation) {
+  return orientation == poLandscape ? RLMetaFile::MetaOrientationLandscape
+                                    : RLMetaFile::MetaOrientationPortrait;
+}
+
 const std::string &Texts(std::string TRLLocaleStrings::*member) {
   return RLConsts::ActiveLocaleStrings.*member;
 }
@@ -225,7 +230,7 @@ TRLGraphicSurface *TRLCustomReport::FindParentSurface() const {
     pageSurface_ = std::make_unique<TRLGraphicSurface>();
     pageSurface_->Width = Width();
     pageSurface_->Height = Height();
-    pageSurface_->SetOrientation(pageSetup_->Orientation() == poLandscape ? 2 : 1);
+    pageSurface_->SetOrientation(MetaOrientationOf(pageSetup_->Orientation()));
     pageSurface_->SetPaperWidth(pageSetup_->PaperWidth());
     pageSurface_->SetPaperHeight(pageSetup_->PaperHeight());
     pageSurface_->Open();
@@ -320,7 +325,7 @@ void TRLCustomReport::WriteStorageInfo() {
       job.replace(at, 2, text);
   }
   pages_->SetJobTitle(job);
-  pages_->SetOrientation(pageSetup_->Orientation() == poLandscape ? 2 : 1);
+  pages_->SetOrientation(MetaOrientationOf(pageSetup_->Orientation()));
   pages_->SetPaperWidth(pageSetup_->PaperWidth());
   pages_->SetPaperHeight(pageSetup_->PaperHeight());
 }
@@ -481,7 +486,7 @@ void TRLCustomReport::PerformPrint() {
   FromPage = 1;
   ToPage = INT_MAX;
   PageSelection.clear();
-  printer.PageParity = 2;
+  printer.PageParity = TRLPrinterWrapper::ParityAll;
   printer.SetCopies(1);
   if (PrintDialog && !ShowPrintDialog()) {
     Canceled = true;
@@ -496,8 +501,10 @@ void TRLCustomReport::PerformPrint() {
   TRLCustomFilter *filter = RLFilters::PrintFilter();
   if (filter)
     filter->ShowProgress = ShowProgress;
-  // The printer's parity (0 odd, 1 even, 2 all) as the filters take it (1, 2, 0).
-  int oddEven = printer.PageParity == 0 ? 1 : printer.PageParity == 1 ? 2 : 0;
+  // The printer's parity as the filters take it.
+  int oddEven = printer.PageParity == TRLPrinterWrapper::ParityOdd    ? TRLCustomFilter::OddPages
+                : printer.PageParity == TRLPrinterWrapper::ParityEven ? TRLCustomFilter::EvenPages
+                                                                      : TRLCustomFilter::AllPages;
   RLFilters::FilterPages(pages, filter, FromPage, ToPage, PageSelection, oddEven);
 }
 
@@ -507,7 +514,8 @@ void TRLCustomReport::TakeLoadedSettings() {
   SetTitle(pages_->Title());
   SetJobTitle(pages_->JobTitle());
   pageSetup_->SetPaperSize(RLTypes::PaperSizeBySize(pages_->PaperWidth(), pages_->PaperHeight()));
-  pageSetup_->SetOrientation(pages_->Orientation() == 2 ? poLandscape : poPortrait);
+  pageSetup_->SetOrientation(
+      pages_->Orientation() == RLMetaFile::MetaOrientationLandscape ? poLandscape : poPortrait);
   pageSetup_->SetPaperWidth(pages_->PaperWidth());
   pageSetup_->SetPaperHeight(pages_->PaperHeight());
   ReportState = rsReady;

@@ -47,8 +47,9 @@ public:
   std::string PrinterDisplayName(int index);
   int Copies();
   void SetCopies(int value);
-  // 0 odd pages only, 1 even pages only, 2 all pages.
-  uint8_t PageParity = 2;
+  // Which pages of a range print.
+  static constexpr uint8_t ParityOdd = 0, ParityEven = 1, ParityAll = 2;
+  uint8_t PageParity = ParityAll;
   void Refresh();
   void SetPaperSize(double width, double height, bool landscape, bool forceEmulation);
   // Never raises: without a usable printer the fixed 300 dpi Letter metrics.

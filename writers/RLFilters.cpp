@@ -121,7 +121,7 @@ void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int l
       for (int64_t pageNo = firstPage; pageNo <= lastPage; ++pageNo) {
         if ((!selection.empty() &&
              !RLFilters::PageInSelection(static_cast<int>(pageNo), selection)) ||
-            (oddEven == 1 && pageNo % 2 == 0) || (oddEven == 2 && pageNo % 2 != 0))
+            (oddEven == OddPages && pageNo % 2 == 0) || (oddEven == EvenPages && pageNo % 2 != 0))
           continue;
         // The page is fetched before the break, so that a break always has a page after it.
         if (pageNo < 1 || pageNo > pageCount)

@@ -64,9 +64,11 @@ public:
   void NewPage();
   void DrawPage(TRLGraphicSurface *page);
 
+  // Which pages FilterPages writes of those it is given.
+  static constexpr int AllPages = 0, OddPages = 1, EvenPages = 2;
   // Writes the pages FirstPage to LastPage (-1: to the last) of the storage,
-  // those of Selection when it is not empty, odd ones only for OddEven 1 and
-  // even ones for 2, as many times as the printer's copies when asked to.
+  // those of Selection when it is not empty, odd ones only for OddPages and
+  // even ones for EvenPages, as many times as the printer's copies when asked to.
   void FilterPages(TRLGraphicStorage *pages, int firstPage, int lastPage,
                    const std::string &selection, int oddEven);
   void CancelFiltering() { Canceled = true; }

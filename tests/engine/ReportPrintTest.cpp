@@ -51,7 +51,7 @@ protected:
   void TearDown() override {
     RLFilters::SelectedFilter = nullptr;
     RLFilters::RegisterPrintFallback(nullptr);
-    RLPrinters::RLPrinter().PageParity = 2;
+    RLPrinters::RLPrinter().PageParity = TRLPrinterWrapper::ParityAll;
     RLPrinters::RLPrinter().SetCopies(1);
   }
 
