@@ -29,7 +29,7 @@ private:
   std::string saved_;
 };
 
-// A page file of the given version saved from a prepared report of rows pages.
+// A page file of the given version saved from a prepared report of rows records.
 std::string SavePageFile(const TTempFolder &folder, int version, int rows = 12) {
   TPrepareHost h;
   TDataSource *src = h.Rows(rows);
