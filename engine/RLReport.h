@@ -14,6 +14,7 @@
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLPrinters.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Variant.h"
@@ -1096,6 +1097,15 @@ int ScreenToParentX(const TComponent *control, int x);
 int ScreenToParentY(const TComponent *control, int y);
 TPoint ScreenToParentPos(const TComponent *control, TPoint p);
 TRLCustomReport *AsReport(TObject *object);
+
+// Opens a page file that a report saved: raises Exception ("File not found" and
+// the quoted name) when there is no such file, else loads it into a report of
+// its own, which is freed again. There is no preview window to show it in.
+void LoadReportFromFile(const std::string &fileName);
+// The file-open dialog for page files that LoadReportDialog runs.
+TOwned<TOpenDialog> NewLoadReportDialog();
+// Asks for a page file and opens it; cancelled at once, as nobody can answer.
+void LoadReportDialog();
 
 // The tree as one view over report controls and inert ones.
 TComponent *ParentOf(const TComponent *control);
