@@ -161,6 +161,12 @@ int TRLHTMLFilter::FontClass(const TRLMetaFont &font) {
   return at->second;
 }
 
+std::string TRLHTMLFilter::PictureName(int n, const std::string &ext) const {
+  std::string page = PageFileName(pageIndex_);
+  return page.substr(0, page.size() - ExtractFileExt(page).size()) + "-img" + std::to_string(n) +
+         "." + ext;
+}
+
 bool TRLHTMLFilter::SaveGraphic(TGraphic *graphic, std::string &name) {
   std::string ext;
   if (dynamic_cast<TBitmap *>(graphic))
@@ -168,9 +174,8 @@ bool TRLHTMLFilter::SaveGraphic(TGraphic *graphic, std::string &name) {
   else if (dynamic_cast<TIcon *>(graphic))
     ext = "ico";
   ++imageCount_;
-  std::string page = PageFileName(pageIndex_);
-  name = page.substr(0, page.size() - ExtractFileExt(page).size()) + "-img" +
-         std::to_string(imageCount_) + "." + ext;
+  name = PictureName(imageCount_, ext);
+  savedPictures_.push_back(0);
   if (OnSaveGraphic) {
     bool saved = true;
     OnSaveGraphic(this, graphic, name, saved);
@@ -178,10 +183,10 @@ bool TRLHTMLFilter::SaveGraphic(TGraphic *graphic, std::string &name) {
   }
   if (ext.empty())
     return false;
-  // Listed once it is ours, so a failed run takes a half-written picture with
+  // Marked once it is ours, so a failed run takes a half-written picture with
   // it and never a file that another writer holds.
   TFileStream file(name, fmCreate);
-  writtenFiles_.push_back(name);
+  savedPictures_.back() = ext[0];
   graphic->SaveToStream(file);
   file.Close();
   return true;
@@ -194,6 +199,7 @@ void TRLHTMLFilter::InternalBeginDoc() {
   pageCount_ = pageIndex_ = imageCount_ = 0;
   failed_ = false;
   writtenFiles_.clear();
+  savedPictures_.clear();
   if (work_)
     DropWorkFile();
   // Reserved and kept open, so nothing can take the name before it is written.
@@ -483,4 +489,10 @@ void TRLHTMLFilter::RemoveWrittenFiles() {
   for (const std::string &name : writtenFiles_)
     DeleteFile(name);
   writtenFiles_.clear();
+  // Pictures are named while pages are drawn, when the page index is 0.
+  pageIndex_ = 0;
+  for (size_t i = 0; i < savedPictures_.size(); ++i)
+    if (savedPictures_[i])
+      DeleteFile(PictureName(static_cast<int>(i) + 1, savedPictures_[i] == 'b' ? "bmp" : "ico"));
+  savedPictures_.clear();
 }

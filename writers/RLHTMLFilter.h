@@ -93,6 +93,8 @@ private:
   void DropWorkFile();
   // Removes the HTML and picture files of the run.
   void RemoveWrittenFiles();
+  // Picture N of the document, of the file type ext.
+  std::string PictureName(int n, const std::string &ext) const;
 
   std::unique_ptr<TRLHTMLTextFile> work_;
   std::string workFileName_;
@@ -100,7 +102,10 @@ private:
   int pageCount_ = 0, pageIndex_ = 0, imageCount_ = 0;
   TRLMetaRect clip_;
   bool failed_ = false;
+  // The HTML files of the run, and for each picture of the run the first
+  // letter of the type of the file the writer saved itself (0 for none).
   std::vector<std::string> writtenFiles_;
+  std::vector<char> savedPictures_;
   // Keys as written, and their lower-case form to their index.
   std::vector<std::string> fontClasses_;
   std::unordered_map<std::string, int> fontClassIndex_;
