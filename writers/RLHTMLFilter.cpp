@@ -5,6 +5,8 @@
 #include "writers/RLHTMLFilter.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaVCL.h"
@@ -19,7 +21,7 @@ namespace {
 const char *const CRLF = "\r\n";
 const char *const PageBegin = "<HTMLFilter.Page>";
 const char *const PageEnd = "</HTMLFilter.Page>";
-constexpr size_t FlushSize = 1 << 16;
+constexpr size_t FlushSize = 1 << 18;
 
 // The named entities of 160 to 255, in code order.
 const char *const Latin1Entities[96] = {
@@ -35,26 +37,42 @@ const char *const Latin1Entities[96] = {
     "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
     "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
-std::string Px(int32_t v) { return std::to_string(v) + "px"; }
+// Numbers and texts go straight into the output: a page holds many thousand
+// elements, and temporary strings for each of their parts would cost more
+// than the writing.
+void AppendInt(std::string &out, int64_t v) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  out.append(digits, end);
+}
+
+void AppendPx(std::string &out, int64_t v) {
+  AppendInt(out, v);
+  out += "px";
+}
 
 // left, top, width and height of a rectangle, as the templates open.
-std::string BoxStyle(const TRLMetaRect &r) {
-  return "position:absolute;left:" + Px(r.Left) + ";top:" + Px(r.Top) +
-         ";width:" + Px(r.Right - r.Left) + ";height:" + Px(r.Bottom - r.Top) + ";";
+void AppendBox(std::string &out, const TRLMetaRect &r) {
+  out += "position:absolute;left:";
+  AppendPx(out, r.Left);
+  out += ";top:";
+  AppendPx(out, r.Top);
+  out += ";width:";
+  AppendPx(out, int64_t{r.Right} - r.Left);
+  out += ";height:";
+  AppendPx(out, int64_t{r.Bottom} - r.Top);
+  out += ';';
 }
 
-} // namespace
-
-// ---------------------------------------------------------------- unit routines
-
-const TEnumInfo &RLHTMLFilter::DocumentStyleInfo() {
-  static const TEnumInfo info("TRLHTMLDocumentStyle", {"dsCSS2", "dsOldStyle"});
-  return info;
+void AppendHex(std::string &out, const TRLMetaColor &c) {
+  static const char digits[] = "0123456789ABCDEF";
+  for (uint8_t b : {c.Red, c.Green, c.Blue}) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
 }
 
-std::string RLHTMLFilter::Escape(const std::string &text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendEscaped(std::string &out, const std::string &text) {
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if (c == '&')
@@ -70,20 +88,57 @@ std::string RLHTMLFilter::Escape(const std::string &text) {
     } else
       out += ch;
   }
+}
+
+void AppendClipText(std::string &out, const TRLMetaRect &rect, const TRLMetaRect &clip, int32_t x,
+                    int32_t y) {
+  TRLMetaRect a{std::max(rect.Left, clip.Left), std::max(rect.Top, clip.Top),
+                std::min(rect.Right, clip.Right), std::min(rect.Bottom, clip.Bottom)};
+  if (a == rect)
+    return;
+  // Nothing of the object is inside: it stays in the document and shows nothing.
+  if (a.Left >= a.Right || a.Top >= a.Bottom) {
+    out += "clip:rect(0px 0px 0px 0px)";
+    return;
+  }
+  out += "clip:rect(";
+  AppendPx(out, int64_t{a.Top} - y);
+  out += ' ';
+  AppendPx(out, int64_t{a.Right} - x);
+  out += ' ';
+  AppendPx(out, int64_t{a.Bottom} - y);
+  out += ' ';
+  AppendPx(out, int64_t{a.Left} - x);
+  out += ')';
+}
+
+std::string Px(int32_t v) {
+  std::string s;
+  AppendPx(s, v);
+  return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- unit routines
+
+const TEnumInfo &RLHTMLFilter::DocumentStyleInfo() {
+  static const TEnumInfo info("TRLHTMLDocumentStyle", {"dsCSS2", "dsOldStyle"});
+  return info;
+}
+
+std::string RLHTMLFilter::Escape(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
   return out;
 }
 
 std::string RLHTMLFilter::ClipText(const TRLMetaRect &rect, const TRLMetaRect &clip, int32_t x,
                                    int32_t y) {
-  TRLMetaRect a{std::max(rect.Left, clip.Left), std::max(rect.Top, clip.Top),
-                std::min(rect.Right, clip.Right), std::min(rect.Bottom, clip.Bottom)};
-  if (a == rect)
-    return "";
-  // Nothing of the object is inside: it stays in the document and shows nothing.
-  if (a.Left >= a.Right || a.Top >= a.Bottom)
-    return "clip:rect(0px 0px 0px 0px)";
-  return "clip:rect(" + Px(a.Top - y) + " " + Px(a.Right - x) + " " + Px(a.Bottom - y) + " " +
-         Px(a.Left - x) + ")";
+  std::string out;
+  AppendClipText(out, rect, clip, x, y);
+  return out;
 }
 
 std::string RLHTMLFilter::HexColor(const TRLMetaColor &color) {
@@ -99,6 +154,10 @@ TRLHTMLTextFile::~TRLHTMLTextFile() = default;
 
 void TRLHTMLTextFile::WriteLn(const std::string &text) {
   buffer_ += text;
+  EndLine();
+}
+
+void TRLHTMLTextFile::EndLine() {
   buffer_ += CRLF;
   if (buffer_.size() >= FlushSize)
     Flush();
@@ -152,12 +211,19 @@ std::string TRLHTMLFilter::PageFileName(int n) const {
 }
 
 int TRLHTMLFilter::FontClass(const TRLMetaFont &font) {
-  std::string key =
-      font.Name() + "|" + std::to_string(font.Size) + "|" + RLHTMLFilter::HexColor(font.Color);
+  std::string key = font.Name();
+  key += '|';
+  AppendInt(key, font.Size);
+  key += '|';
+  AppendHex(key, font.Color);
+  // Texts in a row mostly share their font.
+  if (lastClass_ >= 0 && key == fontClasses_[lastClass_])
+    return lastClass_;
   auto [at, added] =
       fontClassIndex_.try_emplace(AnsiLowerCase(key), static_cast<int>(fontClasses_.size()));
   if (added)
     fontClasses_.push_back(std::move(key));
+  lastClass_ = at->second;
   return at->second;
 }
 
@@ -251,11 +317,16 @@ void TRLHTMLFilter::InternalDrawPage(TRLGraphicSurface *page) {
 
 void TRLHTMLFilter::WriteObject(TRLGraphicObject &object) {
   const TRLMetaRect &r = object.BoundsRect;
-  std::string clip = RLHTMLFilter::ClipText(r, clip_, r.Left, r.Top);
+  std::string &out = work_->Buffer();
   // Lines, rectangles and pixels are rules in the colour that stands for them.
   auto rule = [&](const TRLMetaRect &box, const TRLMetaColor &color) {
-    work_->WriteLn("<hr style=\"" + BoxStyle(box) + clip + ";color:#" +
-                   RLHTMLFilter::HexColor(color) + ";\">");
+    out += "<hr style=\"";
+    AppendBox(out, box);
+    AppendClipText(out, r, clip_, r.Left, r.Top);
+    out += ";color:#";
+    AppendHex(out, color);
+    out += ";\">";
+    work_->EndLine();
   };
   switch (object.Kind()) {
   case TRLPixelObject::KindCode:
@@ -267,9 +338,15 @@ void TRLHTMLFilter::WriteObject(TRLGraphicObject &object) {
     break;
   case TRLFillRectObject::KindCode: {
     const TRLMetaBrush &brush = static_cast<TRLFillRectObject &>(object).Brush;
-    if (brush.Style != RLMetaFile::MetaBrushStyleClear)
-      work_->WriteLn("<div style=\"" + BoxStyle(r) + clip + ";background-color:#" +
-                     RLHTMLFilter::HexColor(brush.Color) + "\"></div>");
+    if (brush.Style == RLMetaFile::MetaBrushStyleClear)
+      break;
+    out += "<div style=\"";
+    AppendBox(out, r);
+    AppendClipText(out, r, clip_, r.Left, r.Top);
+    out += ";background-color:#";
+    AppendHex(out, brush.Color);
+    out += "\"></div>";
+    work_->EndLine();
     break;
   }
   case TRLTextObject::KindCode: WriteText(static_cast<TRLTextObject &>(object)); break;
@@ -285,10 +362,15 @@ void TRLHTMLFilter::WriteText(const TRLTextObject &text) {
   const TRLMetaRect &r = text.BoundsRect;
   const TRLMetaFont &font = text.Font;
   std::string shown = text.DisplayText();
-  std::string line;
-  if (text.Brush.Style != MetaBrushStyleClear)
-    line = "<div style=\"" + BoxStyle(r) + RLHTMLFilter::ClipText(r, clip_, r.Left, r.Top) +
-           ";background-color:#" + RLHTMLFilter::HexColor(text.Brush.Color) + ";\"></div>";
+  std::string &out = work_->Buffer();
+  if (text.Brush.Style != MetaBrushStyleClear) {
+    out += "<div style=\"";
+    AppendBox(out, r);
+    AppendClipText(out, r, clip_, r.Left, r.Top);
+    out += ";background-color:#";
+    AppendHex(out, text.Brush.Color);
+    out += ";\"></div>";
+  }
   int32_t x = text.Origin.X, y = text.Origin.Y;
   TRLMetaRect clipped = r;
   if (text.TextFlags & MetaTextFlagAutoSize)
@@ -300,10 +382,16 @@ void TRLHTMLFilter::WriteText(const TRLTextObject &text) {
     int tw = canvas.TextWidth(shown);
     x = text.Alignment == MetaTextAlignmentRight ? r.Right - tw : (r.Left + r.Right - tw) / 2;
   }
+  out += "<div style=\"position:absolute;left:";
+  AppendPx(out, x);
+  out += ";top:";
+  AppendPx(out, y);
+  out += ';';
   // The browser measures a clip from the corner of the box it is on.
-  line += "<div style=\"position:absolute;left:" + Px(x) + ";top:" + Px(y) + ";" +
-          RLHTMLFilter::ClipText(clipped, clip_, x, y) + "\">";
-  line += "<font class=\"f" + std::to_string(FontClass(font)) + "\">";
+  AppendClipText(out, clipped, clip_, x, y);
+  out += "\"><font class=\"f";
+  AppendInt(out, FontClass(font));
+  out += "\">";
   static const struct {
     TRLMetaFontStyles Style;
     const char *Open, *Close;
@@ -313,13 +401,13 @@ void TRLHTMLFilter::WriteText(const TRLTextObject &text) {
                 {MetaFontStyleStrikeOut, "<strike>", "</strike>"}};
   for (const auto &s : styles)
     if (font.Style & s.Style)
-      line += s.Open;
-  line += RLHTMLFilter::Escape(shown);
+      out += s.Open;
+  AppendEscaped(out, shown);
   for (int i = 3; i >= 0; --i)
     if (font.Style & styles[i].Style)
-      line += styles[i].Close;
-  line += "</font></div>";
-  work_->WriteLn(line);
+      out += styles[i].Close;
+  out += "</font></div>";
+  work_->EndLine();
 }
 
 void TRLHTMLFilter::WriteImage(const TRLImageObject &image) {
@@ -330,10 +418,18 @@ void TRLHTMLFilter::WriteImage(const TRLImageObject &image) {
   if (!SaveGraphic(graphic.get(), name))
     return;
   const TRLMetaRect &r = image.BoundsRect;
-  std::string wd = std::to_string(r.Right - r.Left), ht = std::to_string(r.Bottom - r.Top);
-  work_->WriteLn("<div style=\"" + BoxStyle(r) + RLHTMLFilter::ClipText(r, clip_, r.Left, r.Top) +
-                 "\"><img src=\"" + ExtractFileName(name) + "\" width=" + wd + " height=" + ht +
-                 "></div>");
+  std::string &out = work_->Buffer();
+  out += "<div style=\"";
+  AppendBox(out, r);
+  AppendClipText(out, r, clip_, r.Left, r.Top);
+  out += "\"><img src=\"";
+  out += ExtractFileName(name);
+  out += "\" width=";
+  AppendInt(out, int64_t{r.Right} - r.Left);
+  out += " height=";
+  AppendInt(out, int64_t{r.Bottom} - r.Top);
+  out += "></div>";
+  work_->EndLine();
 }
 
 void TRLHTMLFilter::WriteHead(TRLHTMLTextFile &out) const {
@@ -429,25 +525,49 @@ void TRLHTMLFilter::ConvertWorkFile() {
         }
       }
       ++pageIndex_;
-    } else if (out)
-      out->WriteLn(std::string(line));
+    } else if (out) {
+      out->Buffer().append(line);
+      out->EndLine();
+    }
   };
   try {
+    // Lines that already end in CR LF and are no markers are copied in runs,
+    // straight from what was read.
     std::string pending;
-    std::vector<char> chunk(FlushSize);
-    int64_t n;
-    while ((n = in.Read(chunk.data(), static_cast<int64_t>(chunk.size()))) > 0) {
-      pending.append(chunk.data(), static_cast<size_t>(n));
-      size_t start = 0, lf;
-      while ((lf = pending.find('\n', start)) != std::string::npos) {
-        size_t end = lf > start && pending[lf - 1] == '\r' ? lf - 1 : lf;
-        handle(std::string_view(pending).substr(start, end - start));
-        start = lf + 1;
+    size_t kept = 0;
+    for (;;) {
+      pending.resize(kept + FlushSize);
+      int64_t n = in.Read(pending.data() + kept, static_cast<int64_t>(FlushSize));
+      if (n <= 0)
+        break;
+      size_t size = kept + static_cast<size_t>(n), start = 0, run = 0;
+      const char *data = pending.data();
+      auto copyRun = [&](size_t upTo) {
+        if (out && upTo > run) {
+          out->Flush();
+          out->Stream().WriteBuffer(data + run, static_cast<int64_t>(upTo - run));
+        }
+      };
+      while (start < size) {
+        auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size - start));
+        if (!lf)
+          break;
+        size_t end = static_cast<size_t>(lf - data);
+        bool crlf = end > start && data[end - 1] == '\r';
+        std::string_view line(data + start, (crlf ? end - 1 : end) - start);
+        if (!crlf || line == PageBegin || line == PageEnd) {
+          copyRun(start);
+          handle(line);
+          run = end + 1;
+        }
+        start = end + 1;
       }
-      pending.erase(0, start);
+      copyRun(start);
+      kept = size - start;
+      std::memmove(pending.data(), data + start, kept);
     }
-    if (!pending.empty())
-      handle(pending);
+    if (kept)
+      handle(std::string_view(pending.data(), kept));
   } catch (...) {
     // Removed while the current file is still locked, so nobody opens it half-written.
     RemoveWrittenFiles();

@@ -44,7 +44,10 @@ public:
   ~TRLHTMLTextFile();
   void Write(const std::string &text) { buffer_ += text; }
   void WriteLn(const std::string &text);
-  void WriteLn() { WriteLn(std::string()); }
+  void WriteLn() { EndLine(); }
+  // What the current line holds so far, to append to; EndLine ends it.
+  std::string &Buffer() { return buffer_; }
+  void EndLine();
   void Flush();
   // Flushes and closes, raising what the system could not write.
   void Close();
@@ -109,4 +112,5 @@ private:
   // Keys as written, and their lower-case form to their index.
   std::vector<std::string> fontClasses_;
   std::unordered_map<std::string, int> fontClassIndex_;
+  int lastClass_ = -1;
 };

@@ -231,6 +231,13 @@ TEST(HtmlFilter, EveryObjectKindBecomesItsLine) {
        },
        "<div style=\"position:absolute;left:96px;top:96px;\"><font class=\"f0\"><b><i><u>"
        "<strike>A&amp;B</strike></u></i></b></font></div>\r\n"},
+      // The line feed inside ends a line of the work file, which is read back as one.
+      {"text holding a line feed",
+       [](TRLGraphicSurface &p) {
+         AddText(p, {96, 96, 400, 112}, "two\nlines");
+       },
+       "<div style=\"position:absolute;left:96px;top:96px;\"><font class=\"f0\">two\r\nlines"
+       "</font></div>\r\n"},
       {"italic text on a white brush",
        [](TRLGraphicSurface &p) {
          TRLTextObject *t = AddText(p, {10, 20, 60, 36}, "x");
