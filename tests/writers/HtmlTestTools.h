@@ -15,11 +15,13 @@ using PdfTestTools::CommandResult;
 using PdfTestTools::Quote;
 using PdfTestTools::RunCommand;
 
-// The browser the set-up script installs; the tests run as root, so without its sandbox.
-inline std::string Browser() {
+// The browser the set-up script installs; the tests run as root, so without
+// its sandbox. A profile of its own lets tests run side by side.
+inline std::string Browser(const fs::path &profile) {
   for (const char *name : {"chromium-headless-shell", "chromium"})
     if (RunCommand(std::string("command -v ") + name).Status == 0)
-      return std::string(name) + " --headless --no-sandbox --disable-gpu";
+      return std::string(name) +
+             " --headless --no-sandbox --disable-gpu --user-data-dir=" + Quote(profile.string());
   ADD_FAILURE() << "no headless Chromium installed (scripts/setup.sh installs it)";
   return "false";
 }
@@ -28,7 +30,9 @@ inline std::string FileUrl(const fs::path &file) { return "file://" + fs::absolu
 
 // The document's DOM as the browser serialises it (UTF-8).
 inline std::string DumpDom(const fs::path &file) {
-  CommandResult r = RunCommand(Browser() + " --dump-dom " + Quote(FileUrl(file)) + " 2>/dev/null");
+  PdfTestTools::TTempFolder profile;
+  CommandResult r =
+      RunCommand(Browser(profile.Path()) + " --dump-dom " + Quote(FileUrl(file)) + " 2>/dev/null");
   EXPECT_EQ(r.Status, 0) << r.Output;
   return r.Output;
 }
@@ -43,9 +47,9 @@ struct Shot {
 inline Shot Screenshot(const fs::path &file, int width, int height) {
   PdfTestTools::TTempFolder dir;
   fs::path png = dir / "shot.png";
-  CommandResult r = RunCommand(
-      Browser() + " --hide-scrollbars --window-size=" + std::to_string(width) + "," +
-      std::to_string(height) + " --screenshot=" + Quote(png.string()) + " " + Quote(FileUrl(file)));
+  CommandResult r = RunCommand(Browser(dir.Make("profile")) + " --hide-scrollbars --window-size=" +
+                               std::to_string(width) + "," + std::to_string(height) +
+                               " --screenshot=" + Quote(png.string()) + " " + Quote(FileUrl(file)));
   EXPECT_EQ(r.Status, 0) << r.Output;
   Shot shot;
   cairo_surface_t *s = cairo_image_surface_create_from_png(png.c_str());
