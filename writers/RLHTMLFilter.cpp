@@ -65,11 +65,8 @@ void AppendBox(std::string &out, const TRLMetaRect &r) {
 }
 
 void AppendHex(std::string &out, const TRLMetaColor &c) {
-  static const char digits[] = "0123456789ABCDEF";
-  for (uint8_t b : {c.Red, c.Green, c.Blue}) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
+  for (uint8_t b : {c.Red, c.Green, c.Blue})
+    out += RLUtils::ByteToHex(b);
 }
 
 void AppendEscaped(std::string &out, const std::string &text) {
@@ -142,8 +139,9 @@ std::string RLHTMLFilter::ClipText(const TRLMetaRect &rect, const TRLMetaRect &c
 }
 
 std::string RLHTMLFilter::HexColor(const TRLMetaColor &color) {
-  return RLUtils::ByteToHex(color.Red) + RLUtils::ByteToHex(color.Green) +
-         RLUtils::ByteToHex(color.Blue);
+  std::string out;
+  AppendHex(out, color);
+  return out;
 }
 
 // ---------------------------------------------------------------- text file
