@@ -2,11 +2,14 @@
 # Runs bench/table_report and its reportlab peer side by side, without and
 # with a picture, and prints the whole-process seconds and peak memory of
 # each (the median of RUNS runs; default 5).
-# Usage: bench/compare_table_report.sh BUILD_DIR ROWS [RUNS]
+# Usage: bench/compare_table_report.sh BUILD_DIR ROWS [RUNS] [EXT]
+# With an extension other than "pdf" it runs that writer's document and the
+# PDF document of the same text table side by side instead; ratio = EXT / PDF.
 set -euo pipefail
 build=$1
 rows=$2
 runs=${3:-5}
+ext=${4:-pdf}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -46,6 +49,22 @@ run_case() {
   awk -v n="$name" -v os="$os" -v ok="$ok" -v ps="$ps" -v pk="$pk" -v r="$rows" 'BEGIN {
     printf "%s, %d rows: ours %.2f s %d kB, peer %.2f s %d kB, ratio 1/%.1f\n", n, r, os, ok, ps, pk, ps / os }'
 }
+
+# Another writer, with the PDF writer as its yardstick.
+if [ "$ext" != pdf ]; then
+  : >"$work/ext" && : >"$work/pdf"
+  for _ in $(seq "$runs"); do
+    measure "$build/bench/table_report" "$rows" "$work/out.$ext" >>"$work/ext"
+    measure "$build/bench/table_report" "$rows" "$work/out.pdf" >>"$work/pdf"
+  done
+  es=$(cut -d' ' -f1 "$work/ext" | median)
+  ek=$(cut -d' ' -f2 "$work/ext" | median)
+  ps=$(cut -d' ' -f1 "$work/pdf" | median)
+  pk=$(cut -d' ' -f2 "$work/pdf" | median)
+  awk -v x="$ext" -v es="$es" -v ek="$ek" -v ps="$ps" -v pk="$pk" -v r="$rows" 'BEGIN {
+    printf "text, %d rows: %s %.2f s %d kB, pdf %.2f s %d kB, ratio %.2f\n", r, x, es, ek, ps, pk, es / ps }'
+  exit 0
+fi
 
 run_case text
 run_case pictures "$work/picture.jpg"

@@ -24,6 +24,7 @@
 #include "platform/streaming/FormData.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
+#include "writers/RLHTMLFilter.h"
 #include "writers/RLPDFFilter.h"
 
 #ifndef VLX_SOURCE_DIR
@@ -75,6 +76,9 @@ int main(int argc, char **argv) {
     DataClasses::RegisterClasses();
     RLReport::RegisterClasses();
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
+    // The HTML writer as the web module sets it up.
+    TOwned<TRLHTMLFilter> html{new TRLHTMLFilter(nullptr)};
+    html->DocumentStyle = dsCSS2;
 
     // The definition stream, from its text form kept beside this benchmark.
     std::string bytes = FormData::WriteResource(
