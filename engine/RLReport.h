@@ -1095,6 +1095,8 @@ public:
 private:
   // The text of Info while the report prepares.
   std::string InfoText() const;
+  std::string Note(const std::string &firstDefault, const std::string &secondDefault,
+                   bool second) const;
   TRLInfoType info_ = itDate;
   std::string text_;
 };

@@ -222,18 +222,13 @@ Variant TRLCustomDBResult::ComputeBuiltIn(int key, const std::string &name, cons
 namespace {
 
 using RLReportPublish::As;
+using RLReportPublish::PublishControls;
 
 const TEnumInfo &ResultInfoInfo() {
   static const TEnumInfo info("TRLResultInfo",
                               {"riAverage", "riCount", "riFirst", "riLast", "riMax", "riMin",
                                "riSum", "riFirstText", "riLastText", "riSimple"});
   return info;
-}
-
-void PublishShared(TClassBuilder<TRLDBResult> &b, std::initializer_list<const char *> names) {
-  for (const char *n : names)
-    if (!RLReportPublish::PublishControl(b, n))
-      throw EPropertyError(std::string("Property ") + n + " is not known to results");
 }
 
 } // namespace
@@ -244,26 +239,26 @@ const TClassInfo &TRLDBResult::StaticClass() {
   static const TClassInfo info = [] {
     using T = TRLDBResult;
     TClassBuilder<T> b("TRLDBResult");
-    PublishShared(b, {"Align", "Alignment", "Anchors"});
+    PublishControls(b, {"Align", "Alignment", "Anchors"});
     b.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(true);
-    PublishShared(b, {"Behavior", "Borders", "Color"});
+    PublishControls(b, {"Behavior", "Borders", "Color"});
     b.Boolean("ComputeNulls", As<T>(&TRLCustomDBResult::ComputeNulls)).Default(true);
     b.String("DataField", &T::DataField, &T::SetDataField).Default(std::string());
     b.String("DataFormula", &T::DataFormula, &T::SetDataFormula).Default(std::string());
     b.template ComponentBy<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource);
     b.String("DisplayMask", &T::DisplayMask, &T::SetDisplayMask).Default(std::string());
-    PublishShared(b, {"Font", "FriendlyName", "Holder", "HoldStyle"});
+    PublishControls(b, {"Font", "FriendlyName", "Holder", "HoldStyle"});
     b.Enum("Info", ResultInfoInfo(), &T::Info, [](T &c, int v) {
        c.SetInfo(static_cast<TRLResultInfo>(v));
      }).Default(static_cast<int>(riSimple));
-    PublishShared(b, {"Layout", "ParentColor", "ParentFont", "RealBounds"});
+    PublishControls(b, {"Layout", "ParentColor", "ParentFont", "RealBounds"});
     b.Boolean("ResetAfterPrint", As<T>(&TRLCustomDBResult::ResetAfterPrint)).Default(false);
-    PublishShared(b, {"SecondHolder", "SecondHoldStyle"});
+    PublishControls(b, {"SecondHolder", "SecondHoldStyle"});
     b.String("Text", &T::Text, &T::SetText).Default(std::string());
-    PublishShared(b, {"Transparent", "Visible", "AfterPrint"});
+    PublishControls(b, {"Transparent", "Visible", "AfterPrint"});
     b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
     b.Event("OnCompute", "TRLOnComputeEvent", As<T>(&TRLCustomDBResult::OnCompute));
-    PublishShared(b, {"OnMeasureHeight"});
+    PublishControls(b, {"OnMeasureHeight"});
     return b.Build();
   }();
   return info;

@@ -15,21 +15,6 @@ const char *const DesignNames[] = {
 
 const std::string ClearMark = "^CLEAR";
 
-// The two notes after the first "|" of text, split at the first ";".
-void SplitNotes(const std::string &text, std::string &first, std::string &second) {
-  first.clear();
-  second.clear();
-  size_t bar = text.find('|');
-  if (bar == std::string::npos)
-    return;
-  std::string notes = text.substr(bar + 1);
-  notes = notes.substr(0, notes.find('|'));
-  size_t semi = notes.find(';');
-  first = notes.substr(0, semi);
-  if (semi != std::string::npos)
-    second = notes.substr(semi + 1);
-}
-
 double ReportMoment(const TRLCustomControl &c) {
   TRLCustomReport *master = c.MasterReport();
   return master ? master->ReportDateTime : 0;
@@ -60,25 +45,33 @@ std::string TRLCustomSystemInfo::GetLastPageMacro() const {
   return index == 0 ? "LastPageNumber" : "LastPageNumber_" + std::to_string(index);
 }
 
+// The first or the second note after the first "|" of Text, split at the
+// first ";"; an empty note is its default.
+std::string TRLCustomSystemInfo::Note(const std::string &firstDefault,
+                                      const std::string &secondDefault, bool second) const {
+  std::string notes;
+  size_t bar = text_.find('|');
+  if (bar != std::string::npos) {
+    notes = text_.substr(bar + 1);
+    notes = notes.substr(0, notes.find('|'));
+  }
+  size_t semi = notes.find(';');
+  std::string note = second ? (semi == std::string::npos ? std::string() : notes.substr(semi + 1))
+                            : notes.substr(0, semi);
+  if (note.empty())
+    note = second ? secondDefault : firstDefault;
+  return note;
+}
+
 std::string TRLCustomSystemInfo::GetJunctionText() const {
-  std::string first, second;
-  SplitNotes(text_, first, second);
-  if (first.empty())
-    first = RLConsts::ActiveLocaleStrings.TextContinues;
-  if (second.empty())
-    second = RLConsts::ActiveLocaleStrings.TextEnd;
   TRLCustomReport *last = FindLastReport();
-  return last && last->ReportState == rsClosing ? second : first;
+  return Note(RLConsts::ActiveLocaleStrings.TextContinues, RLConsts::ActiveLocaleStrings.TextEnd,
+              last && last->ReportState == rsClosing);
 }
 
 std::string TRLCustomSystemInfo::GetMendText() const {
-  std::string first, second;
-  SplitNotes(text_, first, second);
-  if (first.empty())
-    first = RLConsts::ActiveLocaleStrings.TextContinuation;
-  if (second.empty())
-    second = ClearMark;
-  return RequestParentPager().DetailCount <= 0 ? second : first;
+  return Note(RLConsts::ActiveLocaleStrings.TextContinuation, ClearMark,
+              RequestParentPager().DetailCount <= 0);
 }
 
 std::string TRLCustomSystemInfo::InfoText() const {
@@ -153,6 +146,7 @@ std::string TRLCustomSystemInfo::BuildCaption() {
 namespace {
 
 using RLReportPublish::As;
+using RLReportPublish::PublishControls;
 
 const TEnumInfo &InfoTypeInfo() {
   static const TEnumInfo info("TRLInfoType",
@@ -160,12 +154,6 @@ const TEnumInfo &InfoTypeInfo() {
                                "itJunction", "itLastPageNumber", "itMend", "itNow", "itPageNumber",
                                "itPagePreview", "itTitle", "itRecNo", "itCopyNo"});
   return info;
-}
-
-void PublishShared(TClassBuilder<TRLSystemInfo> &b, std::initializer_list<const char *> names) {
-  for (const char *n : names)
-    if (!RLReportPublish::PublishControl(b, n))
-      throw EPropertyError(std::string("Property ") + n + " is not known to system information");
 }
 
 } // namespace
@@ -176,19 +164,19 @@ const TClassInfo &TRLSystemInfo::StaticClass() {
   static const TClassInfo info = [] {
     using T = TRLSystemInfo;
     TClassBuilder<T> b("TRLSystemInfo");
-    PublishShared(b, {"Align", "Alignment", "Anchors"});
+    PublishControls(b, {"Align", "Alignment", "Anchors"});
     b.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(true);
-    PublishShared(b,
-                  {"Behavior", "Borders", "Color", "Font", "FriendlyName", "Holder", "HoldStyle"});
+    PublishControls(
+        b, {"Behavior", "Borders", "Color", "Font", "FriendlyName", "Holder", "HoldStyle"});
     b.Enum("Info", InfoTypeInfo(), &T::Info, [](T &c, int v) {
        c.SetInfo(static_cast<TRLInfoType>(v));
      }).Default(static_cast<int>(itDate));
-    PublishShared(b, {"Layout", "ParentColor", "ParentFont", "RealBounds", "SecondHolder",
-                      "SecondHoldStyle"});
+    PublishControls(b, {"Layout", "ParentColor", "ParentFont", "RealBounds", "SecondHolder",
+                        "SecondHoldStyle"});
     b.String("Text", &T::Text, &T::SetText).Default(std::string());
-    PublishShared(b, {"Transparent", "Visible", "AfterPrint"});
+    PublishControls(b, {"Transparent", "Visible", "AfterPrint"});
     b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
-    PublishShared(b, {"OnMeasureHeight"});
+    PublishControls(b, {"OnMeasureHeight"});
     return b.Build();
   }();
   return info;
