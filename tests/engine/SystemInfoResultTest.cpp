@@ -7,7 +7,10 @@
 
 #include "engine/RLParser.h"
 #include "pagemodel/RLConsts.h"
+#include "platform/streaming/ComponentReader.h"
+#include "platform/streaming/FormText.h"
 #include "platform/system/Format.h"
+#include "platform/system/Streams.h"
 #include "tests/engine/PrepareTestTools.h"
 #include "tests/writers/PdfTestTools.h"
 #include "writers/RLPDFFilter.h"
@@ -526,4 +529,42 @@ TEST(DBResult, GroupTotalsInPdfMatchSqlite) {
       EXPECT_NEAR(printed(std::string("tf") + names[i] + "=", 0), wantF, 1e-9 * (1 + wantF)) << i;
     }
   }
+}
+
+// Both classes are read from a definition with their own properties.
+TEST(DBResult, ReadFromADefinition) {
+  RLReport::RegisterClasses();
+  Classes::RegisterClass(TControlTestForm::StaticClass());
+  std::string text = "object Form1: TControlTestForm\n"
+                     "  object Report1: TRLReport\n"
+                     "    object Band1: TRLBand\n"
+                     "      object Info1: TRLSystemInfo\n"
+                     "        Info = itPagePreview\n"
+                     "        Text = '# of #'\n"
+                     "      end\n"
+                     "      object Result1: TRLDBResult\n"
+                     "        ComputeNulls = False\n"
+                     "        DataFormula = 'sum(K)'\n"
+                     "        Info = riMax\n"
+                     "        ResetAfterPrint = True\n"
+                     "      end\n"
+                     "    end\n"
+                     "  end\n"
+                     "end\n";
+  std::string bytes = FormData::WriteResource(FormText::Parse(text));
+  TBytesStream stream(bytes);
+  TOwned<TControlTestForm> form{new TControlTestForm(nullptr)};
+  ComponentReader::ReadComponentRes(stream, form.get());
+  auto *info = dynamic_cast<TRLSystemInfo *>(form->FindComponent("Info1"));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->Info(), itPagePreview);
+  EXPECT_EQ(info->Text(), "# of #");
+  EXPECT_TRUE(info->AutoSize());
+  auto *result = dynamic_cast<TRLDBResult *>(form->FindComponent("Result1"));
+  ASSERT_NE(result, nullptr);
+  EXPECT_FALSE(result->ComputeNulls);
+  EXPECT_TRUE(result->ResetAfterPrint);
+  EXPECT_EQ(result->Info(), riMax);
+  EXPECT_EQ(result->DataFormula(), "sum(K)");
+  EXPECT_EQ(result->BuildCaption(), "(Max (sum(K)))");
 }
