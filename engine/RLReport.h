@@ -879,7 +879,8 @@ private:
   bool RequirePrepared();
   // The storage that receives the pages of the whole chain.
   TRLGraphicStorage *MasterPages() const;
-  void ResolveIdentifier(const std::string &identifier, Variant &result);
+  void ResolveIdentifier(int key, const std::string &identifier, const Variant &params,
+                         Variant &result);
   void BindParser(TRLExpressionParser *parser, bool bind);
 
   TComponentRef<TRLGraphicStorage> pages_;
@@ -1058,6 +1059,121 @@ class TRLDBImage : public TRLCustomDBImage {
   VLX_CLASS(TRLDBImage, TRLCustomDBImage)
 public:
   explicit TRLDBImage(TComponent *owner) : TRLCustomDBImage(owner) {}
+};
+
+// What the engine knows rather than the data: dates, page numbers, counts,
+// the title and the notes that a listing continues.
+enum TRLInfoType {
+  itCarbonCopy,
+  itDate,
+  itDetailCount,
+  itFullDate,
+  itHour,
+  itJunction,
+  itLastPageNumber,
+  itMend,
+  itNow,
+  itPageNumber,
+  itPagePreview,
+  itTitle,
+  itRecNo,
+  itCopyNo
+};
+
+class TRLCustomSystemInfo : public TRLCustomLabel {
+  VLX_CLASS(TRLCustomSystemInfo, TRLCustomLabel)
+public:
+  explicit TRLCustomSystemInfo(TComponent *owner);
+  TRLInfoType Info() const { return info_; }
+  void SetInfo(TRLInfoType value);
+  const std::string &Text() const { return text_; }
+  void SetText(const std::string &value);
+  std::string GetLastPageMacro() const;
+  std::string GetJunctionText() const;
+  std::string GetMendText() const;
+  std::string BuildCaption() override;
+
+private:
+  // The text of Info while the report prepares.
+  std::string InfoText() const;
+  std::string Note(const std::string &firstDefault, const std::string &secondDefault,
+                   bool second) const;
+  TRLInfoType info_ = itDate;
+  std::string text_;
+};
+
+class TRLSystemInfo : public TRLCustomSystemInfo {
+  VLX_CLASS(TRLSystemInfo, TRLCustomSystemInfo)
+public:
+  explicit TRLSystemInfo(TComponent *owner) : TRLCustomSystemInfo(owner) {}
+};
+
+enum TRLResultInfo {
+  riAverage,
+  riCount,
+  riFirst,
+  riLast,
+  riMax,
+  riMin,
+  riSum,
+  riFirstText,
+  riLastText,
+  riSimple
+};
+
+// The accumulator of one aggregate-function call site of a result's formula.
+struct TRLDBResultBuiltIn {
+  int NodeKey = 0;
+  int CallCount = 0;
+  Variant Largest = Variant::Null();
+  Variant Smallest = Variant::Null();
+  double Total = 0;
+  Variant FirstSeen = Variant::Null();
+  Variant LastSeen = Variant::Null();
+};
+
+// A value accumulated over the detail records of a report or group.
+class TRLCustomDBResult : public TRLCustomDBText {
+  VLX_CLASS(TRLCustomDBResult, TRLCustomDBText)
+public:
+  explicit TRLCustomDBResult(TComponent *owner);
+
+  TRLResultInfo Info() const { return info_; }
+  void SetInfo(TRLResultInfo value);
+  bool ResetAfterPrint = false;
+  bool ComputeNulls = true;
+  TRLOnComputeEvent OnCompute;
+  Variant Value() const;
+
+  int ValueCount = 0;
+  double SumValue = 0;
+  Variant MaxValue, MinValue, FirstValue, LastValue, SimpleValue, NullValue;
+  std::string FirstText, LastText;
+  bool ResetPending = false;
+  const std::vector<TRLDBResultBuiltIn> &BuiltIns() const { return builtIns_; }
+
+  // Value and text of the current record.
+  void GetCurrentValue(Variant &value, std::string &text);
+  // The aggregate function Name for the call site Key; unassigned for a name
+  // that is none of them.
+  Variant ComputeBuiltIn(int key, const std::string &name, const Variant &params);
+
+  void Initialize() override;
+  void ComputeDetail(TRLCustomControl *caller) override;
+  void PerformPrint() override;
+  std::string GetDataText() override;
+  Variant GetAttribute(const std::string &name) override;
+
+private:
+  TRLDBResultBuiltIn &BuiltIn(int key);
+  TRLResultInfo info_ = riSimple;
+  std::vector<TRLDBResultBuiltIn> builtIns_;
+};
+
+class TRLDBResult : public TRLCustomDBResult {
+  VLX_CLASS(TRLDBResult, TRLCustomDBResult)
+public:
+  explicit TRLDBResult(TComponent *owner) : TRLCustomDBResult(owner) {}
 };
 
 namespace RLReport {

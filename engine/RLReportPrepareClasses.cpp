@@ -405,6 +405,9 @@ void RegisterClasses() {
   Classes::RegisterClass(TRLImage::StaticClass());
   Classes::RegisterClass(TRLDBImage::StaticClass());
   Classes::RegisterClass(TRLExpressionParser::StaticClass());
+  // System information and aggregate results.
+  Classes::RegisterClass(TRLSystemInfo::StaticClass());
+  Classes::RegisterClass(TRLDBResult::StaticClass());
 }
 
 } // namespace RLReport

@@ -2,6 +2,7 @@
 // units that build the class information of the control classes.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/RLReport.h"
@@ -78,6 +79,15 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
   else
     return false;
   return true;
+}
+
+// Several of the shared properties, in the order given; a name that is none
+// of them is a fault of the class's list.
+template <class T>
+void PublishControls(TClassBuilder<T> &b, std::initializer_list<const char *> names) {
+  for (const char *n : names)
+    if (!PublishControl(b, n))
+      throw EPropertyError(std::string("Property ") + n + " is not shared by report controls");
 }
 
 } // namespace RLReportPublish

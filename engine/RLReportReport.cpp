@@ -551,8 +551,17 @@ Variant TRLCustomReport::Parse(TRLCustomControl *control, const std::string &exp
   }
 }
 
-void TRLCustomReport::ResolveIdentifier(const std::string &identifier, Variant &result) {
-  // Result controls come with their own built-in aggregates; none are here yet.
+void TRLCustomReport::ResolveIdentifier(int key, const std::string &identifier,
+                                        const Variant &params, Variant &result) {
+  // A result control's aggregate functions come before the fields.
+  auto *resultControl = ClassCast<TRLCustomDBResult>(parseControl_);
+  if (resultControl) {
+    Variant value = resultControl->ComputeBuiltIn(key, identifier, params);
+    if (!value.IsEmpty()) {
+      result = value;
+      return;
+    }
+  }
   for (TComponent *c = parseControl_; c; c = RLReport::ParentOf(c)) {
     TDataSource *source = nullptr;
     if (auto *db = ClassCast<TRLCustomDBControl>(c))
@@ -567,7 +576,10 @@ void TRLCustomReport::ResolveIdentifier(const std::string &identifier, Variant &
     if (!set)
       continue;
     if (TField *f = set->FindField(identifier)) {
-      result = f->AsVariant();
+      if (resultControl && resultControl->ComputeNulls && f->IsNull())
+        result = RLReport::EmptyFieldValue(f);
+      else
+        result = f->AsVariant();
       return;
     }
   }
@@ -582,9 +594,9 @@ void TRLCustomReport::BindParser(TRLExpressionParser *parser, bool bind) {
     parser->OnGetAttribute.Clear();
     return;
   }
-  parser->OnResolveIdentifier.Handler = [this](TObject *, const std::string &identifier,
-                                               const Variant &, Variant &result) {
-    ResolveIdentifier(identifier, result);
+  parser->OnResolveIdentifier.Handler = [this, parser](TObject *, const std::string &identifier,
+                                                       const Variant &params, Variant &result) {
+    ResolveIdentifier(parser->IdentifierId(), identifier, params, result);
   };
   parser->OnTranslateToken.Handler = [](TObject *, std::string &, TRLParserTokenKind &) {};
   parser->OnFindAgregate.Handler = [](TObject *, TPersistent *owner, const std::string &name,
