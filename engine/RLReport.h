@@ -866,12 +866,13 @@ public:
   void SettingsLoadMetrics() override;
   // Printing: the pages of the range go to the selected or the print filter.
   void PerformPrint() override;
+  // The page macro that holds the last page number of this report of a chain.
+  std::string LastPageMacroName() const;
 
 private:
   void TakeLoadedSettings();
   bool DoPrepare();
   void WriteStorageInfo();
-  std::string LastPageMacroName() const;
   // The text of a failure; empty for a silent abort.
   std::string ErrorText(const Exception &e) const;
   // Prepares when needed; raises the text of a failed preparation. False when

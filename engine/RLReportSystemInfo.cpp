@@ -41,8 +41,7 @@ void TRLCustomSystemInfo::SetText(const std::string &value) {
 }
 
 std::string TRLCustomSystemInfo::GetLastPageMacro() const {
-  int index = RequestParentReport().CompositeIndex();
-  return index == 0 ? "LastPageNumber" : "LastPageNumber_" + std::to_string(index);
+  return RequestParentReport().LastPageMacroName();
 }
 
 // The first or the second note after the first "|" of Text, split at the
