@@ -25,6 +25,7 @@
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
 #include "writers/RLPDFFilter.h"
+#include "writers/RLRichFilter.h"
 
 #ifndef VLX_SOURCE_DIR
 #define VLX_SOURCE_DIR "."
@@ -75,6 +76,7 @@ int main(int argc, char **argv) {
     DataClasses::RegisterClasses();
     RLReport::RegisterClasses();
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
+    TOwned<TRLRichFilter> rtf{new TRLRichFilter(nullptr)};
 
     // The definition stream, from its text form kept beside this benchmark.
     std::string bytes = FormData::WriteResource(

@@ -22,7 +22,7 @@ using namespace RLMetaFile;
 namespace {
 
 // Bytes gathered before they go to the body file.
-constexpr size_t FlushSize = 64 * 1024;
+constexpr size_t FlushSize = 256 * 1024;
 // A picture's digits end their line once it is longer than this.
 constexpr int HexLineLimit = 128;
 
@@ -165,9 +165,7 @@ void TRLRichFilter::DropBody() {
   bodyFileName_.clear();
 }
 
-void TRLRichFilter::Write(const std::string &text) { buffer_ += text; }
-
-void TRLRichFilter::WriteLn(const std::string &text) {
+void TRLRichFilter::WriteLn(const char *text) {
   buffer_ += text;
   buffer_ += "\r\n";
   if (buffer_.size() >= FlushSize)
@@ -303,7 +301,8 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
   const TRLMetaRect &b = object.BoundsRect;
   int64_t x = int64_t(b.Left) - offsetX_, y = int64_t(b.Top) - offsetY_;
   int64_t w = int64_t(b.Right) - b.Left, h = int64_t(b.Bottom) - b.Top;
-  std::string line;
+  // Straight into the buffer: a report writes one such line per border.
+  std::string &line = buffer_;
   switch (object.Kind()) {
   case TRLPixelObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
@@ -360,8 +359,7 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
     return;
   default: return;
   }
-  line += "}";
-  WriteLn(line);
+  WriteLn("}");
 }
 
 void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int font) {
@@ -397,7 +395,8 @@ void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int 
     break;
   default: break;
   }
-  std::string line = "\\pard\\plain";
+  std::string &line = buffer_;
+  line += "\\pard\\plain";
   Twips(line, "\\absw", r.Width());
   Twips(line, "\\absh-", r.Height());
   line += indent;
@@ -434,7 +433,6 @@ void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int 
     line += "\\b0";
   if (text.Alignment == MetaTextAlignmentJustify)
     line += "\\line";
-  Write(line);
   WriteLn("}\\par\\pard");
 }
 
@@ -462,7 +460,8 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   const uint32_t h = static_cast<uint32_t>(visible.Height()),
                  w = static_cast<uint32_t>(visible.Width());
 
-  std::string line = "\\pard\\plain";
+  std::string &line = buffer_;
+  line += "\\pard\\plain";
   Twips(line, "\\absw", visible.Width());
   Twips(line, "\\absh-", visible.Height());
   Twips(line, "\\pvpg\\posy", int64_t(visible.Top) - offsetY_);
@@ -471,8 +470,7 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   line += "}{\\pict\\wmetafile8";
   Word(line, "\\picw", RLRichFilter::PixelsToPictureUnits(visible.Width()));
   Word(line, "\\pich", RLRichFilter::PixelsToPictureUnits(visible.Height()));
-  line += "\\picbmp\\picbpp8";
-  WriteLn(line);
+  WriteLn("\\picbmp\\picbpp8");
 
   auto hex = [this](const std::string &bytes) {
     WriteHex(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());

@@ -51,8 +51,9 @@ public:
 private:
   struct TPlacedObject;
 
-  void Write(const std::string &text);
-  void WriteLn(const std::string &text);
+  // Ends the body's current line with text and CR LF; the objects' lines are
+  // built in the body's buffer itself.
+  void WriteLn(const char *text);
   // Appends hexadecimal digits of bytes, ending the line once it runs past
   // 128 characters.
   void WriteHex(const uint8_t *bytes, size_t count);

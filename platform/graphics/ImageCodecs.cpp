@@ -32,6 +32,31 @@ void Put32(std::string &out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
+// The file and info headers of an uncompressed bitmap file at 96 dots per
+// inch whose colour table of the given entries and pixels follow; the text
+// has room for all of them.
+std::string BmpHeaders(int width, int height, int bpp, uint32_t colours, uint32_t imageSize) {
+  uint32_t offBits = 14 + 40 + colours * 4;
+  std::string out;
+  out.reserve(offBits + imageSize);
+  out += "BM";
+  Put32(out, offBits + imageSize);
+  Put32(out, 0);
+  Put32(out, offBits);
+  Put32(out, 40);
+  Put32(out, uint32_t(width));
+  Put32(out, uint32_t(height));
+  Put16(out, 1);
+  Put16(out, uint32_t(bpp));
+  Put32(out, 0);
+  Put32(out, imageSize);
+  Put32(out, 3780); // 96 dots per inch
+  Put32(out, 3780);
+  Put32(out, colours);
+  Put32(out, 0);
+  return out;
+}
+
 // Reads exactly count bytes, refusing a count beyond what the stream holds.
 std::string ReadExact(TStream &stream, int64_t count, const char *what) {
   if (count < 0 || count > stream.Remaining())
@@ -269,23 +294,7 @@ TImage ReadBmp(TStream &stream) {
 
 void WriteBmp(TStream &stream, int width, int height, const uint32_t *pixels) {
   uint32_t imageSize = uint32_t(width) * uint32_t(height) * 4;
-  std::string out;
-  out.reserve(54 + imageSize);
-  out += "BM";
-  Put32(out, 54 + imageSize);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, uint32_t(width));
-  Put32(out, uint32_t(height));
-  Put16(out, 1);
-  Put16(out, 32);
-  Put32(out, 0);
-  Put32(out, imageSize);
-  Put32(out, 3780); // 96 dots per inch
-  Put32(out, 3780);
-  Put32(out, 0);
-  Put32(out, 0);
+  std::string out = BmpHeaders(width, height, 32, 0, imageSize);
   size_t at = out.size();
   out.resize(at + imageSize);
   auto *p = reinterpret_cast<uint8_t *>(out.data() + at);
@@ -430,24 +439,7 @@ void WriteBmp8(TStream &stream, const TIndexedImage &image) {
   int w = image.Width, h = image.Height;
   uint32_t stride = uint32_t(Stride(w, 8));
   uint32_t imageSize = stride * uint32_t(h);
-  uint32_t offBits = 14 + 40 + 256 * 4;
-  std::string out;
-  out.reserve(offBits + imageSize);
-  out += "BM";
-  Put32(out, offBits + imageSize);
-  Put32(out, 0);
-  Put32(out, offBits);
-  Put32(out, 40);
-  Put32(out, uint32_t(w));
-  Put32(out, uint32_t(h));
-  Put16(out, 1);
-  Put16(out, 8);
-  Put32(out, 0);
-  Put32(out, imageSize);
-  Put32(out, 3780); // 96 dots per inch
-  Put32(out, 3780);
-  Put32(out, 256);
-  Put32(out, 0);
+  std::string out = BmpHeaders(w, h, 8, 256, imageSize);
   for (int i = 0; i < 256; ++i) {
     uint32_t c = i < int(image.Palette.size()) ? image.Palette[i] : 0;
     out.push_back(char(c & 0xFF));
