@@ -23,13 +23,6 @@ using namespace RLMetaFile;
 
 namespace {
 
-TRLGraphicStorage *A4Storage(TComponent *owner) {
-  auto *storage = new TRLGraphicStorage(owner);
-  storage->SetPaperWidth(210);
-  storage->SetPaperHeight(297);
-  return storage;
-}
-
 TRLGraphicSurface *NewPage() {
   auto *page = new TRLGraphicSurface();
   page->Width = 794;
