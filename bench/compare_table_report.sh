@@ -3,7 +3,8 @@
 # with a picture, and prints the whole-process seconds and peak memory of
 # each (the median of RUNS runs; default 5).
 # Usage: bench/compare_table_report.sh BUILD_DIR ROWS [RUNS] [EXT]
-# With an extension other than "pdf" it runs that writer's document and the
+# With EXT ".rtf" the RTF writer runs beside its RTF::Writer peer; with another
+# extension other than "pdf" it runs that writer's document and the
 # PDF document of the same text table side by side instead; ratio = EXT / PDF.
 set -euo pipefail
 build=$1
@@ -13,6 +14,45 @@ ext=${4:-pdf}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# RTF: the peer is Perl's RTF::Writer. Its own picture embedding is too slow
+# to set a bar, so pictures compare our runs at ROWS / 10 and ROWS; the text
+# case also runs at ROWS x 10 for the memory figure.
+if [ "$ext" = rtf ] || [ "$ext" = .rtf ]; then
+  # A 71 x 53 24-bit bitmap with some detail.
+  /usr/bin/python3 - "$work/picture.bmp" <<'PY'
+import struct, sys
+w, h = 71, 53
+pad = b"\0" * ((4 - w * 3 % 4) % 4)
+rows = b"".join(bytes(v for x in range(w) for v in ((x + y) % 256, y * 4 % 256, x * 3 % 256)) + pad
+                for y in reversed(range(h)))
+head = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 54 + len(rows), 0, 0, 54, 40, w, h, 1, 24, 0,
+                   len(rows), 3780, 3780, 0, 0)
+open(sys.argv[1], "wb").write(head + rows)
+PY
+  middle() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+  # The medians of RUNS runs of a command: "seconds kB" and, for ours, the
+  # seconds to save that it prints.
+  medians() {
+    : >"$work/runs"
+    for _ in $(seq "$runs"); do
+      /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out"
+      echo "$(cat "$work/time") $(sed -n 's/.* save \([0-9.]*\) s.*/\1/p' "$work/out")" >>"$work/runs"
+    done
+    for f in 1 2 3; do cut -d' ' -f$f "$work/runs" | middle; done | paste -sd' '
+  }
+  ours=$(medians "$build/bench/table_report" "$rows" "$work/ours.rtf")
+  peer=$(medians /usr/bin/perl "$here/table_report_peer_rtf.pl" "$rows" "$work/peer.rtf")
+  more=$(medians "$build/bench/table_report" $((rows * 10)) "$work/ours.rtf")
+  few=$(medians "$build/bench/table_report" $((rows / 10)) "$work/ours.rtf" "$work/picture.bmp")
+  many=$(medians "$build/bench/table_report" "$rows" "$work/ours.rtf" "$work/picture.bmp")
+  awk -v r="$rows" -v o="$ours" -v p="$peer" -v m="$more" -v f="$few" -v n="$many" 'BEGIN {
+    split(o, a, " "); split(p, b, " "); split(m, c, " "); split(f, d, " "); split(n, e, " ")
+    printf "rtf text, %d rows: ours %.2f s %d kB, peer %.2f s %d kB, ratio 1/%.1f\n", r, a[1], a[2], b[1], b[2], b[1] / a[1]
+    printf "rtf text, %d rows: ours %.2f s %d kB, peak %.3f of that at %d rows\n", r * 10, c[1], c[2], c[2] / a[2], r
+    printf "rtf pictures, %d and %d rows: save %.3f s and %.3f s (x%.1f), peak %d kB and %d kB (%.3f)\n", r / 10, r, d[3], e[3], e[3] / d[3], d[2], e[2], e[2] / d[2] }'
+  exit 0
+fi
 
 # A 71 x 53 picture with some detail, as JPEG.
 /usr/bin/python3 - "$work/picture.jpg" <<'PY'

@@ -26,6 +26,7 @@
 #include "platform/system/Streams.h"
 #include "writers/RLHTMLFilter.h"
 #include "writers/RLPDFFilter.h"
+#include "writers/RLRichFilter.h"
 
 #ifndef VLX_SOURCE_DIR
 #define VLX_SOURCE_DIR "."
@@ -79,6 +80,7 @@ int main(int argc, char **argv) {
     // The HTML writer as the web module sets it up.
     TOwned<TRLHTMLFilter> html{new TRLHTMLFilter(nullptr)};
     html->DocumentStyle = dsCSS2;
+    TOwned<TRLRichFilter> rtf{new TRLRichFilter(nullptr)};
 
     // The definition stream, from its text form kept beside this benchmark.
     std::string bytes = FormData::WriteResource(

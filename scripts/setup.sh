@@ -15,6 +15,8 @@ packages=(
   libreoffice-calc-nogui lighttpd gsoap libgsoap-dev libxml2-utils
   # the browser that lays the HTML writer's documents out in the tests
   chromium-headless-shell
+  # the RTF benchmark's peer
+  librtf-writer-perl
   # faces that a best match would prefer for classic names: the tests show
   # that layout does not change beside them
   fonts-urw-base35

@@ -1,9 +1,11 @@
 // Bitmap and icon codecs: device-independent bitmaps with 1, 4, 8, 16, 24
-// and 32 bits per pixel, uncompressed or with bit fields, and icon files whose
-// images are such bitmaps with an AND mask.
+// and 32 bits per pixel, uncompressed or with bit fields, icon files whose
+// images are such bitmaps with an AND mask, and the reduction of a picture to
+// 8 bits per pixel that 8-bit bitmap files hold.
 #include "platform/graphics/ImageCodecs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/core/Exceptions.h"
@@ -28,6 +30,31 @@ void Put16(std::string &out, uint32_t v) {
 void Put32(std::string &out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
+}
+
+// The file and info headers of an uncompressed bitmap file at 96 dots per
+// inch whose colour table of the given entries and pixels follow; the text
+// has room for all of them.
+std::string BmpHeaders(int width, int height, int bpp, uint32_t colours, uint32_t imageSize) {
+  uint32_t offBits = 14 + 40 + colours * 4;
+  std::string out;
+  out.reserve(offBits + imageSize);
+  out += "BM";
+  Put32(out, offBits + imageSize);
+  Put32(out, 0);
+  Put32(out, offBits);
+  Put32(out, 40);
+  Put32(out, uint32_t(width));
+  Put32(out, uint32_t(height));
+  Put16(out, 1);
+  Put16(out, uint32_t(bpp));
+  Put32(out, 0);
+  Put32(out, imageSize);
+  Put32(out, 3780); // 96 dots per inch
+  Put32(out, 3780);
+  Put32(out, colours);
+  Put32(out, 0);
+  return out;
 }
 
 // Reads exactly count bytes, refusing a count beyond what the stream holds.
@@ -267,23 +294,7 @@ TImage ReadBmp(TStream &stream) {
 
 void WriteBmp(TStream &stream, int width, int height, const uint32_t *pixels) {
   uint32_t imageSize = uint32_t(width) * uint32_t(height) * 4;
-  std::string out;
-  out.reserve(54 + imageSize);
-  out += "BM";
-  Put32(out, 54 + imageSize);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, uint32_t(width));
-  Put32(out, uint32_t(height));
-  Put16(out, 1);
-  Put16(out, 32);
-  Put32(out, 0);
-  Put32(out, imageSize);
-  Put32(out, 3780); // 96 dots per inch
-  Put32(out, 3780);
-  Put32(out, 0);
-  Put32(out, 0);
+  std::string out = BmpHeaders(width, height, 32, 0, imageSize);
   size_t at = out.size();
   out.resize(at + imageSize);
   auto *p = reinterpret_cast<uint8_t *>(out.data() + at);
@@ -294,6 +305,152 @@ void WriteBmp(TStream &stream, int width, int height, const uint32_t *pixels) {
       *p++ = uint8_t(*px >> 16);
       *p++ = 0;
     }
+  stream.WriteBuffer(out.data(), int64_t(out.size()));
+}
+
+namespace {
+
+// Six levels per channel, 51 apart; 40 greys between them, none equal to a
+// grey of the cube (255 / 41 apart, so no level is met halfway).
+constexpr int CubeLevels = 6, GreyCount = 40;
+int CubeLevel(int index) { return index * 51; }
+int GreyLevel(int index) { return ((index + 1) * 510 + 41) / 82; }
+
+int Square(int v) { return v * v; }
+
+// The index of the fixed palette's colour nearest to the pixel; on equal
+// distances the lower index.
+uint8_t NearestFixedColour(uint32_t pixel) {
+  int c[3] = {int((pixel >> 16) & 0xFF), int((pixel >> 8) & 0xFF), int(pixel & 0xFF)};
+  // Channels are independent in the cube: its nearest colour has each
+  // channel's nearest level.
+  int cubeIndex = 0, cubeDistance = 0;
+  for (int v : c) {
+    int level = (v + 25) / 51;
+    cubeIndex = cubeIndex * CubeLevels + level;
+    cubeDistance += Square(v - CubeLevel(level));
+  }
+  // The distance to a grey grows with its distance from the channels' mean,
+  // so the nearest grey is one of the few around it.
+  int sum = c[0] + c[1] + c[2];
+  int around = (sum * 41 + 382) / 765 - 1;
+  int best = cubeIndex, bestDistance = cubeDistance;
+  for (int g = std::max(0, around - 1); g <= std::min(GreyCount - 1, around + 1); ++g) {
+    int level = GreyLevel(g);
+    int d = Square(c[0] - level) + Square(c[1] - level) + Square(c[2] - level);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = CubeLevels * CubeLevels * CubeLevels + g;
+    }
+  }
+  return uint8_t(best);
+}
+
+// The colours met so far and their palette indices, up to 256 of them.
+class TColourTable {
+public:
+  TColourTable() { keys_.fill(Empty); }
+  // The index of the colour, entered when new; -1 when it would be the 257th.
+  int IndexOf(uint32_t colour, std::vector<uint32_t> &palette) {
+    size_t slot = (colour * 2654435761u) >> (32 - Bits);
+    while (keys_[slot] != Empty) {
+      if (keys_[slot] == colour)
+        return indices_[slot];
+      slot = (slot + 1) & (Slots - 1);
+    }
+    if (palette.size() == 256)
+      return -1;
+    keys_[slot] = colour;
+    indices_[slot] = uint8_t(palette.size());
+    palette.push_back(colour);
+    return indices_[slot];
+  }
+
+private:
+  static constexpr int Bits = 10;
+  static constexpr size_t Slots = size_t(1) << Bits;
+  // No pixel has its top byte set.
+  static constexpr uint32_t Empty = 0xFFFFFFFFu;
+  std::array<uint32_t, Slots> keys_;
+  std::array<uint8_t, Slots> indices_{};
+};
+
+} // namespace
+
+const std::vector<uint32_t> &FixedPalette() {
+  static const std::vector<uint32_t> palette = [] {
+    std::vector<uint32_t> p;
+    for (int r = 0; r < CubeLevels; ++r)
+      for (int g = 0; g < CubeLevels; ++g)
+        for (int b = 0; b < CubeLevels; ++b)
+          p.push_back(uint32_t(CubeLevel(r)) << 16 | uint32_t(CubeLevel(g)) << 8 |
+                      uint32_t(CubeLevel(b)));
+    for (int i = 0; i < GreyCount; ++i)
+      p.push_back(uint32_t(GreyLevel(i)) * 0x010101u);
+    return p;
+  }();
+  return palette;
+}
+
+TIndexedImage ReduceTo8Bits(int width, int height, const uint32_t *pixels, int64_t stride) {
+  CheckDimensions(width, height);
+  TIndexedImage image;
+  image.Width = width;
+  image.Height = height;
+  image.Indices.resize(size_t(width) * height);
+  uint8_t *out = image.Indices.data();
+  TColourTable table;
+  bool exact = true;
+  for (int y = 0; y < height && exact; ++y) {
+    const uint32_t *row = pixels + y * stride;
+    for (int x = 0; x < width; ++x) {
+      int index = table.IndexOf(row[x] & 0xFFFFFF, image.Palette);
+      if (index < 0) {
+        exact = false;
+        break;
+      }
+      *out++ = uint8_t(index);
+    }
+  }
+  if (exact) {
+    image.Palette.resize(256, 0);
+    return image;
+  }
+  image.Palette = FixedPalette();
+  out = image.Indices.data();
+  for (int y = 0; y < height; ++y) {
+    const uint32_t *row = pixels + y * stride;
+    // Neighbouring pixels often share their colour.
+    uint32_t last = 0xFFFFFFFFu;
+    uint8_t lastIndex = 0;
+    for (int x = 0; x < width; ++x) {
+      uint32_t px = row[x] & 0xFFFFFF;
+      if (px != last) {
+        last = px;
+        lastIndex = NearestFixedColour(px);
+      }
+      *out++ = lastIndex;
+    }
+  }
+  return image;
+}
+
+void WriteBmp8(TStream &stream, const TIndexedImage &image) {
+  int w = image.Width, h = image.Height;
+  uint32_t stride = uint32_t(Stride(w, 8));
+  uint32_t imageSize = stride * uint32_t(h);
+  std::string out = BmpHeaders(w, h, 8, 256, imageSize);
+  for (int i = 0; i < 256; ++i) {
+    uint32_t c = i < int(image.Palette.size()) ? image.Palette[i] : 0;
+    out.push_back(char(c & 0xFF));
+    out.push_back(char((c >> 8) & 0xFF));
+    out.push_back(char((c >> 16) & 0xFF));
+    out.push_back(0);
+  }
+  for (int y = h - 1; y >= 0; --y) {
+    out.append(reinterpret_cast<const char *>(image.Indices.data()) + size_t(y) * w, size_t(w));
+    out.append(stride - uint32_t(w), '\0');
+  }
   stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 

@@ -33,6 +33,28 @@ TImage ReadBmp(TStream &stream);
 // A 32-bit bitmap file, rows bottom up, 96 dots per inch.
 void WriteBmp(TStream &stream, int width, int height, const uint32_t *pixels);
 
+// A picture of at most 256 colours: one palette index per pixel, rows top to
+// bottom, and a palette of 256 0x00RRGGBB words.
+struct TIndexedImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Indices;
+  std::vector<uint32_t> Palette;
+};
+
+// The colours of the fixed palette that pictures of more than 256 colours
+// are mapped to: a 6 x 6 x 6 cube, then 40 greys between its own.
+const std::vector<uint32_t> &FixedPalette();
+// Reduces width x height pixels (0x00RRGGBB words, rows top to bottom, row r
+// at pixels + r * stride) to 8 bits per pixel. A picture of at most 256
+// colours keeps them exactly, its palette in order of first appearance and
+// the rest of it black; any other maps each pixel to the nearest colour of
+// the fixed palette. The same pixels always give the same result.
+TIndexedImage ReduceTo8Bits(int width, int height, const uint32_t *pixels, int64_t stride);
+// An 8-bit bitmap file of the picture with its whole palette, rows bottom up,
+// 96 dots per inch.
+void WriteBmp8(TStream &stream, const TIndexedImage &image);
+
 // An icon file from the stream's position; its first image is decoded. When
 // fileBytes is given it receives the icon file's bytes.
 TImage ReadIco(TStream &stream, std::string *fileBytes);

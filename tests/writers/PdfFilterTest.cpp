@@ -16,14 +16,6 @@ using namespace PdfTestTools;
 
 namespace {
 
-// An A4 portrait storage kept alive by the owner's link.
-TRLGraphicStorage *A4Storage(TComponent *owner) {
-  auto *storage = new TRLGraphicStorage(owner);
-  storage->SetPaperWidth(210);
-  storage->SetPaperHeight(297);
-  return storage;
-}
-
 TRLGraphicSurface *AddPage(TRLGraphicStorage *storage, const std::string &text) {
   auto *page = new TRLGraphicSurface();
   page->Width = 794;

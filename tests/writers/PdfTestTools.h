@@ -1,5 +1,6 @@
-// Helpers of the PDF writer tests: running the outside PDF readers (qpdf,
-// pdftotext, pdffonts, pdftoppm) and reading the pages pdftoppm renders.
+// Helpers of the writer tests: an A4 storage, running the outside PDF readers
+// (qpdf, pdftotext, pdffonts, pdftoppm) and reading the pages pdftoppm
+// renders, for the PDF writer's documents and those LibreOffice converts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "pagemodel/RLMetaFile.h"
 #include "tests/TestTools.h"
 #include "writers/RLPDFWriter.h"
 
@@ -19,6 +21,14 @@ namespace fs = std::filesystem;
 
 using TestTools::ReadFile;
 using TestTools::TTempFolder;
+
+// An A4 portrait storage kept alive by the owner's link.
+inline TRLGraphicStorage *A4Storage(TComponent *owner) {
+  auto *storage = new TRLGraphicStorage(owner);
+  storage->SetPaperWidth(210);
+  storage->SetPaperHeight(297);
+  return storage;
+}
 
 inline std::string Quote(const std::string &s) {
   std::string q = "'";

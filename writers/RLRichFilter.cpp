@@ -1,0 +1,570 @@
+// The RTF filter component: the body of every page staged in a temporary
+// file, objects written in reading order with the clip they were drawn in,
+// pictures as 8-bit bitmaps inside metafile records, and the document header
+// written in front of the bodies when the run ends well.
+#include "writers/RLRichFilter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pagemodel/RLConsts.h"
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLMetaVCL.h"
+#include "pagemodel/RLUtils.h"
+#include "platform/graphics/ImageCodecs.h"
+#include "platform/system/Streams.h"
+#include "platform/system/Strings.h"
+
+using namespace RLMetaFile;
+
+namespace {
+
+// Bytes gathered before they go to the body file.
+constexpr size_t FlushSize = 256 * 1024;
+// A picture's digits end their line once it is longer than this.
+constexpr int HexLineLimit = 128;
+
+void AppendInt(std::string &out, int64_t value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+// A control word followed by its number.
+void Word(std::string &out, const char *word, int64_t value) {
+  out += word;
+  AppendInt(out, value);
+}
+
+void Twips(std::string &out, const char *word, int64_t pixels) {
+  Word(out, word, RLRichFilter::PixelsToTwips(pixels));
+}
+
+const char *PenStyleWord(TRLMetaPenStyle style) {
+  switch (style) {
+  case MetaPenStyleDash: return "\\dplinedash";
+  case MetaPenStyleDot: return "\\dplinedot";
+  case MetaPenStyleDashDot: return "\\dplinedado";
+  case MetaPenStyleDashDotDot: return "\\dplinedadodo";
+  case MetaPenStyleClear: return "\\dplinehollow";
+  default: return "\\dplinesolid";
+  }
+}
+
+const char *PatternWord(TRLMetaBrushStyle style) {
+  switch (style) {
+  case MetaBrushStyleClear: return "\\dpfillpat0";
+  case MetaBrushStyleHorizontal: return "\\dpfillpat14";
+  case MetaBrushStyleVertical: return "\\dpfillpat15";
+  case MetaBrushStyleFDiagonal: return "\\dpfillpat16";
+  case MetaBrushStyleBDiagonal: return "\\dpfillpat17";
+  case MetaBrushStyleCross: return "\\dpfillpat18";
+  case MetaBrushStyleDiagCross: return "\\dpfillpat19";
+  default: return "\\dpfillpat1";
+  }
+}
+
+void FillColour(std::string &out, const TRLMetaColor &c) {
+  Word(out, "\\dpfillbgcr", c.Red);
+  Word(out, "\\dpfillbgcg", c.Green);
+  Word(out, "\\dpfillbgcb", c.Blue);
+}
+
+void PenWords(std::string &out, const TRLMetaPen &pen) {
+  out += PenStyleWord(pen.Style);
+  Word(out, "\\dplinecor", pen.Color.Red);
+  Word(out, "\\dplinecog", pen.Color.Green);
+  Word(out, "\\dplinecob", pen.Color.Blue);
+  Twips(out, "\\dplinew", pen.Width);
+}
+
+void FillWords(std::string &out, const TRLMetaBrush &brush) {
+  out += PatternWord(brush.Style);
+  FillColour(out, brush.Color);
+}
+
+void Points(std::string &out, const TRLMetaPointArray &points, const TRLMetaRect &bounds) {
+  Word(out, "\\dppolycount", static_cast<int64_t>(points.size()));
+  for (const TRLMetaPoint &p : points) {
+    Twips(out, "\\dpptx", int64_t(p.X) - bounds.Left);
+    Twips(out, "\\dppty", int64_t(p.Y) - bounds.Top);
+  }
+}
+
+// The opening of a drawing object: its shape and its place.
+void Shape(std::string &out, const char *shape, int64_t x, int64_t y, int64_t w, int64_t h) {
+  out += "{\\*\\do\\dobxpage\\dobypage";
+  out += shape;
+  Twips(out, "\\dpx", x);
+  Twips(out, "\\dpy", y);
+  Twips(out, "\\dpxsize", w);
+  Twips(out, "\\dpysize", h);
+}
+
+void Little16(std::string &out, uint32_t v) {
+  out.push_back(char(v & 0xFF));
+  out.push_back(char((v >> 8) & 0xFF));
+}
+
+void Little32(std::string &out, uint32_t v) {
+  Little16(out, v & 0xFFFF);
+  Little16(out, v >> 16);
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes)
+    s.push_back(char(b));
+  return s;
+}
+
+} // namespace
+
+int64_t RLRichFilter::PixelsToTwips(int64_t pixels) { return pixels * 15; }
+
+int64_t RLRichFilter::PixelsToPictureUnits(int64_t pixels) {
+  return RLMetaFile::Round(static_cast<double>(pixels) * 26.46875);
+}
+
+// An object to write and the clip rectangle in force where it was drawn.
+struct TRLRichFilter::TPlacedObject {
+  const TRLGraphicObject *Object;
+  TRect Clip;
+  // The font number of a text.
+  int Font;
+};
+
+const TClassInfo &TRLRichFilter::StaticClass() {
+  using T = TRLRichFilter;
+  static const TClassInfo info = TClassBuilder<T>("TRLRichFilter")
+                                     .String("FileName", &T::FileName)
+                                     .String("DisplayName", &T::GetDisplayName, &T::SetDisplayName)
+                                     .StoredIf([](const T &f) { return f.DisplayNameStored(); })
+                                     .Boolean("ShowProgress", &T::ShowProgress)
+                                     .Default(true)
+                                     .Build();
+  return info;
+}
+
+TRLRichFilter::TRLRichFilter(TComponent *owner) : TRLCustomSaveFilter(owner) {
+  DefaultExt = ".rtf";
+  SetDisplayName(RLConsts::ActiveLocaleStrings.TextRichText);
+}
+
+TRLRichFilter::~TRLRichFilter() { DropBody(); }
+
+void TRLRichFilter::DropBody() {
+  buffer_.clear();
+  if (bodyFileName_.empty())
+    return;
+  body_.reset();
+  ::unlink(bodyFileName_.c_str());
+  RLUtils::UnregisterTempFile(bodyFileName_);
+  bodyFileName_.clear();
+}
+
+void TRLRichFilter::WriteLn(const char *text) {
+  buffer_ += text;
+  buffer_ += "\r\n";
+  if (buffer_.size() >= FlushSize)
+    FlushBody();
+}
+
+namespace {
+const char HexDigits[] = "0123456789ABCDEF";
+}
+
+void TRLRichFilter::WriteHex(const uint8_t *bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    buffer_.push_back(HexDigits[bytes[i] >> 4]);
+    buffer_.push_back(HexDigits[bytes[i] & 15]);
+  }
+  hexLine_ += static_cast<int>(count * 2);
+  if (hexLine_ > HexLineLimit) {
+    buffer_ += "\r\n";
+    hexLine_ = 0;
+    if (buffer_.size() >= FlushSize)
+      FlushBody();
+  }
+}
+
+void TRLRichFilter::WriteHexEach(const uint8_t *bytes, size_t count) {
+  // The same as a WriteHex of every byte, without a call per byte.
+  buffer_.reserve(buffer_.size() + count * 2 + count / 32 + 2);
+  for (size_t i = 0; i < count; ++i) {
+    buffer_.push_back(HexDigits[bytes[i] >> 4]);
+    buffer_.push_back(HexDigits[bytes[i] & 15]);
+    hexLine_ += 2;
+    if (hexLine_ > HexLineLimit) {
+      buffer_ += "\r\n";
+      hexLine_ = 0;
+    }
+  }
+  if (buffer_.size() >= FlushSize)
+    FlushBody();
+}
+
+void TRLRichFilter::FlushBody() {
+  if (!body_ || buffer_.empty())
+    return;
+  body_->WriteBuffer(buffer_.data(), static_cast<int64_t>(buffer_.size()));
+  buffer_.clear();
+}
+
+int TRLRichFilter::FontNumber(const std::string &name) {
+  for (size_t i = 0; i < fontNames_.size(); ++i)
+    if (AnsiSameText(fontNames_[i], name))
+      return static_cast<int>(i);
+  fontNames_.push_back(name);
+  return static_cast<int>(fontNames_.size() - 1);
+}
+
+void TRLRichFilter::InternalBeginDoc() {
+  pageNumber_ = 1;
+  offsetX_ = 0;
+  offsetY_ = 0;
+  TRLGraphicStorage *pages = Pages();
+  paperWidthPixels_ = pages ? pages->OrientedWidth() : 0;
+  paperHeightPixels_ = pages ? pages->OrientedHeight() : 0;
+  fontNames_.clear();
+  failed_ = false;
+  DropBody();
+  // Kept open from its exclusive creation on, so nothing takes its place.
+  body_ = RLUtils::CreateTempFile();
+  bodyFileName_ = body_->FileName();
+  RLUtils::RegisterTempFile(bodyFileName_);
+}
+
+void TRLRichFilter::InternalNewPage() {
+  if (!body_)
+    return;
+  WriteLn("\\par\\page\\pard\\plain\\par");
+  ++pageNumber_;
+}
+
+void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
+  if (!body_ || failed_ || !page)
+    return;
+  try {
+    // Bands reach the page inside set-clip and reset-clip pairs: each object
+    // keeps the clip of its place in drawing order, which the sort below
+    // would otherwise part it from.
+    std::vector<TPlacedObject> objects;
+    objects.reserve(static_cast<size_t>(page->ObjectCount()));
+    TRect clip{0, 0, page->Width, page->Height};
+    std::vector<TRect> clips;
+    // Font numbers by the page's own face index, looked up once a page.
+    std::vector<int> fontOfFace;
+    for (int i = 0; i < page->ObjectCount(); ++i) {
+      const TRLGraphicObject *object = page->Objects(i);
+      TRect bounds = RLMetaVCL::MetaRectToRect(object->BoundsRect);
+      if (ObjectAs<TRLSetClipRectObject>(object)) {
+        clips.push_back(clip);
+        clip = IntersectRect(clip, bounds);
+        continue;
+      }
+      if (ObjectAs<TRLResetClipRectObject>(object)) {
+        if (!clips.empty()) {
+          clip = clips.back();
+          clips.pop_back();
+        }
+        continue;
+      }
+      int font = -1;
+      if (auto *text = ObjectAs<TRLTextObject>(object)) {
+        size_t face = static_cast<size_t>(std::max(0, text->Font.NameIndex()));
+        if (face >= fontOfFace.size())
+          fontOfFace.resize(face + 1, -1);
+        if (fontOfFace[face] < 0)
+          fontOfFace[face] = FontNumber(text->Font.Name());
+        font = fontOfFace[face];
+      }
+      objects.push_back({object, clip, font});
+    }
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const TPlacedObject &a, const TPlacedObject &b) {
+                       const TRLMetaRect &ra = a.Object->BoundsRect, &rb = b.Object->BoundsRect;
+                       return ra.Top != rb.Top ? ra.Top < rb.Top : ra.Left < rb.Left;
+                     });
+    for (const TPlacedObject &placed : objects)
+      WriteObject(placed);
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
+  const TRLGraphicObject &object = *placed.Object;
+  const TRLMetaRect &b = object.BoundsRect;
+  int64_t x = int64_t(b.Left) - offsetX_, y = int64_t(b.Top) - offsetY_;
+  int64_t w = int64_t(b.Right) - b.Left, h = int64_t(b.Bottom) - b.Top;
+  // Straight into the buffer: a report writes one such line per border.
+  std::string &line = buffer_;
+  switch (object.Kind()) {
+  case TRLPixelObject::KindCode:
+    Shape(line, "\\dprect", x, y, w, h);
+    line += "\\dplinehollow\\dpfillpat1";
+    FillColour(line, static_cast<const TRLPixelObject &>(object).Color);
+    break;
+  case TRLLineObject::KindCode: {
+    auto &o = static_cast<const TRLLineObject &>(object);
+    // From the start point, so a line running left or up has a negative size.
+    Shape(line, "\\dpline", int64_t(o.FromPoint.X) - offsetX_, int64_t(o.FromPoint.Y) - offsetY_,
+          int64_t(o.ToPoint.X) - o.FromPoint.X, int64_t(o.ToPoint.Y) - o.FromPoint.Y);
+    PenWords(line, o.Pen);
+    break;
+  }
+  case TRLRectangleObject::KindCode: {
+    auto &o = static_cast<const TRLRectangleObject &>(object);
+    Shape(line, "\\dprect", x, y, w, h);
+    PenWords(line, o.Pen);
+    FillWords(line, o.Brush);
+    break;
+  }
+  case TRLTextObject::KindCode:
+    WriteText(static_cast<const TRLTextObject &>(object), placed.Clip, placed.Font);
+    return;
+  case TRLFillRectObject::KindCode:
+    Shape(line, "\\dprect", x, y, w, h);
+    line += "\\dplinehollow\\dplinew0";
+    FillWords(line, static_cast<const TRLFillRectObject &>(object).Brush);
+    break;
+  case TRLEllipseObject::KindCode: {
+    auto &o = static_cast<const TRLEllipseObject &>(object);
+    Shape(line, "\\dpellipse", x, y, w, h);
+    PenWords(line, o.Pen);
+    FillWords(line, o.Brush);
+    break;
+  }
+  case TRLPolygonObject::KindCode: {
+    auto &o = static_cast<const TRLPolygonObject &>(object);
+    Shape(line, "\\dppolygon", x, y, w, h);
+    Points(line, o.Points, b);
+    PenWords(line, o.Pen);
+    FillWords(line, o.Brush);
+    break;
+  }
+  case TRLPolylineObject::KindCode: {
+    auto &o = static_cast<const TRLPolylineObject &>(object);
+    Shape(line, "\\dppolyline", x, y, w, h);
+    Points(line, o.Points, b);
+    PenWords(line, o.Pen);
+    break;
+  }
+  case TRLImageObject::KindCode:
+    WritePicture(static_cast<const TRLImageObject &>(object), placed.Clip);
+    return;
+  default: return;
+  }
+  WriteLn("}");
+}
+
+void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int font) {
+  TRect r = IntersectRect(RLMetaVCL::MetaRectToRect(text.BoundsRect), clip);
+  // Nothing of it shows: a frame for it would stand in the page's corner.
+  if (r.IsEmpty())
+    return;
+  int w = r.Width();
+  // Extended precision, so that whole multiples of 20 come out as the
+  // system has always written them.
+  int extra = static_cast<int>(static_cast<long double>(w) * 1.05L) - w + 1;
+  const char *indent = "", *align = "";
+  switch (text.Alignment) {
+  case MetaTextAlignmentLeft:
+    r.Right += extra;
+    indent = "\\rin-1000";
+    align = "\\ql";
+    break;
+  case MetaTextAlignmentRight:
+    r.Left -= extra;
+    indent = "\\lin-1000";
+    align = "\\qr";
+    break;
+  case MetaTextAlignmentCenter:
+    r.Left -= extra / 2;
+    r.Right += extra - extra / 2;
+    indent = "\\rin-1000\\lin-1000";
+    align = "\\qc";
+    break;
+  case MetaTextAlignmentJustify:
+    r.Right += extra;
+    align = "\\qj";
+    break;
+  default: break;
+  }
+  std::string &line = buffer_;
+  line += "\\pard\\plain";
+  Twips(line, "\\absw", r.Width());
+  Twips(line, "\\absh-", r.Height());
+  line += indent;
+  Twips(line, "\\pvpg\\posy", int64_t(r.Top) - offsetY_);
+  Twips(line, "\\phpg\\posx", int64_t(r.Left) - offsetX_);
+  Word(line, "{\\*\\flyanchor2\\flypage", pageNumber_);
+  line += "}";
+  line += align;
+  line += "{";
+  Word(line, "\\f", font);
+  Word(line, "\\fs", int64_t(text.Font.Size) * 2);
+  TRLMetaFontStyles style = text.Font.Style;
+  if (style & MetaFontStyleBold)
+    line += "\\b";
+  if (style & MetaFontStyleItalic)
+    line += "\\i";
+  if (style & MetaFontStyleUnderline)
+    line += "\\ul";
+  if (style & MetaFontStyleStrikeOut)
+    line += "\\strike";
+  line += ' ';
+  for (char c : text.DisplayText()) {
+    if (c == '\\' || c == '{' || c == '}')
+      line += '\\';
+    line += c;
+  }
+  if (style & MetaFontStyleStrikeOut)
+    line += "\\strike0";
+  if (style & MetaFontStyleUnderline)
+    line += "\\ul0";
+  if (style & MetaFontStyleItalic)
+    line += "\\i0";
+  if (style & MetaFontStyleBold)
+    line += "\\b0";
+  if (text.Alignment == MetaTextAlignmentJustify)
+    line += "\\line";
+  WriteLn("}\\par\\pard");
+}
+
+void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip) {
+  TRect bounds = RLMetaVCL::MetaRectToRect(image.BoundsRect);
+  TRect visible = IntersectRect(bounds, clip);
+  if (visible.IsEmpty())
+    return;
+  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(image.Data);
+  // A new bitmap is white, the page's own colour, where no picture is drawn.
+  TRLBitmap bitmap(bounds.Width(), bounds.Height());
+  if (graphic)
+    bitmap.Canvas().StretchDraw(TRect{0, 0, bounds.Width(), bounds.Height()}, *graphic);
+  graphic.reset();
+  // Exactly the visible pixels, which then stand where they lie on the page.
+  int left = visible.Left - bounds.Left, top = visible.Top - bounds.Top;
+  const TRLBitmap &pixels = bitmap;
+  ImageCodecs::TIndexedImage reduced = ImageCodecs::ReduceTo8Bits(
+      visible.Width(), visible.Height(), pixels.ScanLine(top) + left, bitmap.Width());
+  TMemoryStream bmp;
+  ImageCodecs::WriteBmp8(bmp, reduced);
+  reduced = {};
+  std::span<const uint8_t> file = bmp.Bytes();
+  const uint32_t s = static_cast<uint32_t>(file.size());
+  const uint32_t h = static_cast<uint32_t>(visible.Height()),
+                 w = static_cast<uint32_t>(visible.Width());
+
+  std::string &line = buffer_;
+  line += "\\pard\\plain";
+  Twips(line, "\\absw", visible.Width());
+  Twips(line, "\\absh-", visible.Height());
+  Twips(line, "\\pvpg\\posy", int64_t(visible.Top) - offsetY_);
+  Twips(line, "\\phpg\\posx", int64_t(visible.Left) - offsetX_);
+  Word(line, "{\\*\\flyanchor2\\flypage", pageNumber_);
+  line += "}{\\pict\\wmetafile8";
+  Word(line, "\\picw", RLRichFilter::PixelsToPictureUnits(visible.Width()));
+  Word(line, "\\pich", RLRichFilter::PixelsToPictureUnits(visible.Height()));
+  WriteLn("\\picbmp\\picbpp8");
+
+  auto hex = [this](const std::string &bytes) {
+    WriteHex(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+  };
+  std::string chunk = Bytes({0x01, 0x00, 0x09, 0x00, 0x00, 0x03});
+  Little32(chunk, s / 2 + 43);
+  Little16(chunk, 0);
+  hexLine_ = 0;
+  hex(chunk);
+  chunk.clear();
+  Little32(chunk, s / 2 + 7);
+  Little16(chunk, 0);
+  chunk += Bytes({0x05, 0x00, 0x00, 0x00, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x00});
+  chunk += Bytes({0x05, 0x00, 0x00, 0x00, 0x0C, 0x02});
+  hex(chunk);
+  std::string height, width;
+  Little16(height, h);
+  Little16(width, w);
+  hex(height);
+  hex(width);
+  hex(Bytes({0x05, 0x00, 0x00, 0x00, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, // text colour
+             0x05, 0x00, 0x00, 0x00, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x00, // background
+             0x04, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x00}));          // stretch mode
+  chunk.clear();
+  Little32(chunk, s / 2 + 7);
+  hex(chunk);
+  hex(Bytes({0x43, 0x0F, 0x20, 0x00, 0xCC, 0x00, 0x00, 0x00}));
+  std::string origin = width + Bytes({0, 0, 0, 0});
+  hex(height);
+  hex(origin);
+  hex(height);
+  hex(origin);
+  // The device-independent bitmap: the file after its 14-byte file header.
+  WriteHexEach(file.data() + 14, file.size() - 14);
+  hex(Bytes({0x03, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  WriteLn("");
+  WriteLn("}\\par\\pard");
+}
+
+void TRLRichFilter::WriteDocument(TFileStream &out) {
+  std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046\r\n{\\fonttbl{\r\n";
+  for (size_t i = 0; i < fontNames_.size(); ++i) {
+    Word(head, "\\f", static_cast<int64_t>(i));
+    head += "\\fnil\\fcharset0 " + fontNames_[i] + ";\r\n";
+  }
+  head += "}}\r\n";
+  Twips(head, "\\paperw", paperWidthPixels_);
+  head += "\r\n";
+  Twips(head, "\\paperh", paperHeightPixels_);
+  head += "\r\n";
+  TRLGraphicStorage *pages = Pages();
+  if (pages && pages->Orientation() == MetaOrientationLandscape)
+    head += "\\landscape\r\n";
+  head += "\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n";
+  out.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
+  body_->SetPosition(0);
+  std::string chunk(FlushSize, '\0');
+  for (;;) {
+    int64_t n = body_->Read(chunk.data(), static_cast<int64_t>(chunk.size()));
+    if (n <= 0)
+      break;
+    out.WriteBuffer(chunk.data(), n);
+  }
+  static const char tail[] = "\\par}\r\n";
+  out.WriteBuffer(tail, sizeof tail - 1);
+}
+
+void TRLRichFilter::InternalEndDoc() {
+  if (!body_)
+    return;
+  // A run whose page failed leaves no document.
+  if (failed_) {
+    DropBody();
+    return;
+  }
+  try {
+    FlushBody();
+    TFileStream out(FileName, fmCreate);
+    struct stat st {};
+    // Only a regular file is ours to remove; a device or a pipe never is.
+    bool regular = ::fstat(out.Handle(), &st) == 0 && S_ISREG(st.st_mode);
+    try {
+      WriteDocument(out);
+      // What the system could not finish writing shows when the file closes.
+      out.Close();
+    } catch (...) {
+      // Removed while the lock is still held, so nobody opens the broken file.
+      if (regular)
+        ::unlink(FileName.c_str());
+      throw;
+    }
+  } catch (...) {
+    DropBody();
+    throw;
+  }
+  DropBody();
+}

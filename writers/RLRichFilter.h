@@ -1,0 +1,83 @@
+// The RTF writer: pages of a prepared report become one RTF document in which
+// every page object is placed absolutely on its page: texts as frames, lines
+// and shapes as drawing objects, pictures as frames holding a metafile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Classes.h"
+#include "writers/RLFilters.h"
+
+class TFileStream;
+class TRLGraphicObject;
+class TRLTextObject;
+class TRLImageObject;
+struct TRect;
+
+namespace RLRichFilter {
+
+// Page pixels (96 to the inch) in twips, 15 to the pixel.
+int64_t PixelsToTwips(int64_t pixels);
+// Page pixels in the picture size unit: pixels x 26.46875, halves to even.
+int64_t PixelsToPictureUnits(int64_t pixels);
+
+} // namespace RLRichFilter
+
+// The RTF writer behind the extension ".rtf". The page bodies go to a
+// temporary file while the pages are drawn; ending the document writes the
+// header with the fonts used and copies the bodies after it. A run that fails
+// leaves neither the document nor the body file behind.
+class TRLRichFilter : public TRLCustomSaveFilter {
+  VLX_CLASS(TRLRichFilter, TRLCustomSaveFilter)
+public:
+  explicit TRLRichFilter(TComponent *owner);
+  ~TRLRichFilter() override;
+
+  void InternalBeginDoc() override;
+  void InternalEndDoc() override;
+  void InternalNewPage() override;
+  void InternalDrawPage(TRLGraphicSurface *page) override;
+
+  // The face names of the document's texts in order of first use; a name's
+  // position is its font number.
+  const std::vector<std::string> &FontNames() const { return fontNames_; }
+  int PageNumber() const { return pageNumber_; }
+  // The body file of the document being written; empty outside a document.
+  const std::string &BodyFileName() const { return bodyFileName_; }
+
+private:
+  struct TPlacedObject;
+
+  // Ends the body's current line with text and CR LF; the objects' lines are
+  // built in the body's buffer itself.
+  void WriteLn(const char *text);
+  // Appends hexadecimal digits of bytes, ending the line once it runs past
+  // 128 characters.
+  void WriteHex(const uint8_t *bytes, size_t count);
+  // WriteHex of each byte on its own.
+  void WriteHexEach(const uint8_t *bytes, size_t count);
+  void FlushBody();
+  // Frees the body file, deletes it and takes it off the temporary-file list.
+  void DropBody();
+  int FontNumber(const std::string &name);
+
+  void WriteObject(const TPlacedObject &placed);
+  void WriteText(const TRLTextObject &text, const TRect &clip, int font);
+  void WritePicture(const TRLImageObject &image, const TRect &clip);
+  void WriteDocument(TFileStream &out);
+
+  std::unique_ptr<TFileStream> body_;
+  std::string bodyFileName_;
+  std::string buffer_;
+  // Characters on the current line of a picture's digits.
+  int hexLine_ = 0;
+  int offsetX_ = 0, offsetY_ = 0;
+  int paperWidthPixels_ = 0, paperHeightPixels_ = 0;
+  bool landscape_ = false;
+  std::vector<std::string> fontNames_;
+  int pageNumber_ = 1;
+  bool failed_ = false;
+};
