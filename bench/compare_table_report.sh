@@ -3,6 +3,8 @@
 # with a picture, and prints the whole-process seconds and peak memory of
 # each (the median of RUNS runs; default 5).
 # Usage: bench/compare_table_report.sh BUILD_DIR ROWS [RUNS]
+# Given the extension xls (bench/compare_table_report.sh BUILD_DIR ROWS RUNS
+# xls), the spreadsheet writer runs beside its xlwt peer instead.
 set -euo pipefail
 build=$1
 rows=$2
@@ -46,6 +48,21 @@ run_case() {
   awk -v n="$name" -v os="$os" -v ok="$ok" -v ps="$ps" -v pk="$pk" -v r="$rows" 'BEGIN {
     printf "%s, %d rows: ours %.2f s %d kB, peer %.2f s %d kB, ratio 1/%.1f\n", n, r, os, ok, ps, pk, ps / os }'
 }
+
+if [ "${4:-}" = xls ]; then
+  : >"$work/ours" && : >"$work/peer"
+  for _ in $(seq "$runs"); do
+    measure "$build/bench/table_report" "$rows" "$work/ours.xls" >>"$work/ours"
+    measure /usr/bin/python3 "$here/table_report_peer_xls.py" "$rows" "$work/peer.xls" >>"$work/peer"
+  done
+  os=$(cut -d' ' -f1 "$work/ours" | median)
+  ok=$(cut -d' ' -f2 "$work/ours" | median)
+  ps=$(cut -d' ' -f1 "$work/peer" | median)
+  pk=$(cut -d' ' -f2 "$work/peer" | median)
+  awk -v os="$os" -v ok="$ok" -v ps="$ps" -v pk="$pk" -v r="$rows" 'BEGIN {
+    printf "xls, %d rows: ours %.2f s %d kB, peer %.2f s %d kB, ratio 1/%.1f\n", r, os, ok, ps, pk, ps / os }'
+  exit 0
+fi
 
 run_case text
 run_case pictures "$work/picture.jpg"

@@ -25,6 +25,7 @@
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
 #include "writers/RLPDFFilter.h"
+#include "writers/RLXLSFilter.h"
 
 #ifndef VLX_SOURCE_DIR
 #define VLX_SOURCE_DIR "."
@@ -75,6 +76,9 @@ int main(int argc, char **argv) {
     DataClasses::RegisterClasses();
     RLReport::RegisterClasses();
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
+    // The spreadsheet writer as the web module sets it up.
+    TOwned<TRLXLSFilter> xls{new TRLXLSFilter(nullptr)};
+    xls->Options = XLSOption(foFindValueCells);
 
     // The definition stream, from its text form kept beside this benchmark.
     std::string bytes = FormData::WriteResource(

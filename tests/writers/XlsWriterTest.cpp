@@ -73,8 +73,9 @@ TEST(XlsValues, NumbersUnderBothDecimalSeparators) {
     std::string canonical;
     bool ok = TryParseNumber(c.Text, c.Decimal, canonical);
     EXPECT_EQ(ok, *c.Canonical != 0) << c.Text;
-    if (ok)
+    if (ok) {
       EXPECT_EQ(canonical, c.Canonical) << c.Text;
+    }
   }
   EXPECT_DOUBLE_EQ(NumberValue(" 1,23450000000000E+0003"), 1234.5);
   EXPECT_DOUBLE_EQ(NumberValue("-1.23450000000000E+0003"), -1234.5);
