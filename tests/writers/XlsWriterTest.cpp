@@ -313,4 +313,150 @@ TEST(XlsFilter, RowsBeyondTheSheetRaise) {
   EXPECT_FALSE(fs::exists(dir / "far.xls"));
 }
 
+// What a python snippet prints about the workbook in sys.argv[1] (xlrd as xlrd).
+std::string Xlrd(const fs::path &file, const std::string &code) {
+  auto [out, rc] =
+      RunCommand("/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], "
+                 "formatting_info=True); " +
+                 code + "\" '" + file.string() + "'");
+  EXPECT_EQ(rc, 0) << out;
+  return out;
+}
+
+TEST(XlsLayout, TabColumnsAndCellAreas) {
+  TRLXLSTabs tabs;
+  for (int p : {900, 0, 381, 300})
+    AddTab(tabs, p, 0, "", 0);
+  AddTab(tabs, 300, 5, "again", 1);
+  ASSERT_EQ(tabs.size(), 4u);
+  EXPECT_EQ(tabs[1].Count, 2);
+  EXPECT_EQ(tabs[1].Kind, 0);
+  TRLXLSTabColumns cols = BuildTabColumns(tabs, 381);
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_EQ(cols[0].EndPos, 381);
+  EXPECT_EQ(cols[1].Size, 519);
+  EXPECT_EQ(BuildTabColumns(tabs, 0).size(), 3u);
+
+  TRLXLSTabs edges;
+  for (int p : {0, 840, 1000, 1160, 2000})
+    AddTab(edges, p, 0, "", 0);
+  TRLXLSTabColumns spans = BuildTabColumns(edges, 0);
+  struct Case {
+    TRLXLSBox Box;
+    uint8_t Alignment;
+    bool AutoSize;
+    int FirstCol, LastCol, FirstRow, LastRow;
+  };
+  const Case cases[] = {
+      // A narrow text never ends before it starts.
+      {{840, 0, 900, 900}, RLMetaFile::MetaTextAlignmentLeft, false, 1, 1, 0, 0},
+      {{840, 0, 1160, 1000}, RLMetaFile::MetaTextAlignmentLeft, false, 1, 2, 0, 1},
+      // Equal distances take the earlier span.
+      {{920, 920, 1600, 1580}, RLMetaFile::MetaTextAlignmentLeft, false, 1, 3, 1, 2},
+      {{1000, 0, 1900, 0}, RLMetaFile::MetaTextAlignmentLeft, true, 2, 2, 0, 0},
+      {{0, 0, 1150, 0}, RLMetaFile::MetaTextAlignmentRight, true, 2, 2, 0, 0},
+      {{10, 0, 1990, 0}, RLMetaFile::MetaTextAlignmentCenter, true, 0, 3, 0, 0},
+  };
+  for (const Case &c : cases) {
+    TRLXLSCellArea a = FindCellArea(c.Box, c.Alignment, c.AutoSize, spans, spans);
+    EXPECT_EQ(a.FirstCol, c.FirstCol) << c.Box.Left;
+    EXPECT_EQ(a.LastCol, c.LastCol) << c.Box.Left;
+    EXPECT_EQ(a.FirstRow, c.FirstRow) << c.Box.Left;
+    EXPECT_EQ(a.LastRow, c.LastRow) << c.Box.Left;
+  }
+  // Without spans, column and row 0.
+  TRLXLSCellArea none = FindCellArea({5, 5, 9, 9}, 1, false, {}, {});
+  EXPECT_EQ(none.FirstCol + none.LastCol + none.FirstRow + none.LastRow, 0);
+
+  TRLXLSCellArea first{2, 0, 5, 0}, second{3, 0, 4, 0};
+  SetHalf(first, second);
+  EXPECT_EQ(first.FirstCol, 2);
+  EXPECT_EQ(first.LastCol, 2);
+  EXPECT_EQ(second.FirstCol, 3);
+  EXPECT_EQ(second.LastCol, 5);
+  TRLXLSCellArea one{4, 0, 4, 0}, same{4, 0, 4, 0};
+  EXPECT_THROW(SetHalf(one, same), EInvalidOperation);
+}
+
+TEST(XlsLayout, OverlappingTextsJoinOrSplit) {
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  // Two single-column texts on one cell join as they came from the page.
+  pages.Text("10", {10, 10, 30, 30}, RLMetaFile::MetaTextAlignmentLeft, true);
+  pages.Text("20", {12, 10, 40, 30}, RLMetaFile::MetaTextAlignmentLeft, true);
+  // A page number alone in its row still lands on a cell.
+  pages.Text("7", {500, 60, 505, 80}, RLMetaFile::MetaTextAlignmentLeft, true);
+  // Left-aligned texts overlapping: the one further left ends before the other.
+  pages.Text("wide left", {10, 100, 600, 120});
+  pages.Text("later", {300, 100, 700, 120});
+  // A page holding only a short page number: no column span at all.
+  pages.NewPage();
+  pages.Text("2", {700, 1050, 706, 1066}, RLMetaFile::MetaTextAlignmentLeft, true);
+  TRLXLSFilter filter(nullptr);
+  filter.Options = XLSOption(foFindValueCells);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "o.xls").string();
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  std::string out =
+      Xlrd(dir / "o.xls", "s = b.sheet_by_index(0); "
+                          "print([(r, c, s.cell(r, c).value, b.xf_list[s.cell(r, c).xf_index]"
+                          ".alignment.hor_align) for r in range(s.nrows) for c in range(s.ncols) "
+                          "if s.cell(r, c).ctype in (1, 2)])");
+  EXPECT_NE(out.find("'10 20', 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("7.0, 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("'wide left', 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("'later', 1)"), std::string::npos) << out;
+  EXPECT_EQ(Xlrd(dir / "o.xls", "print(b.sheet_by_index(1).cell(0, 0).value)"), "2.0\n");
+}
+
+TEST(XlsWorkbook, LongStringsAndManyMergedAreas) {
+  for (int areas : {1027, 1028}) {
+    TTempFolder dir;
+    TRLXLSWorkbook book;
+    TRLXLSWorksheet *sheet = book.AddSheet();
+    for (int i = 0; i < areas; ++i) {
+      auto range = std::make_unique<TRLXLSRange>();
+      range->CellArea = {0, i, 1, i};
+      range->Value = "cell " + std::to_string(i);
+      sheet->AddRange(std::move(range));
+    }
+    // Longer than a record, so it continues over three.
+    auto range = std::make_unique<TRLXLSRange>();
+    range->CellArea = {3, 0, 3, 0};
+    for (int i = 0; i < 9000; ++i)
+      range->Value += static_cast<char>('a' + i % 26);
+    std::string longText = range->Value;
+    sheet->AddRange(std::move(range));
+    book.SaveToFile((dir / "m.xls").string());
+    std::string out = Xlrd(dir / "m.xls", "s = b.sheet_by_index(0); print(len(s.merged_cells), "
+                                          "s.cell(1026, 0).value, len(s.cell(0, 3).value), "
+                                          "s.cell(0, 3).value[8000:8010])");
+    EXPECT_EQ(out, std::to_string(areas) + " cell 1026 9000 " + longText.substr(8000, 10) + "\n");
+  }
+}
+
+TEST(XlsFilter, APageThatRaisesLeavesNoFile) {
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  pages.Text("kept", {10, 10, 200, 30});
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "out.xls").string();
+  filter.BeginDoc();
+  filter.DrawPage(pages.page);
+  // A page whose text row lies beyond what a sheet holds fails the save.
+  filter.Options = XLSOption(foOneSheetOnly);
+  EXPECT_THROW(
+      {
+        filter.DrawPage(nullptr);
+        filter.Workbook().Sheets.front()->Ranges.front()->CellArea.LastRow = 70000;
+        filter.Workbook().Sheets.front()->UsedLastRow = 70000;
+        filter.EndDoc();
+      },
+      EInvalidOperation);
+  EXPECT_FALSE(fs::exists(dir / "out.xls"));
+}
+
 } // namespace
