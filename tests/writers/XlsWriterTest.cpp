@@ -459,4 +459,67 @@ TEST(XlsFilter, APageThatRaisesLeavesNoFile) {
   EXPECT_FALSE(fs::exists(dir / "out.xls"));
 }
 
+// The shared strings cross record boundaries, and the string index points
+// into the CONTINUE records at the strings' counts.
+TEST(XlsWorkbook, SharedStringsSplitAndIndexed) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  const int count = 3000;
+  for (int i = 0; i < count; ++i) {
+    auto range = std::make_unique<TRLXLSRange>();
+    range->CellArea = {0, i, 0, i};
+    char text[16];
+    std::snprintf(text, sizeof text, "s%013d", i);
+    range->Value = text;
+    sheet->AddRange(std::move(range));
+  }
+  TMemoryStream stream;
+  book.WriteWorkbookStream(stream);
+  std::string b(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(b.data(), stream.Size());
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t at = 0, sst = 0, ext = 0;
+  std::vector<size_t> parts;
+  while (at < b.size()) {
+    unsigned id = u16(at), size = u16(at + 2);
+    EXPECT_LE(size, 8224u);
+    if (id == 0x00FC)
+      sst = at, parts.push_back(at);
+    else if (id == 0x003C && sst && !ext)
+      parts.push_back(at);
+    else if (id == 0x00FF)
+      ext = at;
+    at += 4 + size;
+    if (id == 0x000A)
+      break;
+  }
+  ASSERT_TRUE(sst && ext);
+  ASSERT_GE(parts.size(), 2u);
+  EXPECT_EQ(u32(sst + 4), unsigned(count));
+  // 31 bytes a string: 265 fit after the 8 bytes of counts, then 1 byte of
+  // room remains, so the next string starts a CONTINUE record whole.
+  EXPECT_EQ(u16(sst + 2), 8u + 265 * 31);
+  EXPECT_EQ(u16(parts[1] + 4), 14u);
+  EXPECT_EQ(uint8_t(b[parts[1] + 6]), 1);
+  // Later parts split strings; the rest of a string starts with the flag byte.
+  EXPECT_EQ(u16(parts[1] + 2), 8224u);
+  EXPECT_EQ(uint8_t(b[parts[2] + 4]), 1);
+  EXPECT_EQ(u16(ext + 4), 8u);
+  unsigned buckets = (u16(ext + 2) - 2) / 8;
+  EXPECT_EQ(buckets, unsigned((count + 7) / 8));
+  for (unsigned k = 0; k < buckets; ++k) {
+    size_t pos = u32(ext + 6 + 8 * k), offset = u16(ext + 10 + 8 * k);
+    ASSERT_LT(pos + 4, b.size());
+    EXPECT_EQ(u16(pos), 14u) << k;
+    EXPECT_EQ(uint8_t(b[pos + 2]), 1) << k;
+    EXPECT_EQ(b[pos + 3], 's') << k;
+    bool inPart = false;
+    for (size_t part : parts)
+      inPart = inPart || part + offset == pos;
+    EXPECT_TRUE(inPart) << k;
+  }
+}
+
 } // namespace
