@@ -522,4 +522,55 @@ TEST(XlsWorkbook, SharedStringsSplitAndIndexed) {
   }
 }
 
+// Row blocks: the DBCELL record finds its rows and cells again, an empty row
+// among them included, and the INDEX record finds the DBCELL.
+TEST(XlsWorkbook, RowBlocksAndTheirIndex) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  for (int row : {0, 2}) {
+    auto range = std::make_unique<TRLXLSRange>();
+    range->CellArea = {0, row, row == 0 ? 2 : 0, row};
+    range->Value = "r";
+    sheet->AddRange(std::move(range));
+  }
+  TMemoryStream stream;
+  book.WriteWorkbookStream(stream);
+  std::string b(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(b.data(), stream.Size());
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::vector<size_t> rows;
+  size_t index = 0, dbcell = 0, labels = 0, mulblank = 0;
+  for (size_t at = 0; at < b.size(); at += 4 + u16(at + 2)) {
+    unsigned id = u16(at);
+    if (id == 0x020B)
+      index = at;
+    else if (id == 0x0208)
+      rows.push_back(at);
+    else if (id == 0x00D7)
+      dbcell = at;
+    else if (id == 0x00FD)
+      ++labels;
+    else if (id == 0x00BE)
+      ++mulblank;
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_TRUE(index && dbcell);
+  EXPECT_EQ(labels, 2u);
+  EXPECT_EQ(mulblank, 1u);
+  EXPECT_EQ(u16(index + 2), 20u);
+  EXPECT_EQ(u32(index + 8), 0u);
+  EXPECT_EQ(u32(index + 12), 3u);
+  EXPECT_EQ(u32(index + 20), dbcell);
+  EXPECT_EQ(u32(dbcell + 4), dbcell - rows[0]);
+  EXPECT_EQ(u16(dbcell + 8), 40u);
+  // Row 0: a LABELSST of 14 bytes and a MULBLANK of 14; row 1 holds none.
+  EXPECT_EQ(u16(dbcell + 10), 28u);
+  EXPECT_EQ(u16(dbcell + 12), 0u);
+  EXPECT_EQ(u16(rows[1] + 8), 0u);
+  EXPECT_EQ(u16(rows[0] + 8), 3u);
+  EXPECT_EQ(u16(rows[1] + 10), 255u);
+}
+
 } // namespace
