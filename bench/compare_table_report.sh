@@ -3,9 +3,10 @@
 # with a picture, and prints the whole-process seconds and peak memory of
 # each (the median of RUNS runs; default 5).
 # Usage: bench/compare_table_report.sh BUILD_DIR ROWS [RUNS] [EXT]
-# With EXT ".rtf" the RTF writer runs beside its RTF::Writer peer; with another
-# extension other than "pdf" it runs that writer's document and the
-# PDF document of the same text table side by side instead; ratio = EXT / PDF.
+# With EXT "rtf" the RTF writer runs beside its RTF::Writer peer, with "xls"
+# the spreadsheet writer beside its xlwt peer; with another extension than
+# "pdf" that writer's document and the PDF document of the same text table run
+# side by side instead (ratio = EXT / PDF).
 set -euo pipefail
 build=$1
 rows=$2
@@ -90,8 +91,21 @@ run_case() {
     printf "%s, %d rows: ours %.2f s %d kB, peer %.2f s %d kB, ratio 1/%.1f\n", n, r, os, ok, ps, pk, ps / os }'
 }
 
+if [ "$ext" = xls ]; then
+  : >"$work/ours" && : >"$work/peer"
+  for _ in $(seq "$runs"); do
+    measure "$build/bench/table_report" "$rows" "$work/ours.xls" >>"$work/ours"
+    measure /usr/bin/python3 "$here/table_report_peer_xls.py" "$rows" "$work/peer.xls" >>"$work/peer"
+  done
+  os=$(cut -d' ' -f1 "$work/ours" | median)
+  ok=$(cut -d' ' -f2 "$work/ours" | median)
+  ps=$(cut -d' ' -f1 "$work/peer" | median)
+  pk=$(cut -d' ' -f2 "$work/peer" | median)
+  awk -v os="$os" -v ok="$ok" -v ps="$ps" -v pk="$pk" -v r="$rows" 'BEGIN {
+    printf "xls, %d rows: ours %.2f s %d kB, peer %.2f s %d kB, ratio 1/%.1f\n", r, os, ok, ps, pk, ps / os }'
+  exit 0
 # Another writer, with the PDF writer as its yardstick.
-if [ "$ext" != pdf ]; then
+elif [ "$ext" != pdf ]; then
   : >"$work/ext" && : >"$work/pdf"
   for _ in $(seq "$runs"); do
     measure "$build/bench/table_report" "$rows" "$work/out.$ext" >>"$work/ext"

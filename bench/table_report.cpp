@@ -27,6 +27,7 @@
 #include "writers/RLHTMLFilter.h"
 #include "writers/RLPDFFilter.h"
 #include "writers/RLRichFilter.h"
+#include "writers/RLXLSFilter.h"
 
 #ifndef VLX_SOURCE_DIR
 #define VLX_SOURCE_DIR "."
@@ -81,6 +82,9 @@ int main(int argc, char **argv) {
     TOwned<TRLHTMLFilter> html{new TRLHTMLFilter(nullptr)};
     html->DocumentStyle = dsCSS2;
     TOwned<TRLRichFilter> rtf{new TRLRichFilter(nullptr)};
+    // The spreadsheet writer as the web module sets it up.
+    TOwned<TRLXLSFilter> xls{new TRLXLSFilter(nullptr)};
+    xls->Options = XLSOption(foFindValueCells);
 
     // The definition stream, from its text form kept beside this benchmark.
     std::string bytes = FormData::WriteResource(

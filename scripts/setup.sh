@@ -11,7 +11,7 @@ packages=(
   libcups2-dev libgtest-dev libbenchmark-dev
   # tests and benchmarks
   firebird3.0-server postgresql sqlite3 qpdf poppler-utils python3-xlrd
-  python3-olefile python3-reportlab libreoffice-writer-nogui
+  python3-olefile python3-xlwt python3-reportlab libreoffice-writer-nogui
   libreoffice-calc-nogui lighttpd gsoap libgsoap-dev libxml2-utils
   # the browser that lays the HTML writer's documents out in the tests
   chromium-headless-shell

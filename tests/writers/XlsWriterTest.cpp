@@ -1,0 +1,576 @@
+// The spreadsheet writer: recognition of numbers and dates, column units, the
+// compound file read back by olefile, workbooks of laid-out pages read back by
+// xlrd and LibreOffice, and failed runs that leave no file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+#include "pagemodel/RLConsts.h"
+#include "pagemodel/RLMetaFile.h"
+#include "pagemodel/RLUtils.h"
+#include "platform/system/FormatSettings.h"
+#include "tests/TestTools.h"
+#include "writers/RLXLSFilter.h"
+
+namespace {
+
+using namespace RLXLSFilter;
+using namespace TestTools;
+namespace fs = std::filesystem;
+
+// Output of a command and its exit status.
+std::pair<std::string, int> RunCommand(const std::string &command) {
+  std::string out;
+  FILE *p = ::popen((command + " 2>&1").c_str(), "r");
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+    out.append(buf.data(), n);
+  int rc = ::pclose(p);
+  return {out, rc};
+}
+
+std::string CheckXls(const fs::path &file) {
+  auto [out, rc] = RunCommand("/usr/bin/python3 " VLX_SOURCE_DIR "/tests/interop/check_xls.py '" +
+                              file.string() + "'");
+  EXPECT_EQ(rc, 0) << out;
+  return out;
+}
+
+TEST(XlsValues, NumbersUnderBothDecimalSeparators) {
+  struct Case {
+    char Decimal;
+    const char *Text;
+    const char *Canonical; // empty: stays text
+  };
+  const Case cases[] = {
+      {'.', "(1,234.50)", "-1.23450000000000E+0003"},
+      {'.', "1234.5", " 1.23450000000000E+0003"},
+      {'.', "0", " 0.00000000000000E+0000"},
+      {'.', "0.00", " 0.00000000000000E+0000"},
+      {'.', "0.5", ""},
+      {'.', "007", ""},
+      {'.', "+5", ""},
+      {'.', "1e5", " 1.00000000000000E+0005"},
+      {'.', "-", ""},
+      {'.', "()", ""},
+      {'.', "1,5", ""},
+      {'.', "12,345,678", " 1.23456780000000E+0007"},
+      {'.', "1234,567", ""},
+      {'.', "1,234.5,6", ""},
+      {'.', "123456789012345", " 1.23456789012345E+0014"},
+      {'.', "1234567890123456", ""},
+      {'.', "-42", "-4.20000000000000E+0001"},
+      {'.', "12 apples", ""},
+      {',', "1.234,50", " 1,23450000000000E+0003"},
+      {',', "3.10", ""},
+      {',', "1.2.2008", ""},
+      {',', "0,50", ""},
+      {',', "10", " 1,00000000000000E+0001"},
+  };
+  for (const Case &c : cases) {
+    std::string canonical;
+    bool ok = TryParseNumber(c.Text, c.Decimal, canonical);
+    EXPECT_EQ(ok, *c.Canonical != 0) << c.Text;
+    if (ok) {
+      EXPECT_EQ(canonical, c.Canonical) << c.Text;
+    }
+  }
+  EXPECT_DOUBLE_EQ(NumberValue(" 1,23450000000000E+0003"), 1234.5);
+  EXPECT_DOUBLE_EQ(NumberValue("-1.23450000000000E+0003"), -1234.5);
+}
+
+TEST(XlsValues, DatesWithTheYearFixed) {
+  struct Case {
+    const char *Text;
+    double Serial; // 0: stays text
+  };
+  const Case cases[] = {
+      {"31/12/99", 36525}, {"1/1/05", 38353},    {"1/1/45", 52963}, {"1/1/46", 16803},
+      {"5/3/2026", 46086}, {"31/02/2024", 0},    {"1/13/2024", 0},  {"12/2024", 0},
+      {"29/02/1900", 0},   {"1/3/1900", 61},     {"1/1/999", 0},    {"1/1/3000", 0},
+      {"001/1/2000", 0},   {"29/2/2024", 45351}, {"a/1/2000", 0},
+  };
+  for (const Case &c : cases) {
+    std::string normalised;
+    bool ok = TryParseDate(c.Text, 2026, normalised);
+    EXPECT_EQ(ok, c.Serial != 0) << c.Text;
+    if (ok) {
+      EXPECT_EQ(normalised, c.Text);
+      EXPECT_DOUBLE_EQ(DateSerial(normalised, 2026), c.Serial) << c.Text;
+    }
+  }
+}
+
+TEST(XlsValues, ColumnUnitsRoundHalvesToEven) {
+  EXPECT_EQ(PixelsToColumnUnits(5), 190);
+  EXPECT_EQ(PixelsToColumnUnits(15), 572);
+  EXPECT_EQ(PixelsToColumnUnits(25), 952);
+  EXPECT_EQ(PixelsToColumnUnits(10), 381);
+  EXPECT_EQ(PixelsToColumnUnits(96), 3658);
+}
+
+// The compound file around streams of chosen lengths, read back by olefile.
+TEST(XlsCompoundFile, StreamsOfEverySizeOpen) {
+  const int64_t sizes[] = {100,       4096,          512 * 9,        126 * 512,
+                           127 * 512, 128 * 512 - 7, 13843 * 512 + 1};
+  for (int64_t size : sizes) {
+    TTempFolder dir;
+    std::string data(static_cast<size_t>(size), '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<char>(i * 7 + i / 511);
+    TMemoryStream source;
+    source.WriteBuffer(data.data(), size);
+    {
+      TFileStream out((dir / "c.xls").string(), fmCreate);
+      WriteCompoundFile(out, source);
+    }
+    std::string expect = data;
+    if (expect.size() < 4096)
+      expect.resize(4096, '\0');
+    WriteFile(dir / "expect.bin", expect);
+    auto [out, rc] =
+        RunCommand("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1], "
+                   "raise_defects=olefile.DEFECT_INCORRECT); d=o.openstream('Workbook').read(); "
+                   "print(o.get_size('Workbook'), d==open(sys.argv[2],'rb').read())\" '" +
+                   (dir / "c.xls").string() + "' '" + (dir / "expect.bin").string() + "'");
+    EXPECT_EQ(rc, 0) << size << out;
+    EXPECT_EQ(out, std::to_string(expect.size()) + " True\n") << size;
+    int64_t sectors = (static_cast<int64_t>(expect.size()) + 511) / 512;
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(dir / "c.xls")) % 512, 0);
+    EXPECT_GT(static_cast<int64_t>(fs::file_size(dir / "c.xls")), (sectors + 2) * 512);
+  }
+}
+
+TEST(XlsCompoundFile, LongRecordsContinue) {
+  TMemoryStream s;
+  std::string data(8224 * 2 + 5, 'x');
+  WriteRecord(s, 0x00E5, data.data(), data.size());
+  WriteRecord(s, 0x000A, nullptr, 0);
+  std::string bytes(static_cast<size_t>(s.Size()), '\0');
+  s.SetPosition(0);
+  s.ReadBuffer(bytes.data(), s.Size());
+  ASSERT_EQ(bytes.size(), data.size() + 16);
+  EXPECT_EQ(bytes.substr(0, 4), Bytes({0xE5, 0, 0x20, 0x20}));
+  EXPECT_EQ(bytes.substr(8228, 4), Bytes({0x3C, 0, 0x20, 0x20}));
+  EXPECT_EQ(bytes.substr(16456, 4), Bytes({0x3C, 0, 5, 0}));
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), Bytes({0x0A, 0, 0, 0}));
+}
+
+TEST(XlsPalette, CustomColoursAndOverflow) {
+  TRLXLSPalette palette;
+  EXPECT_EQ(palette.ColorIndex(0x000000) + 8, 8);
+  EXPECT_FALSE(palette.Modified);
+  EXPECT_EQ(palette.ColorIndex(0x123456) + 8, 24);
+  EXPECT_EQ(palette.ColorIndex(0x123457) + 8, 25);
+  EXPECT_TRUE(palette.Modified);
+  for (uint32_t c = 0x010101; c < 0x010101 + 60; ++c)
+    palette.ColorIndex(c * 3);
+  // Full: a new colour takes the nearest one.
+  int near = palette.ColorIndex(0x123458);
+  EXPECT_EQ(palette.Colors[near], 0x123457u);
+}
+
+// Pages of hand-placed texts.
+struct TPages {
+  TComponent owner{nullptr};
+  TRLGraphicStorage *storage = new TRLGraphicStorage(&owner);
+  TRLGraphicSurface *page = nullptr;
+  TPages() {
+    storage->SetPaperWidth(210);
+    storage->SetPaperHeight(297);
+  }
+  void NewPage() {
+    page = new TRLGraphicSurface();
+    page->Width = 794;
+    page->Height = 1123;
+    storage->Add(page);
+  }
+  TRLTextObject *Text(const std::string &text, TRLMetaRect r,
+                      uint8_t alignment = RLMetaFile::MetaTextAlignmentLeft,
+                      bool autoSize = false) {
+    auto *t = new TRLTextObject(page);
+    t->BoundsRect = r;
+    t->Origin = {r.Left, r.Top};
+    t->Text = text;
+    t->Alignment = alignment;
+    t->TextFlags = autoSize ? RLMetaFile::MetaTextFlagAutoSize : 0;
+    t->Font.SetName("Arial");
+    t->Font.PixelsPerInch = 96;
+    t->Font.Height = -13;
+    t->Font.Size = 10;
+    return t;
+  }
+};
+
+TEST(XlsFilter, SettingsAndTheirDefaults) {
+  TRLXLSFilter filter(nullptr);
+  EXPECT_EQ(filter.DefaultExt, ".xls");
+  EXPECT_EQ(filter.GetDisplayName(), RLConsts::ActiveLocaleStrings.TextSpreadsheet);
+  EXPECT_EQ(filter.Options, 0u);
+  EXPECT_TRUE(filter.ShowProgress);
+  EXPECT_EQ(filter.PageSetup()->PaperSize, 9);
+  EXPECT_EQ(filter.Workbook().UserName, "Vellix Report Tool");
+  TRLXLSPageSetup other;
+  other.Zoom = 50;
+  other.LeftMargin = 1;
+  filter.SetPageSetup(&other);
+  EXPECT_EQ(filter.PageSetup()->Zoom, 50);
+  EXPECT_EQ(filter.PageSetup()->LeftMargin, 1);
+}
+
+TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  pages.Text("Name", {10, 10, 200, 30});
+  pages.Text("1234.5", {300, 10, 400, 30}, RLMetaFile::MetaTextAlignmentRight);
+  pages.Text("5/3/2026", {10, 40, 100, 60});
+  pages.Text("a\xE7\xE3o N\xFAmero \x80", {10, 70, 400, 90});
+  TRLXLSFilter filter(nullptr);
+  filter.Options = XLSOption(foFindValueCells);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "tiny.xls").string();
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  std::string out = CheckXls(dir / "tiny.xls");
+  EXPECT_NE(out.find("\"size\": 4096"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"user\": \"Vellix Report Tool\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"name\": \"Page1\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"type\": \"text\", \"value\": \"Name\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"type\": \"number\", \"value\": 1234.5"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"type\": \"date\", \"value\": [2026, 3, 5]"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"font\": \"Arial\", \"size\": 10"), std::string::npos) << out;
+  auto [csv, rc] =
+      RunCommand("cd '" + dir.Path().string() + "' && HOME='" + dir.Path().string() +
+                 "' soffice --headless --convert-to csv:\"Text - txt - csv (StarCalc)\":44,34,76 "
+                 "tiny.xls >/dev/null && cat tiny.csv");
+  EXPECT_EQ(rc, 0) << csv;
+  EXPECT_NE(csv.find("Name"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("1234.5"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("05/03/2026"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("a\xC3\xA7\xC3\xA3o N\xC3\xBAmero \xE2\x82\xAC"), std::string::npos) << csv;
+}
+
+TEST(XlsFilter, SheetsPerPageOrOneSheet) {
+  for (bool oneSheet : {false, true}) {
+    TTempFolder dir;
+    TPages pages;
+    for (int p = 1; p <= 3; ++p) {
+      pages.NewPage();
+      pages.Text("Line " + std::to_string(p), {10, 10, 200, 30});
+      pages.Text("Row " + std::to_string(p), {10, 40, 200, 60});
+    }
+    TRLXLSFilter filter(nullptr);
+    filter.Options = oneSheet ? XLSOption(foOneSheetOnly) : 0;
+    filter.ShowProgress = false;
+    filter.FileName = (dir / "s.xls").string();
+    filter.FilterPages(pages.storage, 1, -1, "", 0);
+    std::string out = CheckXls(dir / "s.xls");
+    if (oneSheet) {
+      EXPECT_EQ(out.find("Page2"), std::string::npos) << out;
+      EXPECT_NE(out.find("\"row\": 5, \"col\": 0, \"type\": \"text\", \"value\": \"Row 3\""),
+                std::string::npos)
+          << out;
+    } else {
+      EXPECT_NE(out.find("\"name\": \"Page3\""), std::string::npos) << out;
+      EXPECT_NE(out.find("\"row\": 1, \"col\": 0, \"type\": \"text\", \"value\": \"Row 3\""),
+                std::string::npos)
+          << out;
+    }
+  }
+}
+
+TEST(XlsFilter, FailedRunsLeaveNoFile) {
+  TTempFolder dir;
+  std::string saved = RLUtils::TempDir;
+  RLUtils::TempDir = dir.Make("tmp").string();
+  {
+    // The page storage keeps its own temporary file while it lives.
+    TPages pages;
+    pages.NewPage();
+    pages.Text("lost", {10, 10, 200, 30});
+    TRLXLSFilter filter(nullptr);
+    filter.ShowProgress = false;
+    filter.FileName = (dir / "missing" / "out.xls").string();
+    EXPECT_THROW(filter.FilterPages(pages.storage, 1, -1, "", 0), Exception);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+  }
+  for (auto &e : fs::directory_iterator(dir / "tmp"))
+    ADD_FAILURE() << e.path();
+  RLUtils::TempDir = saved;
+}
+
+TEST(XlsFilter, RowsBeyondTheSheetRaise) {
+  TTempFolder dir;
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  auto range = std::make_unique<TRLXLSRange>();
+  range->CellArea = {0, 65536, 0, 65536};
+  range->Value = "far";
+  sheet->AddRange(std::move(range));
+  EXPECT_THROW(book.SaveToFile((dir / "far.xls").string()), EInvalidOperation);
+  EXPECT_FALSE(fs::exists(dir / "far.xls"));
+}
+
+// What a python snippet prints about the workbook in sys.argv[1] (xlrd as xlrd).
+std::string Xlrd(const fs::path &file, const std::string &code) {
+  auto [out, rc] =
+      RunCommand("/usr/bin/python3 -c \"import sys, xlrd; b = xlrd.open_workbook(sys.argv[1], "
+                 "formatting_info=True); " +
+                 code + "\" '" + file.string() + "'");
+  EXPECT_EQ(rc, 0) << out;
+  return out;
+}
+
+TEST(XlsLayout, TabColumnsAndCellAreas) {
+  TRLXLSTabs tabs;
+  for (int p : {900, 0, 381, 300})
+    AddTab(tabs, p, 0, "", 0);
+  AddTab(tabs, 300, 5, "again", 1);
+  ASSERT_EQ(tabs.size(), 4u);
+  EXPECT_EQ(tabs[1].Count, 2);
+  EXPECT_EQ(tabs[1].Kind, 0);
+  TRLXLSTabColumns cols = BuildTabColumns(tabs, 381);
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_EQ(cols[0].EndPos, 381);
+  EXPECT_EQ(cols[1].Size, 519);
+  EXPECT_EQ(BuildTabColumns(tabs, 0).size(), 3u);
+
+  TRLXLSTabs edges;
+  for (int p : {0, 840, 1000, 1160, 2000})
+    AddTab(edges, p, 0, "", 0);
+  TRLXLSTabColumns spans = BuildTabColumns(edges, 0);
+  struct Case {
+    TRLXLSBox Box;
+    uint8_t Alignment;
+    bool AutoSize;
+    int FirstCol, LastCol, FirstRow, LastRow;
+  };
+  const Case cases[] = {
+      // A narrow text never ends before it starts.
+      {{840, 0, 900, 900}, RLMetaFile::MetaTextAlignmentLeft, false, 1, 1, 0, 0},
+      {{840, 0, 1160, 1000}, RLMetaFile::MetaTextAlignmentLeft, false, 1, 2, 0, 1},
+      // Equal distances take the earlier span.
+      {{920, 920, 1600, 1580}, RLMetaFile::MetaTextAlignmentLeft, false, 1, 3, 1, 2},
+      {{1000, 0, 1900, 0}, RLMetaFile::MetaTextAlignmentLeft, true, 2, 2, 0, 0},
+      {{0, 0, 1150, 0}, RLMetaFile::MetaTextAlignmentRight, true, 2, 2, 0, 0},
+      {{10, 0, 1990, 0}, RLMetaFile::MetaTextAlignmentCenter, true, 0, 3, 0, 0},
+  };
+  for (const Case &c : cases) {
+    TRLXLSCellArea a = FindCellArea(c.Box, c.Alignment, c.AutoSize, spans, spans);
+    EXPECT_EQ(a.FirstCol, c.FirstCol) << c.Box.Left;
+    EXPECT_EQ(a.LastCol, c.LastCol) << c.Box.Left;
+    EXPECT_EQ(a.FirstRow, c.FirstRow) << c.Box.Left;
+    EXPECT_EQ(a.LastRow, c.LastRow) << c.Box.Left;
+  }
+  // Without spans, column and row 0.
+  TRLXLSCellArea none = FindCellArea({5, 5, 9, 9}, 1, false, {}, {});
+  EXPECT_EQ(none.FirstCol + none.LastCol + none.FirstRow + none.LastRow, 0);
+
+  TRLXLSCellArea first{2, 0, 5, 0}, second{3, 0, 4, 0};
+  SetHalf(first, second);
+  EXPECT_EQ(first.FirstCol, 2);
+  EXPECT_EQ(first.LastCol, 2);
+  EXPECT_EQ(second.FirstCol, 3);
+  EXPECT_EQ(second.LastCol, 5);
+  TRLXLSCellArea one{4, 0, 4, 0}, same{4, 0, 4, 0};
+  EXPECT_THROW(SetHalf(one, same), EInvalidOperation);
+}
+
+TEST(XlsLayout, OverlappingTextsJoinOrSplit) {
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  // Two single-column texts on one cell join as they came from the page.
+  pages.Text("10", {10, 10, 30, 30}, RLMetaFile::MetaTextAlignmentLeft, true);
+  pages.Text("20", {12, 10, 40, 30}, RLMetaFile::MetaTextAlignmentLeft, true);
+  // A page number alone in its row still lands on a cell.
+  pages.Text("7", {500, 60, 505, 80}, RLMetaFile::MetaTextAlignmentLeft, true);
+  // Left-aligned texts overlapping: the one further left ends before the other.
+  pages.Text("wide left", {10, 100, 600, 120});
+  pages.Text("later", {300, 100, 700, 120});
+  // A page holding only a short page number: no column span at all.
+  pages.NewPage();
+  pages.Text("2", {700, 1050, 706, 1066}, RLMetaFile::MetaTextAlignmentLeft, true);
+  TRLXLSFilter filter(nullptr);
+  filter.Options = XLSOption(foFindValueCells);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "o.xls").string();
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  std::string out =
+      Xlrd(dir / "o.xls", "s = b.sheet_by_index(0); "
+                          "print([(r, c, s.cell(r, c).value, b.xf_list[s.cell(r, c).xf_index]"
+                          ".alignment.hor_align) for r in range(s.nrows) for c in range(s.ncols) "
+                          "if s.cell(r, c).ctype in (1, 2)])");
+  EXPECT_NE(out.find("'10 20', 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("7.0, 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("'wide left', 1)"), std::string::npos) << out;
+  EXPECT_NE(out.find("'later', 1)"), std::string::npos) << out;
+  EXPECT_EQ(Xlrd(dir / "o.xls", "print(b.sheet_by_index(1).cell(0, 0).value)"), "2.0\n");
+}
+
+TEST(XlsWorkbook, LongStringsAndManyMergedAreas) {
+  for (int areas : {1027, 1028}) {
+    TTempFolder dir;
+    TRLXLSWorkbook book;
+    TRLXLSWorksheet *sheet = book.AddSheet();
+    for (int i = 0; i < areas; ++i) {
+      auto range = std::make_unique<TRLXLSRange>();
+      range->CellArea = {0, i, 1, i};
+      range->Value = "cell " + std::to_string(i);
+      sheet->AddRange(std::move(range));
+    }
+    // Longer than a record, so it continues over three.
+    auto range = std::make_unique<TRLXLSRange>();
+    range->CellArea = {3, 0, 3, 0};
+    for (int i = 0; i < 9000; ++i)
+      range->Value += static_cast<char>('a' + i % 26);
+    std::string longText = range->Value;
+    sheet->AddRange(std::move(range));
+    book.SaveToFile((dir / "m.xls").string());
+    std::string out = Xlrd(dir / "m.xls", "s = b.sheet_by_index(0); print(len(s.merged_cells), "
+                                          "s.cell(1026, 0).value, len(s.cell(0, 3).value), "
+                                          "s.cell(0, 3).value[8000:8010])");
+    EXPECT_EQ(out, std::to_string(areas) + " cell 1026 9000 " + longText.substr(8000, 10) + "\n");
+  }
+}
+
+TEST(XlsFilter, APageThatRaisesLeavesNoFile) {
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  pages.Text("kept", {10, 10, 200, 30});
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "out.xls").string();
+  filter.BeginDoc();
+  filter.DrawPage(pages.page);
+  // A page whose text row lies beyond what a sheet holds fails the save.
+  filter.Options = XLSOption(foOneSheetOnly);
+  EXPECT_THROW(
+      {
+        filter.DrawPage(nullptr);
+        filter.Workbook().Sheets.front()->Ranges.front()->CellArea.LastRow = 70000;
+        filter.Workbook().Sheets.front()->UsedLastRow = 70000;
+        filter.EndDoc();
+      },
+      EInvalidOperation);
+  EXPECT_FALSE(fs::exists(dir / "out.xls"));
+}
+
+// The shared strings cross record boundaries, and the string index points
+// into the CONTINUE records at the strings' counts.
+TEST(XlsWorkbook, SharedStringsSplitAndIndexed) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  const int count = 3000;
+  for (int i = 0; i < count; ++i) {
+    auto range = std::make_unique<TRLXLSRange>();
+    range->CellArea = {0, i, 0, i};
+    char text[16];
+    std::snprintf(text, sizeof text, "s%013d", i);
+    range->Value = text;
+    sheet->AddRange(std::move(range));
+  }
+  TMemoryStream stream;
+  book.WriteWorkbookStream(stream);
+  std::string b(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(b.data(), stream.Size());
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t at = 0, sst = 0, ext = 0;
+  std::vector<size_t> parts;
+  while (at < b.size()) {
+    unsigned id = u16(at), size = u16(at + 2);
+    EXPECT_LE(size, 8224u);
+    if (id == 0x00FC)
+      sst = at, parts.push_back(at);
+    else if (id == 0x003C && sst && !ext)
+      parts.push_back(at);
+    else if (id == 0x00FF)
+      ext = at;
+    at += 4 + size;
+    if (id == 0x000A)
+      break;
+  }
+  ASSERT_TRUE(sst && ext);
+  ASSERT_GE(parts.size(), 2u);
+  EXPECT_EQ(u32(sst + 4), unsigned(count));
+  // 31 bytes a string: 265 fit after the 8 bytes of counts, then 1 byte of
+  // room remains, so the next string starts a CONTINUE record whole.
+  EXPECT_EQ(u16(sst + 2), 8u + 265 * 31);
+  EXPECT_EQ(u16(parts[1] + 4), 14u);
+  EXPECT_EQ(uint8_t(b[parts[1] + 6]), 1);
+  // Later parts split strings; the rest of a string starts with the flag byte.
+  EXPECT_EQ(u16(parts[1] + 2), 8224u);
+  EXPECT_EQ(uint8_t(b[parts[2] + 4]), 1);
+  EXPECT_EQ(u16(ext + 4), 8u);
+  unsigned buckets = (u16(ext + 2) - 2) / 8;
+  EXPECT_EQ(buckets, unsigned((count + 7) / 8));
+  for (unsigned k = 0; k < buckets; ++k) {
+    size_t pos = u32(ext + 6 + 8 * k), offset = u16(ext + 10 + 8 * k);
+    ASSERT_LT(pos + 4, b.size());
+    EXPECT_EQ(u16(pos), 14u) << k;
+    EXPECT_EQ(uint8_t(b[pos + 2]), 1) << k;
+    EXPECT_EQ(b[pos + 3], 's') << k;
+    bool inPart = false;
+    for (size_t part : parts)
+      inPart = inPart || part + offset == pos;
+    EXPECT_TRUE(inPart) << k;
+  }
+}
+
+// Row blocks: the DBCELL record finds its rows and cells again, an empty row
+// among them included, and the INDEX record finds the DBCELL.
+TEST(XlsWorkbook, RowBlocksAndTheirIndex) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  for (int row : {0, 2}) {
+    auto range = std::make_unique<TRLXLSRange>();
+    range->CellArea = {0, row, row == 0 ? 2 : 0, row};
+    range->Value = "r";
+    sheet->AddRange(std::move(range));
+  }
+  TMemoryStream stream;
+  book.WriteWorkbookStream(stream);
+  std::string b(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(b.data(), stream.Size());
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::vector<size_t> rows;
+  size_t index = 0, dbcell = 0, labels = 0, mulblank = 0;
+  for (size_t at = 0; at < b.size(); at += 4 + u16(at + 2)) {
+    unsigned id = u16(at);
+    if (id == 0x020B)
+      index = at;
+    else if (id == 0x0208)
+      rows.push_back(at);
+    else if (id == 0x00D7)
+      dbcell = at;
+    else if (id == 0x00FD)
+      ++labels;
+    else if (id == 0x00BE)
+      ++mulblank;
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_TRUE(index && dbcell);
+  EXPECT_EQ(labels, 2u);
+  EXPECT_EQ(mulblank, 1u);
+  EXPECT_EQ(u16(index + 2), 20u);
+  EXPECT_EQ(u32(index + 8), 0u);
+  EXPECT_EQ(u32(index + 12), 3u);
+  EXPECT_EQ(u32(index + 20), dbcell);
+  EXPECT_EQ(u32(dbcell + 4), dbcell - rows[0]);
+  EXPECT_EQ(u16(dbcell + 8), 40u);
+  // Row 0: a LABELSST of 14 bytes and a MULBLANK of 14; row 1 holds none.
+  EXPECT_EQ(u16(dbcell + 10), 28u);
+  EXPECT_EQ(u16(dbcell + 12), 0u);
+  EXPECT_EQ(u16(rows[1] + 8), 0u);
+  EXPECT_EQ(u16(rows[0] + 8), 3u);
+  EXPECT_EQ(u16(rows[1] + 10), 255u);
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// The spreadsheet writer: text objects of prepared pages are laid out into
+// rectangular cell ranges of worksheets, and the workbook is written as BIFF8
+// records in a compound file. The layout, the workbook records and the
+// compound file live in source files of their own that share this header.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Classes.h"
+#include "platform/system/Streams.h"
+#include "writers/RLFilters.h"
+
+class TRLGraphicSurface;
+
+enum TRLXLSFilterOption { foFindValueCells = 0, foOneSheetOnly = 1 };
+// A set of options, one bit per option.
+using TRLXLSFilterOptions = uint32_t;
+constexpr TRLXLSFilterOptions XLSOption(TRLXLSFilterOption o) { return 1u << o; }
+
+enum TRLXLSValueType { vtNumber = 0, vtText = 1, vtDate = 2 };
+
+// The printing settings written into every worksheet.
+class TRLXLSPageSetup : public TPersistent {
+  VLX_CLASS(TRLXLSPageSetup, TPersistent)
+public:
+  int Copies = 1;
+  int Zoom = 100;
+  bool CenterHorizontally = false, CenterVertically = false;
+  bool BlackAndWhite = false, Draft = false, PrintNotes = false, PrintGridLines = false;
+  double LeftMargin = 2.0, TopMargin = 2.5, RightMargin = 2.0, BottomMargin = 2.5;
+  int FirstPageNumber = 1;
+  bool FitToPagesTall = true, FitToPagesWide = true;
+  std::string LeftFooter, LeftHeader, CenterFooter, CenterHeader, RightFooter, RightHeader;
+  double HeaderMargin = 0, FooterMargin = 0;
+  // Kept at their first values: A4, portrait, down then across, no headings.
+  int PaperSize = 9;
+  bool Portrait = true;
+  bool DownThenAcross = true;
+  bool PrintHeadings = false;
+
+  void Assign(const TPersistent &source) override;
+};
+
+// A range's font as the workbook compares and writes it.
+struct TRLXLSFont {
+  std::string Name = "Arial";
+  int Size = 10;      // points
+  uint8_t Style = 0;  // bits: 1 bold, 2 italic, 4 underline, 8 strike-out
+  uint32_t Color = 0; // RGB as 0x00BBGGRR
+  uint8_t Charset = 0;
+  uint8_t Pitch = 0; // 0 default, 1 fixed, 2 variable
+  bool operator==(const TRLXLSFont &) const = default;
+};
+
+struct TRLXLSBox {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+struct TRLXLSCellArea {
+  int FirstCol = 0, FirstRow = 0, LastCol = 0, LastRow = 0;
+};
+
+class TRLXLSWorksheet;
+
+// One text placed on a rectangle of cells.
+class TRLXLSRange {
+public:
+  TRLXLSWorksheet *Worksheet = nullptr;
+  TRLXLSCellArea CellArea;
+  std::shared_ptr<const TRLXLSFont> Font;
+  uint8_t HorzAlignment = 0, VertAlignment = 2;
+  bool WrapText = false;
+  uint8_t Rotation = 0;
+  std::string Format;
+  std::string Value;
+  TRLXLSValueType ValueType = vtText;
+  // The text as it came from the page, which joining two texts starts from.
+  std::string SourceText;
+
+  // Stores a text and, when the workbook finds value cells, recognises
+  // numbers and dates in it.
+  void SetValueText(const std::string &text, bool findValueCells);
+};
+
+struct TRLXLSRow {
+  int Index = 0, Top = 0, Height = 255;
+};
+struct TRLXLSCol {
+  int Index = 0, Width = 2048, Left = 0;
+};
+
+class TRLXLSWorkbook;
+
+class TRLXLSWorksheet {
+public:
+  explicit TRLXLSWorksheet(TRLXLSWorkbook *workbook) : Workbook(workbook) {}
+  TRLXLSWorkbook *Workbook;
+  std::string Title;
+  std::vector<std::unique_ptr<TRLXLSRange>> Ranges;
+  std::vector<TRLXLSCol> Cols;
+  std::vector<TRLXLSRow> Rows;
+  int UsedFirstCol = -1, UsedFirstRow = -1, UsedLastCol = -1, UsedLastRow = -1;
+
+  int SheetIndex() const;
+  TRLXLSCol *FindCol(int index, bool create);
+  TRLXLSRow *FindRow(int index, bool create);
+  void AddRange(std::unique_ptr<TRLXLSRange> range);
+
+private:
+  void WidenCols(int first, int last);
+  void WidenRows(int first, int last);
+  std::unordered_map<int, size_t> colAt_, rowAt_;
+};
+
+class TRLXLSWorkbook {
+public:
+  TRLXLSWorkbook();
+  std::string UserName = "Vellix Report Tool";
+  std::vector<std::unique_ptr<TRLXLSWorksheet>> Sheets;
+  std::unique_ptr<TRLXLSPageSetup> PageSetup;
+  bool FindValueCells = false;
+
+  void Clear() {
+    Sheets.clear();
+    titles_.clear();
+  }
+  TRLXLSWorksheet *AddSheet();
+  std::string NewSheetName() const;
+  int SheetCount() const { return static_cast<int>(Sheets.size()); }
+
+  // Writes the compound file with its workbook stream; an existing file is
+  // replaced. What was created is removed again when writing fails.
+  void SaveToFile(const std::string &fileName);
+  // Writes the workbook stream alone.
+  void WriteWorkbookStream(TStream &stream);
+
+private:
+  // The sheet titles in upper case, for names compared without case.
+  std::unordered_map<std::string, int> titles_;
+};
+
+// A candidate cell boundary and how many text edges fell on it.
+struct TRLXLSTab {
+  int Position = 0, Count = 1;
+  uint8_t Kind = 0;
+  int OtherEdge = 0;
+  std::string Text;
+};
+// Kept sorted by position, one tab per position.
+using TRLXLSTabs = std::vector<TRLXLSTab>;
+struct TRLXLSTabColumn {
+  int StartPos = 0, EndPos = 0, Size = 0;
+};
+using TRLXLSTabColumns = std::vector<TRLXLSTabColumn>;
+
+// The spreadsheet writer behind the extension ".xls". The workbook is kept
+// until the end of the document and then written whole; a failed run leaves
+// no file.
+class TRLXLSFilter : public TRLCustomSaveFilter {
+  VLX_CLASS(TRLXLSFilter, TRLCustomSaveFilter)
+public:
+  explicit TRLXLSFilter(TComponent *owner);
+  ~TRLXLSFilter() override;
+
+  TRLXLSFilterOptions Options = 0;
+  TRLXLSPageSetup *PageSetup() const { return workbook_->PageSetup.get(); }
+  // Copies every setting of the given page setup.
+  void SetPageSetup(const TRLXLSPageSetup *value);
+  TRLXLSWorkbook &Workbook() { return *workbook_; }
+
+  void InternalBeginDoc() override;
+  void InternalEndDoc() override;
+  void InternalNewPage() override {}
+  void InternalDrawPage(TRLGraphicSurface *page) override;
+
+private:
+  void AddText(const class TRLTextObject &text, TRLXLSWorksheet &sheet,
+               const TRLXLSTabColumns &rowSpans);
+  void ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range);
+
+  std::unique_ptr<TRLXLSWorkbook> workbook_;
+  TRLXLSTabs columnTabs_, rowTabs_;
+  TRLXLSTabColumns colSpans_, rowSpans_;
+  bool isFirstPage_ = true;
+  int rowOffset_ = 0;
+  bool failed_ = false;
+  // The ranges of the current sheet that cover each row, in adding order.
+  std::vector<std::vector<uint32_t>> rangesOfRow_;
+  std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;
+};
+
+namespace RLXLSFilter {
+
+// The value names of the options.
+const TEnumInfo &OptionsInfo();
+
+void AddTab(TRLXLSTabs &tabs, int position, int otherEdge, const std::string &text, uint8_t kind);
+// Left tabs of left-aligned texts that precede a right-aligned text's tab
+// gain a tab at their text's right edge.
+void AdjustColumnTabs(TRLXLSTabs &tabs);
+TRLXLSTabColumns BuildTabColumns(const TRLXLSTabs &tabs, int threshold);
+// The cell area of a box (left and right in column units, top and bottom in
+// pixels); a box that finds no span takes column or row 0.
+TRLXLSCellArea FindCellArea(const TRLXLSBox &r, uint8_t alignment, bool autoSize,
+                            const TRLXLSTabColumns &rowSpans, const TRLXLSTabColumns &colSpans);
+// Splits the columns two ranges cover together; the left half goes to the
+// range that starts further left.
+void SetHalf(TRLXLSCellArea &first, TRLXLSCellArea &second);
+
+// Gathers small writes to another stream into large ones; seeking writes
+// what was gathered first, so back-patches land where they belong.
+class TRLXLSBufferedStream : public TStream {
+public:
+  explicit TRLXLSBufferedStream(TStream &target) : target_(target) {}
+  ~TRLXLSBufferedStream() override;
+  int64_t Read(void *buffer, int64_t count) override;
+  int64_t Write(const void *buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  // Writes what was gathered.
+  void Flush();
+
+private:
+  TStream &target_;
+  std::string buffer_;
+};
+
+// Writes one record; data longer than 8224 bytes continues in CONTINUE records.
+void WriteRecord(TStream &stream, uint16_t id, const void *data, size_t size);
+
+// Copies the workbook stream held in Source (its whole length) into a
+// compound file written to Out: header, stream sectors, FAT, DIFAT when the
+// FAT outgrows the header, and the directory.
+void WriteCompoundFile(TStream &out, TStream &source);
+
+// The palette position (0 to 55) of an RGB colour; a colour not in the
+// palette claims the first free position, else the nearest colour's.
+class TRLXLSPalette {
+public:
+  TRLXLSPalette();
+  int ColorIndex(uint32_t color);
+  bool Modified = false;
+  uint32_t Colors[56];
+
+private:
+  std::vector<uint32_t> used_;
+};
+
+// The year two-digit years are placed around: the clock's, unless a test
+// fixed it in YearOverride (0: the clock).
+extern int YearOverride;
+int ClockYear();
+
+// Column units of a page pixel count: x / 96 * 1440 * 2.54, halves to even.
+int PixelsToColumnUnits(double x);
+
+// Number and date recognition; the decimal separator and the current year
+// are given so tests can fix them.
+bool TryParseNumber(const std::string &text, char decimalSeparator, std::string &canonical);
+bool TryParseDate(const std::string &text, int currentYear, std::string &normalised);
+// The serial day (since 30 December 1899) of a normalised date text.
+double DateSerial(const std::string &normalised, int currentYear);
+// The value of a canonical number text.
+double NumberValue(const std::string &canonical);
+
+} // namespace RLXLSFilter
