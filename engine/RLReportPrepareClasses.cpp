@@ -405,6 +405,11 @@ void RegisterClasses() {
   Classes::RegisterClass(TRLImage::StaticClass());
   Classes::RegisterClass(TRLDBImage::StaticClass());
   Classes::RegisterClass(TRLExpressionParser::StaticClass());
+  // Multi-line text.
+  Classes::RegisterClass(TRLMemo::StaticClass());
+  Classes::RegisterClass(TRLDBMemo::StaticClass());
+  // Shapes.
+  Classes::RegisterClass(TRLDraw::StaticClass());
 }
 
 } // namespace RLReport

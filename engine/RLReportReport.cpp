@@ -561,6 +561,8 @@ void TRLCustomReport::ResolveIdentifier(const std::string &identifier, Variant &
       source = text->DataSource();
     else if (auto *image = ClassCast<TRLCustomDBImage>(c))
       source = image->DataSource();
+    else if (auto *memo = ClassCast<TRLCustomDBMemo>(c))
+      source = memo->DataSource();
     else if (auto *skipper = ClassCast<TRLCustomSkipper>(c))
       source = skipper->DataSource();
     TDataSet *set = source ? source->DataSet() : nullptr;
