@@ -963,6 +963,26 @@ private:
   TComponentRef<TDataSource> dataSource_;
 };
 
+// A field or a formula of a data source, as data texts and data memos bind to
+// them; the field and the formula exclude each other.
+struct TRLDataBinding {
+  std::string Field;
+  std::string Formula;
+  TComponentRef<TDataSource> Source;
+  // Each answers whether the value changed.
+  bool SetField(const std::string &value);
+  bool SetFormula(const std::string &value);
+  bool SetSource(TDataSource *value);
+  // Forgets a source that goes away.
+  void Removed(TComponent *component);
+  TDataSet *DataSet() const;
+  // None when the data set has no such field.
+  TField *FindField() const;
+  std::string FieldLabel() const;
+  // What the bound control shows outside preparation.
+  std::string DesignText(const TRLCustomControl &control) const;
+};
+
 // The value of a field or of a formula for the current record.
 class TRLCustomDBText : public TRLCustomLabel {
   VLX_CLASS(TRLCustomDBText, TRLCustomLabel)
@@ -971,11 +991,11 @@ public:
 
   const std::string &Text() const { return text_; }
   void SetText(const std::string &value);
-  const std::string &DataField() const { return dataField_; }
+  const std::string &DataField() const { return binding_.Field; }
   void SetDataField(const std::string &value);
-  const std::string &DataFormula() const { return dataFormula_; }
+  const std::string &DataFormula() const { return binding_.Formula; }
   void SetDataFormula(const std::string &value);
-  TDataSource *DataSource() const { return dataSource_.Get(); }
+  TDataSource *DataSource() const { return binding_.Source.Get(); }
   void SetDataSource(TDataSource *value);
   const std::string &DisplayMask() const { return displayMask_; }
   void SetDisplayMask(const std::string &value) { displayMask_ = value; }
@@ -991,10 +1011,8 @@ public:
 
 private:
   std::string text_;
-  std::string dataField_;
-  std::string dataFormula_;
+  TRLDataBinding binding_;
   std::string displayMask_;
-  TComponentRef<TDataSource> dataSource_;
 };
 
 class TRLDBText : public TRLCustomDBText {
@@ -1108,25 +1126,23 @@ class TRLCustomDBMemo : public TRLCustomMultiLine {
   VLX_CLASS(TRLCustomDBMemo, TRLCustomMultiLine)
 public:
   explicit TRLCustomDBMemo(TComponent *owner);
-  const std::string &DataField() const { return dataField_; }
+  const std::string &DataField() const { return binding_.Field; }
   void SetDataField(const std::string &value);
-  const std::string &DataFormula() const { return dataFormula_; }
+  const std::string &DataFormula() const { return binding_.Formula; }
   void SetDataFormula(const std::string &value);
-  TDataSource *DataSource() const { return dataSource_.Get(); }
+  TDataSource *DataSource() const { return binding_.Source.Get(); }
   void SetDataSource(TDataSource *value);
-  TDataSet *DataSet() const;
+  TDataSet *DataSet() const { return binding_.DataSet(); }
   // None without a data set or a field name; raises when the data set has no
   // field of that name.
   TField *Field() const;
-  std::string GetFieldLabel() const;
+  std::string GetFieldLabel() const { return binding_.FieldLabel(); }
   std::string GetFieldText();
   std::string BuildCaption() override;
   void Notification(TComponent *component, TOperation operation) override;
 
 private:
-  std::string dataField_;
-  std::string dataFormula_;
-  TComponentRef<TDataSource> dataSource_;
+  TRLDataBinding binding_;
 };
 
 class TRLDBMemo : public TRLCustomDBMemo {

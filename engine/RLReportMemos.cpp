@@ -261,66 +261,37 @@ std::string TRLCustomMemo::BuildCaption() {
 TRLCustomDBMemo::TRLCustomDBMemo(TComponent *owner) : TRLCustomMultiLine(owner) {}
 
 void TRLCustomDBMemo::SetDataField(const std::string &value) {
-  if (value == dataField_)
-    return;
-  if (!value.empty())
-    dataFormula_.clear();
-  dataField_ = value;
-  MakeCaption();
+  if (binding_.SetField(value))
+    MakeCaption();
 }
 
 void TRLCustomDBMemo::SetDataFormula(const std::string &value) {
-  if (value == dataFormula_)
-    return;
-  if (!value.empty())
-    dataField_.clear();
-  dataFormula_ = value;
-  MakeCaption();
+  if (binding_.SetFormula(value))
+    MakeCaption();
 }
 
 void TRLCustomDBMemo::SetDataSource(TDataSource *value) {
-  if (value == dataSource_.Get())
-    return;
-  dataSource_ = value;
-  MakeCaption();
+  if (binding_.SetSource(value))
+    MakeCaption();
 }
 
 void TRLCustomDBMemo::Notification(TComponent *component, TOperation operation) {
   TRLCustomMultiLine::Notification(component, operation);
-  if (operation == opRemove && component == dataSource_.Get())
-    dataSource_ = nullptr;
-}
-
-TDataSet *TRLCustomDBMemo::DataSet() const {
-  return dataSource_ ? dataSource_->DataSet() : nullptr;
+  if (operation == opRemove)
+    binding_.Removed(component);
 }
 
 TField *TRLCustomDBMemo::Field() const {
-  TDataSet *set = DataSet();
-  if (!set || dataField_.empty())
+  if (!DataSet() || binding_.Field.empty())
     return nullptr;
-  if (TField *f = set->FindField(dataField_))
+  if (TField *f = binding_.FindField())
     return f;
-  NotFoundError(".DataField \"" + dataField_ + "\"");
-}
-
-std::string TRLCustomDBMemo::GetFieldLabel() const {
-  TDataSet *set = DataSet();
-  if (TField *f = set && !dataField_.empty() ? set->FindField(dataField_) : nullptr)
-    return f->DisplayLabel();
-  return dataField_;
+  NotFoundError(".DataField \"" + binding_.Field + "\"");
 }
 
 std::string TRLCustomDBMemo::GetFieldText() {
-  if (!IsPreparing()) {
-    if (!FriendlyName().empty())
-      return FriendlyName();
-    if (!dataField_.empty())
-      return GetFieldLabel();
-    if (!dataFormula_.empty())
-      return "(" + dataFormula_ + ")";
-    return Name();
-  }
+  if (!IsPreparing())
+    return binding_.DesignText(*this);
   // The field first, so that a misspelt name raises whatever the data set's state.
   TField *f = Field();
   TDataSet *set = DataSet();
@@ -328,8 +299,8 @@ std::string TRLCustomDBMemo::GetFieldText() {
     return "";
   if (f)
     return RLUtils::FieldDisplayText(*f);
-  if (!dataFormula_.empty())
-    return Variants::VarToStr(RequestParentReport().Parse(this, dataFormula_));
+  if (!binding_.Formula.empty())
+    return Variants::VarToStr(RequestParentReport().Parse(this, binding_.Formula));
   return "";
 }
 

@@ -28,6 +28,15 @@ const TEnumInfo &PenStyleInfo();
 const TEnumInfo &PenModeInfo();
 const TEnumInfo &BrushStyleInfo();
 
+// Stores a pen's or a brush's attribute and reports a change to its owner.
+template <class V> void ChangeAttribute(V &field, V value, const std::function<void()> &onChange) {
+  if (field == value)
+    return;
+  field = value;
+  if (onChange)
+    onChange();
+}
+
 } // namespace Controls
 
 // A control's font as definitions stream it ("Font.Name", "Font.Height", ...);
@@ -83,11 +92,7 @@ public:
 
 private:
   template <class V> void Change(V &field, V value) {
-    if (field == value)
-      return;
-    field = value;
-    if (OnChange)
-      OnChange();
+    Controls::ChangeAttribute(field, value, OnChange);
   }
 };
 
@@ -104,11 +109,7 @@ public:
 
 private:
   template <class V> void Change(V &field, V value) {
-    if (field == value)
-      return;
-    field = value;
-    if (OnChange)
-      OnChange();
+    Controls::ChangeAttribute(field, value, OnChange);
   }
 };
 
