@@ -6,6 +6,9 @@
 #include "engine/RLParser.h"
 #include "pagemodel/RLConsts.h"
 #include "pagemodel/RLUtils.h"
+#include "platform/streaming/ComponentReader.h"
+#include "platform/streaming/FormText.h"
+#include "platform/system/Streams.h"
 #include "tests/engine/PrepareTestTools.h"
 #include "tests/writers/PdfTestTools.h"
 #include "writers/RLPDFFilter.h"
@@ -227,6 +230,14 @@ TEST_F(MemoSize, ABottomLaidMemoGrowsUpwards) {
   memo->Lines().Add("three");
   EXPECT_EQ(memo->Height(), 3 * lh);
   EXPECT_EQ(memo->Top() + memo->Height(), bottom);
+  // Printed into a taller rectangle, the lines still start at its top.
+  memo->SetAutoSize(false);
+  memo->SetBounds(0, 100, 185, 10 * lh);
+  TRLGraphicSurface s;
+  s.Font.Assign(memo->Font());
+  RLReport::DrawMultiLineText(memo->Caption(), s, memo->Alignment(), true, memo->BoundsRect());
+  ASSERT_EQ(s.ObjectCount(), 3);
+  EXPECT_EQ(dynamic_cast<TRLTextObject *>(s.Objects(0))->BoundsRect.Top, 100);
 }
 
 TEST_F(MemoSize, DesignCaptionsAndTheLinesText) {
@@ -242,6 +253,25 @@ TEST_F(MemoSize, DesignCaptionsAndTheLinesText) {
   memo->SetLines(other);
   EXPECT_EQ(memo->Caption(), "first\r\n\r\nthird\r\n");
   EXPECT_EQ(memo->Lines().Count(), 3);
+}
+
+TEST_F(MemoSize, LinesAndSwitchesAreReadFromADefinition) {
+  RLReport::RegisterClasses();
+  Classes::RegisterClass(TControlTestForm::StaticClass());
+  std::string text = "object Form1: TControlTestForm\n  object Memo1: TRLMemo\n"
+                     "    IntegralHeight = True\n    WordWrap = False\n"
+                     "    Lines.Strings = (\n      'one'\n      'two')\n  end\nend\n";
+  std::string bytes = FormData::WriteResource(FormText::Parse(text));
+  TBytesStream stream(bytes);
+  ComponentReader::ReadComponentRes(stream, form.get());
+  auto *memo = dynamic_cast<TRLMemo *>(form->FindComponent("Memo1"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Lines().Text(), "one\r\ntwo\r\n");
+  EXPECT_EQ(memo->Caption(), "one\r\ntwo\r\n");
+  EXPECT_TRUE(memo->IntegralHeight());
+  EXPECT_FALSE(memo->WordWrap());
+  memo->AdjustBounds();
+  EXPECT_EQ(memo->Height(), 2 * RLUtils::TextBounds(" ", memo->Font(), 0).Y);
 }
 
 // Prints the report and answers its pages as a PDF file in dir.
