@@ -13,6 +13,7 @@
 #include "engine/RLReportSettings.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLPrinters.h"
+#include "pagemodel/RLUtils.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/core/Classes.h"
@@ -965,6 +966,26 @@ private:
   TComponentRef<TDataSource> dataSource_;
 };
 
+// A field or a formula of a data source, as data texts and data memos bind to
+// them; the field and the formula exclude each other.
+struct TRLDataBinding {
+  std::string Field;
+  std::string Formula;
+  TComponentRef<TDataSource> Source;
+  // Each answers whether the value changed.
+  bool SetField(const std::string &value);
+  bool SetFormula(const std::string &value);
+  bool SetSource(TDataSource *value);
+  // Forgets a source that goes away.
+  void Removed(TComponent *component);
+  TDataSet *DataSet() const;
+  // None when the data set has no such field.
+  TField *FindField() const;
+  std::string FieldLabel() const;
+  // What the bound control shows outside preparation.
+  std::string DesignText(const TRLCustomControl &control) const;
+};
+
 // The value of a field or of a formula for the current record.
 class TRLCustomDBText : public TRLCustomLabel {
   VLX_CLASS(TRLCustomDBText, TRLCustomLabel)
@@ -973,11 +994,11 @@ public:
 
   const std::string &Text() const { return text_; }
   void SetText(const std::string &value);
-  const std::string &DataField() const { return dataField_; }
+  const std::string &DataField() const { return binding_.Field; }
   void SetDataField(const std::string &value);
-  const std::string &DataFormula() const { return dataFormula_; }
+  const std::string &DataFormula() const { return binding_.Formula; }
   void SetDataFormula(const std::string &value);
-  TDataSource *DataSource() const { return dataSource_.Get(); }
+  TDataSource *DataSource() const { return binding_.Source.Get(); }
   void SetDataSource(TDataSource *value);
   const std::string &DisplayMask() const { return displayMask_; }
   void SetDisplayMask(const std::string &value) { displayMask_ = value; }
@@ -993,10 +1014,8 @@ public:
 
 private:
   std::string text_;
-  std::string dataField_;
-  std::string dataFormula_;
+  TRLDataBinding binding_;
   std::string displayMask_;
-  TComponentRef<TDataSource> dataSource_;
 };
 
 class TRLDBText : public TRLCustomDBText {
@@ -1176,6 +1195,185 @@ class TRLDBResult : public TRLCustomDBResult {
 public:
   explicit TRLDBResult(TComponent *owner) : TRLCustomDBResult(owner) {}
 };
+
+// Text of several lines, broken at carriage returns and, with word wrap, at
+// the width of the control; one text object per line on the page.
+class TRLCustomMultiLine : public TRLCustomControl {
+  VLX_CLASS(TRLCustomMultiLine, TRLCustomControl)
+public:
+  explicit TRLCustomMultiLine(TComponent *owner);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool value);
+  // Stored only: every line is emitted with the integral-height flag anyway.
+  bool IntegralHeight() const { return integralHeight_; }
+  void SetIntegralHeight(bool value) { integralHeight_ = value; }
+  void ComputeSize(int &width, int &height) override;
+  void PerformPrint() override;
+
+private:
+  bool wordWrap_ = true;
+  bool integralHeight_ = false;
+};
+
+// The lines of a string list held in the definition.
+class TRLCustomMemo : public TRLCustomMultiLine {
+  VLX_CLASS(TRLCustomMemo, TRLCustomMultiLine)
+public:
+  explicit TRLCustomMemo(TComponent *owner);
+  TNotifyStringList &Lines() { return *lines_; }
+  const TNotifyStringList &Lines() const { return *lines_; }
+  void SetLines(const TStrings &value);
+  std::vector<std::string> LineList() const;
+  void SetLineList(const std::vector<std::string> &lines);
+  std::string BuildCaption() override;
+
+private:
+  std::unique_ptr<TNotifyStringList> lines_;
+};
+
+class TRLMemo : public TRLCustomMemo {
+  VLX_CLASS(TRLMemo, TRLCustomMemo)
+public:
+  explicit TRLMemo(TComponent *owner) : TRLCustomMemo(owner) {}
+};
+
+// The text of a field or of a formula for the current record, in lines.
+class TRLCustomDBMemo : public TRLCustomMultiLine {
+  VLX_CLASS(TRLCustomDBMemo, TRLCustomMultiLine)
+public:
+  explicit TRLCustomDBMemo(TComponent *owner);
+  const std::string &DataField() const { return binding_.Field; }
+  void SetDataField(const std::string &value);
+  const std::string &DataFormula() const { return binding_.Formula; }
+  void SetDataFormula(const std::string &value);
+  TDataSource *DataSource() const { return binding_.Source.Get(); }
+  void SetDataSource(TDataSource *value);
+  TDataSet *DataSet() const { return binding_.DataSet(); }
+  // None without a data set or a field name; raises when the data set has no
+  // field of that name.
+  TField *Field() const;
+  std::string GetFieldLabel() const { return binding_.FieldLabel(); }
+  std::string GetFieldText();
+  std::string BuildCaption() override;
+  void Notification(TComponent *component, TOperation operation) override;
+
+private:
+  TRLDataBinding binding_;
+};
+
+class TRLDBMemo : public TRLCustomDBMemo {
+  VLX_CLASS(TRLDBMemo, TRLCustomDBMemo)
+public:
+  explicit TRLDBMemo(TComponent *owner) : TRLCustomDBMemo(owner) {}
+};
+
+namespace RLReport {
+
+// Where the line layout measures and draws: a page surface or a canvas.
+// Neither measures 0 and draws nothing.
+struct TRLTextTarget {
+  TRLTextTarget() = default;
+  TRLTextTarget(TRLGraphicSurface &surface) : Surface(&surface) {}
+  TRLTextTarget(TCanvas &canvas) : Canvas(&canvas) {}
+  TRLGraphicSurface *Surface = nullptr;
+  TCanvas *Canvas = nullptr;
+};
+
+// No limit to a height or width of the line layout.
+constexpr int TextNoLimit = 0x3FFFFFFF;
+
+int TextWidthOf(const TRLTextTarget &target, std::string_view text);
+int TextHeightOf(const TRLTextTarget &target, std::string_view text);
+// The next line of text from pos (positions from 1), which moves past it;
+// wrapped tells whether the line was broken at maxWidth rather than at a
+// carriage return or the end of the text.
+std::string NextTextLine(const std::string &text, int &pos, int maxWidth,
+                         const TRLTextTarget &target, bool &wrapped);
+// One line in lineRect; lastCut marks a line that reaches below the bottom
+// of its rectangle, which writers then clip.
+void DrawTextLine(const TRLTextTarget &target, const TRect &lineRect, const std::string &line,
+                  TRLTextAlignment alignment, bool lastCut = false);
+// Every line of text from the top of r; answers the height of the lines.
+int DrawTextLines(const std::string &text, const TRLTextTarget &target, TRLTextAlignment alignment,
+                  int maxHeight, int maxWidth, const TRect &r);
+int DrawMultiLineText(const std::string &text, const TRLTextTarget &target,
+                      TRLTextAlignment alignment, bool wordWrap, const TRect &r);
+// The height of text in font wrapped at width.
+int CalcTextLinesSize(const std::string &text, const TFont &font, int width);
+
+} // namespace RLReport
+
+enum TRLDrawKind { dkRectangle, dkLine, dkTriangle, dkElipse, dkArrow, dkCustom };
+enum TRLDrawOption { doKeepAspectRatio, doKeepSize, doKeepVisible };
+using TRLDrawOptions = TSet<TRLDrawOption>;
+
+// A shape printed as one polygon: the points of its kind, in their own small
+// space, fitted into the control, turned by an angle, fitted again and centred.
+class TRLCustomDraw : public TRLCustomControl {
+  VLX_CLASS(TRLCustomDraw, TRLCustomControl)
+public:
+  explicit TRLCustomDraw(TComponent *owner);
+  double Angle() const { return angle_; }
+  void SetAngle(double value);
+  TControlBrush *Brush() const { return brush_.get(); }
+  void SetBrush(TControlBrush *value);
+  TControlPen *Pen() const { return pen_.get(); }
+  void SetPen(TControlPen *value);
+  TRLDrawKind DrawKind() const { return drawKind_; }
+  void SetDrawKind(TRLDrawKind value);
+  TStringList &DrawData() { return drawData_; }
+  const TStringList &DrawData() const { return drawData_; }
+  void SetDrawData(const TStrings &value);
+  std::vector<std::string> DrawDataLines() const;
+  void SetDrawDataLines(const std::vector<std::string> &lines);
+  bool Center() const { return center_; }
+  void SetCenter(bool value);
+  int DrawWidth() const { return drawWidth_; }
+  void SetDrawWidth(int value);
+  int DrawHeight() const { return drawHeight_; }
+  void SetDrawHeight(int value);
+  TRLDrawOptions Options() const { return options_; }
+  void SetOptions(TRLDrawOptions value);
+
+  // The points of the current kind, before fitting.
+  RLUtils::TPointArray GetDrawPoints() const;
+  // Maps the points into r, narrowed by DrawWidth, DrawHeight and doKeepVisible.
+  void FitDrawPoints(RLUtils::TPointArray &points, TRect r) const;
+  // The polygon the shape prints in r, its print client rectangle.
+  RLUtils::TPointArray ShapePoints(const TRect &r) const;
+  // The legacy "Kind" of old definitions.
+  void ReadKind(const std::string &ident);
+  void PerformPrint() override;
+
+private:
+  double angle_ = 0;
+  std::unique_ptr<TControlBrush> brush_;
+  std::unique_ptr<TControlPen> pen_;
+  TRLDrawKind drawKind_ = dkRectangle;
+  TStringList drawData_;
+  bool center_ = true;
+  int drawWidth_ = 0;
+  int drawHeight_ = 0;
+  TRLDrawOptions options_;
+};
+
+class TRLDraw : public TRLCustomDraw {
+  VLX_CLASS(TRLDraw, TRLCustomDraw)
+public:
+  explicit TRLDraw(TComponent *owner) : TRLCustomDraw(owner) {}
+};
+
+namespace RLReport {
+
+// The points of a shape's kind; a custom shape has none of its own.
+RLUtils::TPointArray DrawKindPoints(TRLDrawKind kind);
+// One point a line: x, a blank and y, the lines separated by CR.
+std::string PointsToText(const RLUtils::TPointArray &points);
+// Pairs of unsigned decimal numbers separated by blanks, tabs, CR, LF or
+// character 26; any other character ends the reading.
+RLUtils::TPointArray TextToPoints(const std::string &text);
+
+} // namespace RLReport
 
 namespace RLReport {
 

@@ -209,6 +209,63 @@ std::string TRLCustomDBControl::BuildCaption() {
   return Name();
 }
 
+// ---- TRLDataBinding
+
+bool TRLDataBinding::SetField(const std::string &value) {
+  if (value == Field)
+    return false;
+  if (!value.empty())
+    Formula.clear();
+  Field = value;
+  return true;
+}
+
+bool TRLDataBinding::SetFormula(const std::string &value) {
+  if (value == Formula)
+    return false;
+  if (!value.empty())
+    Field.clear();
+  Formula = value;
+  return true;
+}
+
+bool TRLDataBinding::SetSource(TDataSource *value) {
+  if (value == Source.Get())
+    return false;
+  Source = value;
+  return true;
+}
+
+void TRLDataBinding::Removed(TComponent *component) {
+  if (component == Source.Get())
+    Source = nullptr;
+}
+
+TDataSet *TRLDataBinding::DataSet() const { return Source ? Source->DataSet() : nullptr; }
+
+TField *TRLDataBinding::FindField() const {
+  TDataSet *set = DataSet();
+  if (!set || Field.empty())
+    return nullptr;
+  return set->FindField(Field);
+}
+
+std::string TRLDataBinding::FieldLabel() const {
+  if (TField *f = FindField())
+    return f->DisplayLabel();
+  return Field;
+}
+
+std::string TRLDataBinding::DesignText(const TRLCustomControl &control) const {
+  if (!control.FriendlyName().empty())
+    return control.FriendlyName();
+  if (!Field.empty())
+    return FieldLabel();
+  if (!Formula.empty())
+    return "(" + Formula + ")";
+  return control.Name();
+}
+
 // ---- TRLCustomDBText
 
 TRLCustomDBText::TRLCustomDBText(TComponent *owner) : TRLCustomLabel(owner) {}
@@ -221,70 +278,42 @@ void TRLCustomDBText::SetText(const std::string &value) {
 }
 
 void TRLCustomDBText::SetDataField(const std::string &value) {
-  if (value == dataField_)
-    return;
-  if (!value.empty())
-    dataFormula_.clear();
-  dataField_ = value;
-  MakeCaption();
+  if (binding_.SetField(value))
+    MakeCaption();
 }
 
 void TRLCustomDBText::SetDataFormula(const std::string &value) {
-  if (value == dataFormula_)
-    return;
-  if (!value.empty())
-    dataField_.clear();
-  dataFormula_ = value;
-  MakeCaption();
+  if (binding_.SetFormula(value))
+    MakeCaption();
 }
 
 void TRLCustomDBText::SetDataSource(TDataSource *value) {
-  if (value == dataSource_.Get())
-    return;
-  dataSource_ = value;
-  MakeCaption();
+  if (binding_.SetSource(value))
+    MakeCaption();
 }
 
 void TRLCustomDBText::Notification(TComponent *component, TOperation operation) {
   TRLCustomLabel::Notification(component, operation);
-  if (operation == opRemove && component == dataSource_.Get())
-    dataSource_ = nullptr;
+  if (operation == opRemove)
+    binding_.Removed(component);
 }
 
-TDataSet *TRLCustomDBText::DataSet() const {
-  return dataSource_ ? dataSource_->DataSet() : nullptr;
-}
+TDataSet *TRLCustomDBText::DataSet() const { return binding_.DataSet(); }
 
-TField *TRLCustomDBText::Field() const {
-  TDataSet *set = DataSet();
-  if (!set || dataField_.empty())
-    return nullptr;
-  return set->FindField(dataField_);
-}
+TField *TRLCustomDBText::Field() const { return binding_.FindField(); }
 
-std::string TRLCustomDBText::GetFieldLabel() const {
-  if (TField *f = Field())
-    return f->DisplayLabel();
-  return dataField_;
-}
+std::string TRLCustomDBText::GetFieldLabel() const { return binding_.FieldLabel(); }
 
 std::string TRLCustomDBText::GetDataText() {
-  if (!IsPreparing()) {
-    if (!FriendlyName().empty())
-      return FriendlyName();
-    if (!dataField_.empty())
-      return GetFieldLabel();
-    if (!dataFormula_.empty())
-      return "(" + dataFormula_ + ")";
-    return Name();
-  }
+  if (!IsPreparing())
+    return binding_.DesignText(*this);
   TDataSet *set = DataSet();
   if (!set || !set->Active() || set->Eof())
     return "";
   if (TField *f = Field())
     return RLUtils::FieldDisplayText(*f);
-  if (!dataFormula_.empty())
-    return FormatValue(RequestParentReport().Parse(this, dataFormula_));
+  if (!binding_.Formula.empty())
+    return FormatValue(RequestParentReport().Parse(this, binding_.Formula));
   return "";
 }
 

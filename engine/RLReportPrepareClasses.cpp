@@ -408,6 +408,11 @@ void RegisterClasses() {
   // System information and aggregate results.
   Classes::RegisterClass(TRLSystemInfo::StaticClass());
   Classes::RegisterClass(TRLDBResult::StaticClass());
+  // Multi-line text.
+  Classes::RegisterClass(TRLMemo::StaticClass());
+  Classes::RegisterClass(TRLDBMemo::StaticClass());
+  // Shapes.
+  Classes::RegisterClass(TRLDraw::StaticClass());
 }
 
 } // namespace RLReport

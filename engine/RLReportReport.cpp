@@ -570,6 +570,8 @@ void TRLCustomReport::ResolveIdentifier(int key, const std::string &identifier,
       source = text->DataSource();
     else if (auto *image = ClassCast<TRLCustomDBImage>(c))
       source = image->DataSource();
+    else if (auto *memo = ClassCast<TRLCustomDBMemo>(c))
+      source = memo->DataSource();
     else if (auto *skipper = ClassCast<TRLCustomSkipper>(c))
       source = skipper->DataSource();
     TDataSet *set = source ? source->DataSet() : nullptr;

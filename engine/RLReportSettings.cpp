@@ -8,6 +8,7 @@
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaVCL.h"
 #include "pagemodel/RLUtils.h"
+#include "platform/controls/Controls.h"
 #include "platform/streaming/FormData.h"
 
 namespace RLReportSettings {
@@ -40,12 +41,7 @@ const TEnumInfo &DegradeDirectionInfo() {
   static const TEnumInfo info("TRLDegradeDirection", {"ddNone", "ddHorizontal", "ddVertical"});
   return info;
 }
-const TEnumInfo &BrushStyleInfo() {
-  static const TEnumInfo info("TBrushStyle",
-                              {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
-                               "bsBDiagonal", "bsCross", "bsDiagCross"});
-  return info;
-}
+const TEnumInfo &BrushStyleInfo() { return Controls::BrushStyleInfo(); }
 const TEnumInfo &PageOrientationInfo() {
   static const TEnumInfo info("TRLPageOrientation", {"poPortrait", "poLandscape"});
   return info;

@@ -33,7 +33,53 @@ const TEnumInfo &AnchorKindInfo() {
   return info;
 }
 
+const TEnumInfo &PenStyleInfo() {
+  static const TEnumInfo info("TPenStyle",
+                              {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear",
+                               "psInsideFrame", "psUserStyle", "psAlternate"});
+  return info;
+}
+
+const TEnumInfo &PenModeInfo() {
+  static const TEnumInfo info("TPenMode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy",
+                                           "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
+                                           "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",
+                                           "pmMask", "pmNotMask", "pmXor", "pmNotXor"});
+  return info;
+}
+
+const TEnumInfo &BrushStyleInfo() {
+  static const TEnumInfo info("TBrushStyle",
+                              {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+                               "bsBDiagonal", "bsCross", "bsDiagCross"});
+  return info;
+}
+
 } // namespace Controls
+
+// ---- TControlPen and TControlBrush
+
+void TControlPen::Assign(const TPersistent &source) {
+  auto *other = dynamic_cast<const TControlPen *>(&source);
+  if (!other) {
+    TPersistent::Assign(source);
+    return;
+  }
+  SetColor(other->Color());
+  SetMode(other->Mode());
+  SetStyle(other->Style());
+  SetWidth(other->Width());
+}
+
+void TControlBrush::Assign(const TPersistent &source) {
+  auto *other = dynamic_cast<const TControlBrush *>(&source);
+  if (!other) {
+    TPersistent::Assign(source);
+    return;
+  }
+  SetColor(other->Color());
+  SetStyle(other->Style());
+}
 
 // ---- TControlFont
 
@@ -290,6 +336,35 @@ const TClassInfo &TControlFont::StaticClass() {
           .Integer("Size", &TControlFont::Size, &TControlFont::SetSize)
           .Stored(false)
           .Set("Style", FontStyleInfo(), &TControlFont::Style, &TControlFont::SetStyle)
+          .Build();
+  return info;
+}
+
+const TClassInfo &TControlPen::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TControlPen>("TPen")
+          .Integer("Color", &TControlPen::Color, &TControlPen::SetColor)
+          .Idents(::ColorIdents())
+          .Default(static_cast<int>(clBlack))
+          .Enum("Mode", Controls::PenModeInfo(), &TControlPen::Mode, &TControlPen::SetMode)
+          .Default(static_cast<int>(pmCopy))
+          .Enum("Style", Controls::PenStyleInfo(), &TControlPen::Style, &TControlPen::SetStyle)
+          .Default(static_cast<int>(psSolid))
+          .Integer("Width", &TControlPen::Width, &TControlPen::SetWidth)
+          .Default(1)
+          .Build();
+  return info;
+}
+
+const TClassInfo &TControlBrush::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TControlBrush>("TBrush")
+          .Integer("Color", &TControlBrush::Color, &TControlBrush::SetColor)
+          .Idents(::ColorIdents())
+          .Default(static_cast<int>(clWhite))
+          .Enum("Style", Controls::BrushStyleInfo(), &TControlBrush::Style,
+                &TControlBrush::SetStyle)
+          .Default(static_cast<int>(bsSolid))
           .Build();
   return info;
 }

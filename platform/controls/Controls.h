@@ -23,6 +23,19 @@ namespace Controls {
 // The value names of TAlign and TAnchorKind as definitions store them.
 const TEnumInfo &AlignInfo();
 const TEnumInfo &AnchorKindInfo();
+// The value names of the pen's and the brush's styles and of the pen's modes.
+const TEnumInfo &PenStyleInfo();
+const TEnumInfo &PenModeInfo();
+const TEnumInfo &BrushStyleInfo();
+
+// Stores a pen's or a brush's attribute and reports a change to its owner.
+template <class V> void ChangeAttribute(V &field, V value, const std::function<void()> &onChange) {
+  if (field == value)
+    return;
+  field = value;
+  if (onChange)
+    onChange();
+}
 
 } // namespace Controls
 
@@ -56,6 +69,47 @@ private:
   void Changed() {
     if (OnChange)
       OnChange();
+  }
+};
+
+// A control's pen and brush as definitions stream them ("Pen.Width",
+// "Brush.Color", ...), with the platform's defaults; every change is reported
+// to the control that owns them.
+class TControlPen : public TPersistent {
+  VLX_CLASS(TControlPen, TPersistent)
+public:
+  TPen Pen;
+  std::function<void()> OnChange;
+  int Color() const { return Pen.Color; }
+  void SetColor(int value) { Change(Pen.Color, static_cast<TColor>(value)); }
+  int Mode() const { return Pen.Mode; }
+  void SetMode(int value) { Change(Pen.Mode, static_cast<TPenMode>(value)); }
+  int Style() const { return Pen.Style; }
+  void SetStyle(int value) { Change(Pen.Style, static_cast<TPenStyle>(value)); }
+  int Width() const { return Pen.Width; }
+  void SetWidth(int value) { Change(Pen.Width, value); }
+  void Assign(const TPersistent &source) override;
+
+private:
+  template <class V> void Change(V &field, V value) {
+    Controls::ChangeAttribute(field, value, OnChange);
+  }
+};
+
+class TControlBrush : public TPersistent {
+  VLX_CLASS(TControlBrush, TPersistent)
+public:
+  TBrush Brush;
+  std::function<void()> OnChange;
+  int Color() const { return Brush.Color; }
+  void SetColor(int value) { Change(Brush.Color, static_cast<TColor>(value)); }
+  int Style() const { return Brush.Style; }
+  void SetStyle(int value) { Change(Brush.Style, static_cast<TBrushStyle>(value)); }
+  void Assign(const TPersistent &source) override;
+
+private:
+  template <class V> void Change(V &field, V value) {
+    Controls::ChangeAttribute(field, value, OnChange);
   }
 };
 

@@ -396,3 +396,49 @@ void SetLines(TStrings &strings, const std::vector<std::string> &lines) {
 }
 
 } // namespace StringList
+
+// ---- TNotifyStringList
+
+void TNotifyStringList::Changed() {
+  if (updating_ > 0) {
+    pending_ = true;
+    return;
+  }
+  if (OnChange)
+    OnChange();
+}
+
+void TNotifyStringList::EndUpdate() {
+  if (updating_ > 0 && --updating_ == 0 && pending_) {
+    pending_ = false;
+    Changed();
+  }
+}
+
+void TNotifyStringList::Put(int index, const std::string &s) {
+  TStringList::Put(index, s);
+  Changed();
+}
+
+void TNotifyStringList::Insert(int index, const std::string &s) {
+  TStringList::Insert(index, s);
+  Changed();
+}
+
+void TNotifyStringList::Delete(int index) {
+  TStringList::Delete(index);
+  Changed();
+}
+
+void TNotifyStringList::Clear() {
+  if (Count() == 0)
+    return;
+  TStringList::Clear();
+  Changed();
+}
+
+int TNotifyStringList::Add(const std::string &s) {
+  int index = TStringList::Add(s);
+  Changed();
+  return index;
+}

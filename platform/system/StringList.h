@@ -3,6 +3,7 @@
 // splitting of a text into items.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,3 +136,24 @@ std::vector<std::string> Lines(const TStrings &strings);
 void SetLines(TStrings &strings, const std::vector<std::string> &lines);
 
 } // namespace StringList
+
+// A string list that reports every change of its lines to whoever holds it,
+// as the class library's lists report to their control; the changes made
+// between BeginUpdate and EndUpdate are reported once, at the end.
+class TNotifyStringList : public TStringList {
+public:
+  std::function<void()> OnChange;
+
+  void Put(int index, const std::string &s) override;
+  void Insert(int index, const std::string &s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int Add(const std::string &s) override;
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
+
+private:
+  void Changed();
+  int updating_ = 0;
+  bool pending_ = false;
+};

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "pagemodel/RLUtils.h"
 #include "tests/engine/ControlTestTools.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // What a property holds after construction: an ordinal, a float, a text, or
 // only that it is an object, an empty reference or an unbound event.
 struct TExpected {
-  enum { Ordinal, Float, Text, Object, NoReference, NoEvent } Kind;
+  enum { Ordinal, Float, Text, Object, NoReference, NoEvent, NoLines } Kind;
   int64_t Ord = 0;
   double Num = 0;
   std::string Str;
@@ -29,6 +30,7 @@ TExpected Str(std::string v, bool hasDefault = true) {
 const TExpected Obj{TExpected::Object, 0, 0, "", false};
 const TExpected NoRef{TExpected::NoReference, 0, 0, "", false};
 const TExpected NoEv{TExpected::NoEvent, 0, 0, "", false};
+const TExpected NoLines{TExpected::NoLines, 0, 0, "", false};
 
 using TPropTable = std::vector<std::pair<std::string, TExpected>>;
 
@@ -132,9 +134,71 @@ std::vector<TClassCase> Cases() {
                      {"Visible", Ord(1)},
                      {"AfterPrint", NoEv},
                      {"BeforePrint", NoEv}};
+  // Memos and data memos: one empty line high.
+  auto memo = [](bool data) {
+    TPropTable t = {{"Align", Ord(faNone)},
+                    {"Alignment", Ord(taLeftJustify)},
+                    {"Anchors", Ord(0)},
+                    {"AutoSize", Ord(1)},
+                    {"Behavior", Ord(1)},
+                    {"Borders", Obj},
+                    {"Color", Ord(clWindow, false)}};
+    if (data)
+      t.insert(t.end(), {{"DataField", Str("")}, {"DataFormula", Str("")}, {"DataSource", NoRef}});
+    t.insert(t.end(), {{"Font", Obj},
+                       {"FriendlyName", Str("", false)},
+                       {"Holder", NoRef},
+                       {"HoldStyle", Ord(hsAsColumn)},
+                       {"IntegralHeight", Ord(0)},
+                       {"Layout", Ord(tlTop)}});
+    if (!data)
+      t.push_back({"Lines", NoLines});
+    t.insert(t.end(), {{"ParentColor", Ord(1)},
+                       {"ParentFont", Ord(1)},
+                       {"RealBounds", Obj},
+                       {"SecondHolder", NoRef},
+                       {"SecondHoldStyle", Ord(hsAsColumn)},
+                       {"Transparent", Ord(1)},
+                       {"Visible", Ord(1)},
+                       {"WordWrap", Ord(1)},
+                       {"AfterPrint", NoEv},
+                       {"BeforePrint", NoEv},
+                       {"OnMeasureHeight", NoEv}});
+    return Join(PlatformProps(185, RLUtils::TextBounds(" ", TControlFont().Font, 0).Y), t);
+  };
+  TPropTable draw = {{"Align", Ord(faNone)},
+                     {"Anchors", Ord(0)},
+                     {"Angle", Num(0)},
+                     {"Behavior", Ord(0)},
+                     {"Borders", Obj},
+                     {"Brush", Obj},
+                     {"Center", Ord(1)},
+                     {"Color", Ord(clWindow, false)},
+                     {"DrawData", NoLines},
+                     {"DrawHeight", Ord(0, false)},
+                     {"DrawKind", Ord(dkRectangle)},
+                     {"DrawWidth", Ord(0, false)},
+                     {"Font", Obj},
+                     {"FriendlyName", Str("", false)},
+                     {"Holder", NoRef},
+                     {"HoldStyle", Ord(hsAsColumn)},
+                     {"Options", Ord(0)},
+                     {"ParentColor", Ord(1)},
+                     {"Pen", Obj},
+                     {"RealBounds", Obj},
+                     {"SecondHolder", NoRef},
+                     {"SecondHoldStyle", Ord(hsAsColumn)},
+                     {"Transparent", Ord(1)},
+                     {"Visible", Ord(1)},
+                     {"AfterPrint", NoEv},
+                     {"BeforePrint", NoEv},
+                     {"OnMeasureHeight", NoEv}};
   return {{"TRLPanel", Join(PlatformProps(64, 32), panel)},
           {"TRLBand", Join(PlatformProps(185, 16), band)},
-          {"TRLDetailGrid", Join(PlatformProps(185, 16), grid)}};
+          {"TRLDetailGrid", Join(PlatformProps(185, 16), grid)},
+          {"TRLMemo", memo(false)},
+          {"TRLDBMemo", memo(true)},
+          {"TRLDraw", Join(PlatformProps(48, 48), draw)}};
 }
 
 class ControlDefaults : public ::testing::Test {
@@ -179,6 +243,10 @@ TEST_F(ControlDefaults, EveryPublishedPropertyHasItsDefaultAfterConstruction) {
       case TExpected::NoReference:
         EXPECT_EQ(p.Kind, pkComponent);
         EXPECT_EQ(p.GetObject(*control), nullptr);
+        break;
+      case TExpected::NoLines:
+        EXPECT_EQ(p.Kind, pkStrings);
+        EXPECT_TRUE(p.GetLines(*control).empty());
         break;
       case TExpected::NoEvent:
         EXPECT_EQ(p.Kind, pkMethod);
