@@ -3,6 +3,7 @@
 // definitions store them, and the registration of the engine's classes.
 #include <cmath>
 
+#include "engine/RLBarcode.h"
 #include "engine/RLParser.h"
 #include "engine/RLReport.h"
 #include "engine/RLReportPublish.h"
@@ -405,6 +406,7 @@ void RegisterClasses() {
   Classes::RegisterClass(TRLImage::StaticClass());
   Classes::RegisterClass(TRLDBImage::StaticClass());
   Classes::RegisterClass(TRLExpressionParser::StaticClass());
+  RLBarcode::RegisterClasses();
 }
 
 } // namespace RLReport
