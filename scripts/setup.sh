@@ -13,6 +13,8 @@ packages=(
   firebird3.0-server postgresql sqlite3 qpdf poppler-utils python3-xlrd
   python3-olefile python3-reportlab libreoffice-writer-nogui
   libreoffice-calc-nogui lighttpd gsoap libgsoap-dev libxml2-utils
+  # barcode readers that check the printed codes
+  zbar-tools python3-zxing-cpp
   # faces that a best match would prefer for classic names: the tests show
   # that layout does not change beside them
   fonts-urw-base35
