@@ -275,6 +275,19 @@ std::string ExpandUPCE(const std::string &d, char numberSystem) {
   return std::string(1, numberSystem) + x;
 }
 
+// EAN-8 and UPC-A: the guards, the left half from table L, the centre guard
+// and the right half from table R.
+std::string GuardedHalves(const std::string &digits) {
+  size_t half = digits.size() / 2;
+  std::string p = "505";
+  for (size_t i = 0; i < half; ++i)
+    p += EANCodes(digits[i], 'L');
+  p += "05050";
+  for (size_t i = half; i < digits.size(); ++i)
+    p += EANCodes(digits[i], 'R');
+  return p + "505";
+}
+
 } // namespace
 
 // ---- widths and elements
@@ -584,13 +597,7 @@ std::string TRLCustomBarcode::EncodeEAN8(const std::string &t) {
     invalidCodeFound_ = true;
     return "";
   }
-  std::string p = "505";
-  for (int i = 0; i < 4; ++i)
-    p += EANCodes(s[i], 'L');
-  p += "05050";
-  for (int i = 4; i < 8; ++i)
-    p += EANCodes(s[i], 'R');
-  return p + "505";
+  return GuardedHalves(s);
 }
 
 std::string TRLCustomBarcode::EncodeEAN13(const std::string &t) {
@@ -617,14 +624,7 @@ std::string TRLCustomBarcode::EncodeUPC_A(const std::string &t) {
     invalidCodeFound_ = true;
     return "";
   }
-  s = s.substr(0, 12);
-  std::string p = "505";
-  for (int i = 0; i < 6; ++i)
-    p += EANCodes(s[i], 'L');
-  p += "05050";
-  for (int i = 6; i < 12; ++i)
-    p += EANCodes(s[i], 'R');
-  return p + "505";
+  return GuardedHalves(s.substr(0, 12));
 }
 
 std::string TRLCustomBarcode::EncodeUPC_E(const std::string &t) {

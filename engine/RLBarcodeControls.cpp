@@ -4,10 +4,8 @@
 
 #include "engine/RLBarcode.h"
 #include "engine/RLReportPublish.h"
-#include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
-#include "platform/data/DB.h"
 #include "platform/system/Strings.h"
 
 // ---- TRLCustomBarcode
@@ -288,13 +286,7 @@ TDataSet *TRLCustomDBBarcode::DataSet() const {
 }
 
 TField *TRLCustomDBBarcode::Field() const {
-  TDataSet *set = DataSet();
-  if (!set || dataField_.empty())
-    return nullptr;
-  if (TField *f = set->FindField(dataField_))
-    return f;
-  throw ERLReportError(RLConsts::ActiveLocaleStrings.TextNotFound + ": " + Name() +
-                       ".DataField \"" + dataField_ + "\"");
+  return RLReport::RequiredField(*this, DataSet(), dataField_);
 }
 
 std::string TRLCustomDBBarcode::GetDataText() {
