@@ -46,8 +46,14 @@ TEST_F(BarcodeControl, DefaultsAndSetters) {
   EXPECT_EQ(code->Module(), 49);
   const TPropInfo *ratio = TRLBarcode::StaticClass().FindProperty("Ratio");
   ASSERT_NE(ratio, nullptr);
+  EXPECT_FALSE(ratio->Stored(*code));
+  code->SetRatio(2.5);
+  EXPECT_TRUE(ratio->Stored(*code));
   EXPECT_NE(TRLDBBarcode::StaticClass().FindProperty("DataFormula"), nullptr);
   EXPECT_EQ(TRLDBBarcode::StaticClass().FindProperty("Caption"), nullptr);
+  RLReport::RegisterClasses();
+  for (const char *name : {"TRLBarcode", "TRLDBBarcode"})
+    EXPECT_NE(Classes::GetClass(name), nullptr) << name;
 }
 
 TEST_F(BarcodeControl, SizeFollowsTheCode) {
