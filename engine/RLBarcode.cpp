@@ -449,16 +449,20 @@ std::string TRLCustomBarcode::EncodeCode39(const std::string &t) {
   return p + BitsToCodes(FindCode39('*')->Bits);
 }
 
-std::string TRLCustomBarcode::EncodeCode39Extended(const std::string &t) {
+std::string TRLCustomBarcode::FullAsciiText(const std::string &t, const char *shifts) {
   std::string x;
   for (char c : t) {
     int code = static_cast<unsigned char>(c);
     if (code > 127)
       invalidCodeFound_ = true;
     else
-      x += FullAscii(code, '$', '%', '/', '+');
+      x += FullAscii(code, shifts[0], shifts[1], shifts[2], shifts[3]);
   }
-  return EncodeCode39(x);
+  return x;
+}
+
+std::string TRLCustomBarcode::EncodeCode39Extended(const std::string &t) {
+  return EncodeCode39(FullAsciiText(t, "$%/+"));
 }
 
 std::string TRLCustomBarcode::EncodeCode128(const std::string &text) const {
@@ -527,15 +531,8 @@ std::string TRLCustomBarcode::EncodeCode93(const std::string &t) {
 }
 
 std::string TRLCustomBarcode::EncodeCode93Extended(const std::string &t) {
-  std::string x;
-  for (char c : t) {
-    int code = static_cast<unsigned char>(c);
-    if (code > 127)
-      invalidCodeFound_ = true;
-    else
-      x += FullAscii(code, '[', ']', '{', '}');
-  }
-  return EncodeCode93(x);
+  // Code 93 writes the four shifts as characters of its own.
+  return EncodeCode93(FullAsciiText(t, "[]{}"));
 }
 
 std::string TRLCustomBarcode::EncodeMSI(const std::string &t) const {

@@ -112,6 +112,9 @@ private:
   std::string Encode2of5Industry(const std::string &t) const;
   std::string Encode2of5Matrix(const std::string &t) const;
   std::string EncodeCode39(const std::string &t);
+  // The full-ASCII sequences of t, written with the shifts for $, %, / and +;
+  // a code above 127 is left out and flags the code.
+  std::string FullAsciiText(const std::string &t, const char *shifts);
   std::string EncodeCode39Extended(const std::string &t);
   std::string EncodeCode128(const std::string &t) const;
   std::string EncodeCode93(const std::string &t);
