@@ -1439,6 +1439,10 @@ void CopyPublishedProperties(TPersistent &dest, const TPersistent &source);
 // The four margins in pixels.
 TRect MarginsPixels(const TRLMargins &margins);
 
+// The field name of the set of a data control: none without a set or a name;
+// a set without that field raises the control's missing-field error.
+TField *RequiredField(const TRLCustomControl &control, TDataSet *set, const std::string &name);
+
 // Fills r of surface with a solid brush of color.
 void FillSolid(TRLGraphicSurface &surface, const TRect &r, TColor color);
 

@@ -131,13 +131,17 @@ TDataSet *TRLCustomDBImage::DataSet() const {
 }
 
 TField *TRLCustomDBImage::Field() const {
-  TDataSet *set = DataSet();
-  if (!set || dataField_.empty())
+  return RLReport::RequiredField(*this, DataSet(), dataField_);
+}
+
+TField *RLReport::RequiredField(const TRLCustomControl &control, TDataSet *set,
+                                const std::string &name) {
+  if (!set || name.empty())
     return nullptr;
-  if (TField *f = set->FindField(dataField_))
+  if (TField *f = set->FindField(name))
     return f;
-  throw ERLReportError(RLConsts::ActiveLocaleStrings.TextNotFound + ": " + Name() +
-                       ".DataField \"" + dataField_ + "\"");
+  throw ERLReportError(RLConsts::ActiveLocaleStrings.TextNotFound + ": " + control.Name() +
+                       ".DataField \"" + name + "\"");
 }
 
 namespace {

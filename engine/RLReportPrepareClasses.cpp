@@ -3,6 +3,7 @@
 // definitions store them, and the registration of the engine's classes.
 #include <cmath>
 
+#include "engine/RLBarcode.h"
 #include "engine/RLParser.h"
 #include "engine/RLReport.h"
 #include "engine/RLReportPublish.h"
@@ -413,6 +414,8 @@ void RegisterClasses() {
   Classes::RegisterClass(TRLDBMemo::StaticClass());
   // Shapes.
   Classes::RegisterClass(TRLDraw::StaticClass());
+  // Barcodes.
+  RLBarcode::RegisterClasses();
 }
 
 } // namespace RLReport
