@@ -155,11 +155,11 @@ class TRLCustomDBBarcode : public TRLCustomBarcode {
   VLX_CLASS(TRLCustomDBBarcode, TRLCustomBarcode)
 public:
   explicit TRLCustomDBBarcode(TComponent *owner);
-  const std::string &DataField() const { return dataField_; }
+  const std::string &DataField() const { return binding_.Field; }
   void SetDataField(const std::string &value);
-  const std::string &DataFormula() const { return dataFormula_; }
+  const std::string &DataFormula() const { return binding_.Formula; }
   void SetDataFormula(const std::string &value);
-  TDataSource *DataSource() const { return dataSource_.Get(); }
+  TDataSource *DataSource() const { return binding_.Source.Get(); }
   void SetDataSource(TDataSource *value);
   TDataSet *DataSet() const;
   // Raises when the data set has no such field.
@@ -169,9 +169,7 @@ public:
   void Notification(TComponent *component, TOperation operation) override;
 
 private:
-  std::string dataField_;
-  std::string dataFormula_;
-  TComponentRef<TDataSource> dataSource_;
+  TRLDataBinding binding_;
 };
 
 class TRLDBBarcode : public TRLCustomDBBarcode {

@@ -251,66 +251,32 @@ void TRLCustomBarcode::PerformPrint() {
 TRLCustomDBBarcode::TRLCustomDBBarcode(TComponent *owner) : TRLCustomBarcode(owner) {}
 
 void TRLCustomDBBarcode::SetDataSource(TDataSource *value) {
-  if (value == dataSource_.Get())
-    return;
-  dataSource_ = value;
-  MakeCaption();
+  if (binding_.SetSource(value))
+    MakeCaption();
 }
 
 void TRLCustomDBBarcode::SetDataField(const std::string &value) {
-  if (value == dataField_)
-    return;
-  if (!value.empty())
-    dataFormula_.clear();
-  dataField_ = value;
-  MakeCaption();
+  if (binding_.SetField(value))
+    MakeCaption();
 }
 
 void TRLCustomDBBarcode::SetDataFormula(const std::string &value) {
-  if (value == dataFormula_)
-    return;
-  if (!value.empty())
-    dataField_.clear();
-  dataFormula_ = value;
-  MakeCaption();
+  if (binding_.SetFormula(value))
+    MakeCaption();
 }
 
 void TRLCustomDBBarcode::Notification(TComponent *component, TOperation operation) {
   TRLCustomBarcode::Notification(component, operation);
-  if (operation == opRemove && component == dataSource_.Get())
-    dataSource_ = nullptr;
+  if (operation == opRemove)
+    binding_.Removed(component);
 }
 
-TDataSet *TRLCustomDBBarcode::DataSet() const {
-  return dataSource_ ? dataSource_->DataSet() : nullptr;
-}
+TDataSet *TRLCustomDBBarcode::DataSet() const { return binding_.DataSet(); }
 
-TField *TRLCustomDBBarcode::Field() const {
-  return RLReport::RequiredField(*this, DataSet(), dataField_);
-}
+TField *TRLCustomDBBarcode::Field() const { return binding_.RequiredField(*this); }
 
 std::string TRLCustomDBBarcode::GetDataText() {
-  if (!IsPreparing()) {
-    if (!FriendlyName().empty())
-      return FriendlyName();
-    if (!dataField_.empty()) {
-      TDataSet *set = DataSet();
-      TField *f = set ? set->FindField(dataField_) : nullptr;
-      return f ? f->DisplayLabel() : dataField_;
-    }
-    if (!dataFormula_.empty())
-      return "(" + dataFormula_ + ")";
-    return Name();
-  }
-  TField *f = Field();
-  TDataSet *set = DataSet();
-  if (!set || !set->Active() || set->Eof())
-    return "";
-  if (f)
-    return RLUtils::FieldDisplayText(*f);
-  if (!dataFormula_.empty())
-    return Variants::VarToStr(RequestParentReport().Parse(this, dataFormula_));
-  return "";
+  return IsPreparing() ? binding_.RecordText(*this) : binding_.DesignText(*this);
 }
 
 std::string TRLCustomDBBarcode::BuildCaption() { return GetDataText(); }

@@ -984,6 +984,12 @@ struct TRLDataBinding {
   std::string FieldLabel() const;
   // What the bound control shows outside preparation.
   std::string DesignText(const TRLCustomControl &control) const;
+  // The field; raises when the data set has no field of that name.
+  TField *RequiredField(const TRLCustomControl &control) const;
+  // The field's or the formula's text for the current record, "" past the
+  // data; the field is looked up first, so a misspelt name raises whatever
+  // the data set's state.
+  std::string RecordText(TRLCustomControl &control) const;
 };
 
 // The value of a field or of a formula for the current record.

@@ -266,6 +266,22 @@ std::string TRLDataBinding::DesignText(const TRLCustomControl &control) const {
   return control.Name();
 }
 
+TField *TRLDataBinding::RequiredField(const TRLCustomControl &control) const {
+  return RLReport::RequiredField(control, DataSet(), Field);
+}
+
+std::string TRLDataBinding::RecordText(TRLCustomControl &control) const {
+  TField *f = RequiredField(control);
+  TDataSet *set = DataSet();
+  if (!set || !set->Active() || set->Eof())
+    return "";
+  if (f)
+    return RLUtils::FieldDisplayText(*f);
+  if (!Formula.empty())
+    return Variants::VarToStr(control.RequestParentReport().Parse(&control, Formula));
+  return "";
+}
+
 // ---- TRLCustomDBText
 
 TRLCustomDBText::TRLCustomDBText(TComponent *owner) : TRLCustomLabel(owner) {}

@@ -281,27 +281,10 @@ void TRLCustomDBMemo::Notification(TComponent *component, TOperation operation) 
     binding_.Removed(component);
 }
 
-TField *TRLCustomDBMemo::Field() const {
-  if (!DataSet() || binding_.Field.empty())
-    return nullptr;
-  if (TField *f = binding_.FindField())
-    return f;
-  NotFoundError(".DataField \"" + binding_.Field + "\"");
-}
+TField *TRLCustomDBMemo::Field() const { return binding_.RequiredField(*this); }
 
 std::string TRLCustomDBMemo::GetFieldText() {
-  if (!IsPreparing())
-    return binding_.DesignText(*this);
-  // The field first, so that a misspelt name raises whatever the data set's state.
-  TField *f = Field();
-  TDataSet *set = DataSet();
-  if (!set || !set->Active() || set->Eof())
-    return "";
-  if (f)
-    return RLUtils::FieldDisplayText(*f);
-  if (!binding_.Formula.empty())
-    return Variants::VarToStr(RequestParentReport().Parse(this, binding_.Formula));
-  return "";
+  return IsPreparing() ? binding_.RecordText(*this) : binding_.DesignText(*this);
 }
 
 std::string TRLCustomDBMemo::BuildCaption() { return GetFieldText(); }
