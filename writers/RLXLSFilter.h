@@ -4,6 +4,7 @@
 // compound file live in source files of their own that share this header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,6 +66,17 @@ struct TRLXLSCellArea {
   int FirstCol = 0, FirstRow = 0, LastCol = 0, LastRow = 0;
 };
 
+// One edge of a range's cells: colour (RGB), line style (0 none, 1 to 13 as
+// the format numbers them) and weight.
+struct TRLXLSBorder {
+  uint32_t Color = 0;
+  uint8_t LineStyle = 0;
+  uint8_t Weight = 0;
+};
+enum TRLXLSBorderEdge { bdDiagonalDown, bdDiagonalUp, bdBottom, bdLeft, bdRight, bdTop };
+// The six edges in the order of TRLXLSBorderEdge.
+using TRLXLSBorders = std::array<TRLXLSBorder, 6>;
+
 class TRLXLSWorksheet;
 
 // One text placed on a rectangle of cells.
@@ -72,6 +84,10 @@ class TRLXLSRange {
 public:
   TRLXLSWorksheet *Worksheet = nullptr;
   TRLXLSCellArea CellArea;
+  // Laid-out ranges keep these as they start: no borders, no fill.
+  TRLXLSBorders Borders;
+  uint8_t FillPattern = 0;
+  uint32_t PatternColor = 0, PatternBackColor = 0;
   std::shared_ptr<const TRLXLSFont> Font;
   uint8_t HorzAlignment = 0, VertAlignment = 2;
   bool WrapText = false;

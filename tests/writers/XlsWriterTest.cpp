@@ -220,6 +220,8 @@ TEST(XlsFilter, SettingsAndTheirDefaults) {
   EXPECT_EQ(filter.PageSetup()->LeftMargin, 1);
 }
 
+// The golden workbook: one sheet with a text, a number, a date and a merged
+// range, byte for byte, and what every reader finds in it.
 TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
   TTempFolder dir;
   TPages pages;
@@ -233,6 +235,12 @@ TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
   filter.ShowProgress = false;
   filter.FileName = (dir / "tiny.xls").string();
   filter.FilterPages(pages.storage, 1, -1, "", 0);
+  fs::path golden = fs::path(VLX_SOURCE_DIR) / "tests/fixtures/xls/tiny.xls";
+  if (ReadFile(dir / "tiny.xls") != ReadFile(golden)) {
+    fs::path actual = fs::path(VLX_BINARY_DIR) / "tiny.actual.xls";
+    fs::copy_file(dir / "tiny.xls", actual, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "differs from " << golden << "; the output is in " << actual;
+  }
   std::string out = CheckXls(dir / "tiny.xls");
   EXPECT_NE(out.find("\"size\": 4096"), std::string::npos) << out;
   EXPECT_NE(out.find("\"user\": \"Vellix Report Tool\""), std::string::npos) << out;
@@ -571,6 +579,58 @@ TEST(XlsWorkbook, RowBlocksAndTheirIndex) {
   EXPECT_EQ(u16(rows[1] + 8), 0u);
   EXPECT_EQ(u16(rows[0] + 8), 3u);
   EXPECT_EQ(u16(rows[1] + 10), 255u);
+}
+
+// Borders and fill of a range reach its XF: line styles, colours through the
+// palette (custom ones claiming positions left, right, top, bottom), the
+// diagonal of the up border and the fill pattern; xlrd reads them back.
+TEST(XlsWorkbook, BordersAndFillPatternInTheXF) {
+  TTempFolder dir;
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  auto range = std::make_unique<TRLXLSRange>();
+  range->CellArea = {1, 1, 1, 1};
+  range->Value = "boxed";
+  range->Borders[bdLeft] = {0x302010, 1, 1};
+  range->Borders[bdRight] = {0x0000FF, 2, 2};
+  range->Borders[bdTop] = {0x563412, 5, 1};
+  range->Borders[bdBottom] = {0x00FF00, 13, 1};
+  range->Borders[bdDiagonalUp] = {0xFF0000, 3, 1};
+  range->Borders[bdDiagonalDown] = {0x00FFFF, 4, 1};
+  range->FillPattern = 3;
+  sheet->AddRange(std::move(range));
+  auto plain = std::make_unique<TRLXLSRange>();
+  plain->CellArea = {0, 0, 0, 0};
+  plain->Value = "plain";
+  sheet->AddRange(std::move(plain));
+  TMemoryStream stream;
+  book.WriteWorkbookStream(stream);
+  std::string b(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(b.data(), stream.Size());
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  std::vector<std::string> xfs;
+  for (size_t at = 0; at < b.size() && u16(at) != 0x000A; at += 4 + u16(at + 2))
+    if (u16(at) == 0x00E0)
+      xfs.push_back(b.substr(at + 4, u16(at + 2)));
+  ASSERT_EQ(xfs.size(), 18u);
+  // Left 1, right 2, top 5, bottom 13; left colour 24, right 10 (red), both
+  // diagonals; top 25, bottom 11 (green), diagonal 12 (blue) of style 3, fill 3.
+  EXPECT_EQ(xfs[16].substr(10), Bytes({0x21, 0xD5, 0x18, 0xC5, 0x99, 0x05, 0x63, 0x0C, 0, 0}));
+  EXPECT_EQ(xfs[17].substr(10), std::string(10, '\0'));
+  book.SaveToFile((dir / "b.xls").string());
+  std::string out =
+      Xlrd(dir / "b.xls",
+           "s = b.sheet_by_index(0); x = b.xf_list[s.cell_xf_index(1, 1)]; d = x.border; "
+           "print(d.left_line_style, d.right_line_style, d.top_line_style, d.bottom_line_style, "
+           "d.diag_line_style, d.diag_up, d.diag_down, x.background.fill_pattern); "
+           "print([b.colour_map[i] for i in (d.left_colour_index, d.right_colour_index, "
+           "d.top_colour_index, d.bottom_colour_index, d.diag_colour_index)]); "
+           "p = b.xf_list[s.cell_xf_index(0, 0)]; print(p.border.left_line_style, "
+           "p.border.diag_up, p.background.fill_pattern)");
+  EXPECT_EQ(out, "1 2 5 13 3 1 1 3\n"
+                 "[(16, 32, 48), (255, 0, 0), (18, 52, 86), (0, 255, 0), (0, 0, 255)]\n"
+                 "0 0 0\n");
 }
 
 } // namespace
