@@ -248,6 +248,19 @@ void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
   }
 }
 
+void TRLXLSWorksheet::SetTitle(const std::string &title) {
+  std::string next = Trim(title.substr(0, 31));
+  if (Workbook) {
+    // The names the workbook avoids follow the title.
+    auto &titles = Workbook->titles_;
+    auto it = titles.find(AnsiUpperCase(title_));
+    if (it != titles.end() && --it->second <= 0)
+      titles.erase(it);
+    ++titles[AnsiUpperCase(next)];
+  }
+  title_ = std::move(next);
+}
+
 int TRLXLSWorksheet::SheetIndex() const {
   for (size_t i = 0; i < Workbook->Sheets.size(); ++i)
     if (Workbook->Sheets[i].get() == this)
@@ -321,8 +334,8 @@ std::string TRLXLSWorkbook::NewSheetName() const {
 
 TRLXLSWorksheet *TRLXLSWorkbook::AddSheet() {
   auto sheet = std::make_unique<TRLXLSWorksheet>(this);
-  sheet->Title = NewSheetName();
-  ++titles_[AnsiUpperCase(sheet->Title)];
+  sheet->title_ = NewSheetName();
+  ++titles_[AnsiUpperCase(sheet->title_)];
   Sheets.push_back(std::move(sheet));
   return Sheets.back().get();
 }

@@ -116,12 +116,15 @@ class TRLXLSWorksheet {
 public:
   explicit TRLXLSWorksheet(TRLXLSWorkbook *workbook) : Workbook(workbook) {}
   TRLXLSWorkbook *Workbook;
-  std::string Title;
   std::vector<std::unique_ptr<TRLXLSRange>> Ranges;
   std::vector<TRLXLSCol> Cols;
   std::vector<TRLXLSRow> Rows;
   int UsedFirstCol = -1, UsedFirstRow = -1, UsedLastCol = -1, UsedLastRow = -1;
 
+  // The sheet name, at most 31 characters, trimmed; a new name is seen by
+  // the workbook when it names further sheets.
+  const std::string &Title() const { return title_; }
+  void SetTitle(const std::string &title);
   int SheetIndex() const;
   TRLXLSCol *FindCol(int index, bool create);
   TRLXLSRow *FindRow(int index, bool create);
@@ -130,6 +133,8 @@ public:
 private:
   void WidenCols(int first, int last);
   void WidenRows(int first, int last);
+  friend class TRLXLSWorkbook;
+  std::string title_;
   std::unordered_map<int, size_t> colAt_, rowAt_;
 };
 
@@ -156,7 +161,9 @@ public:
   void WriteWorkbookStream(TStream &stream);
 
 private:
-  // The sheet titles in upper case, for names compared without case.
+  friend class TRLXLSWorksheet;
+  // The sheet titles in upper case, for names compared without case, with
+  // how many sheets bear each.
   std::unordered_map<std::string, int> titles_;
 };
 

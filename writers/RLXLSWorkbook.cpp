@@ -156,10 +156,10 @@ private:
 void TWorkbookWriter::Write() {
   for (auto &sheet : book_.Sheets) {
     if (sheet->UsedLastRow > 65535)
-      throw EInvalidOperation("The sheet \"" + sheet->Title +
+      throw EInvalidOperation("The sheet \"" + sheet->Title() +
                               "\" needs more than 65536 rows, the most a sheet holds");
     if (sheet->UsedLastCol > 255)
-      throw EInvalidOperation("The sheet \"" + sheet->Title +
+      throw EInvalidOperation("The sheet \"" + sheet->Title() +
                               "\" needs more than 256 columns, the most a sheet holds");
     for (auto &r : sheet->Ranges)
       info_[r.get()];
@@ -214,7 +214,8 @@ void TWorkbookWriter::Globals() {
   for (auto &sheet : book_.Sheets) {
     boundsheetPos_.push_back(s_.Position() + 4);
     TBytes b;
-    b.U32(0).U8(0).U8(0).U8(static_cast<uint32_t>(sheet->Title.size())).U8(1).Chars(sheet->Title);
+    const std::string &title = sheet->Title();
+    b.U32(0).U8(0).U8(0).U8(static_cast<uint32_t>(title.size())).U8(1).Chars(title);
     Record(s_, 0x0085, b);
   }
   Record(s_, 0x008C, TBytes().U16(7).U16(7));

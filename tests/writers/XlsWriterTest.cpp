@@ -10,6 +10,7 @@
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
 #include "platform/system/FormatSettings.h"
+#include "tests/ChildProcess.h"
 #include "tests/TestTools.h"
 #include "writers/RLXLSFilter.h"
 
@@ -631,6 +632,65 @@ TEST(XlsWorkbook, BordersAndFillPatternInTheXF) {
   EXPECT_EQ(out, "1 2 5 13 3 1 1 3\n"
                  "[(16, 32, 48), (255, 0, 0), (18, 52, 86), (0, 255, 0), (0, 0, 255)]\n"
                  "0 0 0\n");
+}
+
+// New sheets are named after the sheet count, skipping every title a sheet
+// bears now, compared without regard to case, also after a sheet was renamed.
+TEST(XlsWorkbook, NewSheetNamesAvoidEveryTitle) {
+  struct Case {
+    std::vector<std::string> Titles; // the sheets before, renamed to these
+    const char *Next;
+  };
+  const Case cases[] = {
+      {{"page1"}, "Page2"},           {{"page2"}, "Page3"},
+      {{"Page1", "PAGE3"}, "Page4"},  {{"PAGE3", "page4", "Page5"}, "Page6"},
+      {{"Totals", "Page2"}, "Page3"},
+  };
+  for (const Case &c : cases) {
+    TRLXLSWorkbook book;
+    for (const std::string &title : c.Titles)
+      book.AddSheet()->SetTitle(title);
+    EXPECT_EQ(book.AddSheet()->Title(), c.Next) << c.Titles.front();
+  }
+  // A sheet renamed away frees its name; the sheet count still moves on.
+  TRLXLSWorkbook book;
+  book.AddSheet()->SetTitle("Page4");
+  book.AddSheet();
+  EXPECT_EQ(book.AddSheet()->Title(), "Page3");
+  book.Sheets[0]->SetTitle("Summary");
+  EXPECT_EQ(book.AddSheet()->Title(), "Page4");
+  book.Sheets[0]->SetTitle("  " + std::string(40, 'x'));
+  EXPECT_EQ(book.Sheets[0]->Title(), std::string(29, 'x'));
+}
+
+// Run in a child started with a Portuguese locale: the sheets are named from
+// that table, compared without case in code page 1252, and xlrd reads the
+// names back.
+CHILD_TEST(XlsFilter, PortugueseSheetNamesInChild) {
+  TTempFolder dir;
+  TPages pages;
+  for (int p = 1; p <= 2; ++p) {
+    pages.NewPage();
+    pages.Text("p\xE1gina " + std::to_string(p), {10, 10, 200, 30});
+  }
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "pt.xls").string();
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  EXPECT_EQ(Xlrd(dir / "pt.xls", "print(ascii(b.sheet_names()))"),
+            "['P\\xe1gina1', 'P\\xe1gina2']\n");
+  TRLXLSWorkbook book;
+  EXPECT_EQ(book.AddSheet()->Title(), "P\xE1gina1");
+  book.AddSheet()->SetTitle("P\xC1GINA3");
+  EXPECT_EQ(book.AddSheet()->Title(), "P\xE1gina4");
+}
+
+TEST(XlsFilter, PortugueseSheetNames) {
+  std::vector<std::string> env = {"LANG=pt_BR.UTF-8"};
+  for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char *value = std::getenv(name))
+      env.push_back(std::string(name) + "=" + value);
+  EXPECT_TRUE(RunTestInChild("XlsFilter.PortugueseSheetNamesInChild", env));
 }
 
 } // namespace
