@@ -290,24 +290,76 @@ TEST(XlsFilter, SheetsPerPageOrOneSheet) {
   }
 }
 
+// A writer whose drawing fails on one page once the page is laid out, as a
+// failure of the platform (memory, fonts) would make it.
+class TFailingXLSFilter : public TRLXLSFilter {
+public:
+  using TRLXLSFilter::TRLXLSFilter;
+  int FailAt = 0, Drawn = 0;
+  void InternalDrawPage(TRLGraphicSurface *page) override {
+    TRLXLSFilter::InternalDrawPage(page);
+    if (++Drawn == FailAt)
+      throw EOutOfMemory("no memory for page " + std::to_string(Drawn));
+  }
+};
+
 TEST(XlsFilter, FailedRunsLeaveNoFile) {
+  struct Case {
+    const char *Name;
+    int FailAt; // the page that raises while drawing, 0 for none
+    bool MissingFolder;
+  };
+  const Case cases[] = {
+      {"folder that does not exist", 0, true},
+      {"first of three pages raising", 1, false},
+      {"second of three pages raising", 2, false},
+      {"last of three pages raising", 3, false},
+  };
+  for (const Case &c : cases) {
+    TTempFolder dir;
+    std::string saved = RLUtils::TempDir;
+    RLUtils::TempDir = dir.Make("tmp").string();
+    fs::path file = c.MissingFolder ? dir / "missing" / "out.xls" : dir / "out.xls";
+    {
+      // The page storage keeps its own temporary file while it lives.
+      TPages pages;
+      for (int p = 1; p <= 3; ++p) {
+        pages.NewPage();
+        pages.Text("lost " + std::to_string(p), {10, 10, 200, 30});
+      }
+      TFailingXLSFilter filter(nullptr);
+      filter.FailAt = c.FailAt;
+      filter.ShowProgress = false;
+      filter.FileName = file.string();
+      try {
+        filter.FilterPages(pages.storage, 1, -1, "", 0);
+        ADD_FAILURE() << c.Name << ": no error";
+      } catch (const EOutOfMemory &e) {
+        EXPECT_EQ(e.Message, "no memory for page " + std::to_string(c.FailAt)) << c.Name;
+      } catch (const Exception &) {
+        EXPECT_TRUE(c.MissingFolder) << c.Name;
+      }
+      EXPECT_FALSE(fs::exists(file)) << c.Name;
+      EXPECT_FALSE(fs::exists(dir / "missing")) << c.Name;
+    }
+    for (auto &e : fs::directory_iterator(dir / "tmp"))
+      ADD_FAILURE() << c.Name << ": " << e.path();
+    RLUtils::TempDir = saved;
+  }
+  // A run made while the caller handles an earlier error of its own succeeds.
   TTempFolder dir;
-  std::string saved = RLUtils::TempDir;
-  RLUtils::TempDir = dir.Make("tmp").string();
-  {
-    // The page storage keeps its own temporary file while it lives.
-    TPages pages;
-    pages.NewPage();
-    pages.Text("lost", {10, 10, 200, 30});
+  TPages pages;
+  pages.NewPage();
+  pages.Text("kept", {10, 10, 200, 30});
+  try {
+    throw EInvalidOperation("the caller's own");
+  } catch (const EInvalidOperation &) {
     TRLXLSFilter filter(nullptr);
     filter.ShowProgress = false;
-    filter.FileName = (dir / "missing" / "out.xls").string();
-    EXPECT_THROW(filter.FilterPages(pages.storage, 1, -1, "", 0), Exception);
-    EXPECT_FALSE(fs::exists(dir / "missing"));
+    filter.FileName = (dir / "kept.xls").string();
+    filter.FilterPages(pages.storage, 1, -1, "", 0);
   }
-  for (auto &e : fs::directory_iterator(dir / "tmp"))
-    ADD_FAILURE() << e.path();
-  RLUtils::TempDir = saved;
+  EXPECT_TRUE(fs::exists(dir / "kept.xls"));
 }
 
 TEST(XlsFilter, RowsBeyondTheSheetRaise) {
