@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 
 #include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaFile.h"
@@ -221,6 +222,30 @@ TEST(XlsFilter, SettingsAndTheirDefaults) {
   EXPECT_EQ(filter.PageSetup()->LeftMargin, 1);
 }
 
+// Every sheet of a workbook as LibreOffice headless shows it, converted to
+// CSV in UTF-8 in one run with a profile of its own, by sheet name.
+std::map<std::string, std::string> OfficeCsv(const fs::path &file,
+                                             const std::vector<std::string> &names) {
+  TTempFolder profile("vlx-office"), out("vlx-csv");
+  // Token 12 (-1) writes each sheet to a file of its own, FILE-SHEET.csv.
+  auto [log, rc] = RunCommand("soffice --headless --norestore -env:UserInstallation=file://" +
+                              profile.Path().string() +
+                              " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,"
+                              "false,true,true,false,false,-1' --outdir '" +
+                              out.Path().string() + "' '" + file.string() + "'");
+  EXPECT_EQ(rc, 0) << log;
+  std::map<std::string, std::string> sheets;
+  for (const std::string &name : names) {
+    fs::path csv = out / (file.stem().string() + "-" + name + ".csv");
+    EXPECT_TRUE(fs::exists(csv)) << name << "\n" << log;
+    sheets[name] = ReadFile(csv);
+  }
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(out.Path()), {})),
+            names.size())
+      << log;
+  return sheets;
+}
+
 // The golden workbook: one sheet with a text, a number, a date and a merged
 // range, byte for byte, and what every reader finds in it.
 TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
@@ -250,11 +275,8 @@ TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
   EXPECT_NE(out.find("\"type\": \"number\", \"value\": 1234.5"), std::string::npos) << out;
   EXPECT_NE(out.find("\"type\": \"date\", \"value\": [2026, 3, 5]"), std::string::npos) << out;
   EXPECT_NE(out.find("\"font\": \"Arial\", \"size\": 10"), std::string::npos) << out;
-  auto [csv, rc] =
-      RunCommand("cd '" + dir.Path().string() + "' && HOME='" + dir.Path().string() +
-                 "' soffice --headless --convert-to csv:\"Text - txt - csv (StarCalc)\":44,34,76 "
-                 "tiny.xls >/dev/null && cat tiny.csv");
-  EXPECT_EQ(rc, 0) << csv;
+  std::map<std::string, std::string> sheets = OfficeCsv(dir / "tiny.xls", {"Page1"});
+  const std::string &csv = sheets["Page1"];
   EXPECT_NE(csv.find("Name"), std::string::npos) << csv;
   EXPECT_NE(csv.find("1234.5"), std::string::npos) << csv;
   EXPECT_NE(csv.find("05/03/2026"), std::string::npos) << csv;
@@ -302,6 +324,43 @@ public:
       throw EOutOfMemory("no memory for page " + std::to_string(Drawn));
   }
 };
+
+// A workbook of three sheets, each converted by LibreOffice: texts, numbers
+// and dates of every sheet as the report shows them, accents and the euro
+// sign intact.
+TEST(XlsFilter, EverySheetThroughLibreOffice) {
+  TTempFolder dir;
+  TPages pages;
+  for (int p = 1; p <= 3; ++p) {
+    std::string n = std::to_string(p);
+    pages.NewPage();
+    pages.Text("Relat\xF3rio de a\xE7\xE3o " + n, {10, 10, 400, 30});
+    pages.Text("N\xFAmero", {10, 40, 100, 60});
+    pages.Text("(1,234.5" + n + ")", {300, 40, 400, 60}, RLMetaFile::MetaTextAlignmentRight);
+    pages.Text(n + "/3/26", {10, 70, 100, 90});
+    pages.Text("\x80 " + n + "0,00", {300, 70, 400, 90}, RLMetaFile::MetaTextAlignmentRight);
+  }
+  TRLXLSFilter filter(nullptr);
+  filter.Options = XLSOption(foFindValueCells);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "multi.xls").string();
+  YearOverride = 2026;
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  YearOverride = 0;
+  std::map<std::string, std::string> sheets =
+      OfficeCsv(dir / "multi.xls", {"Page1", "Page2", "Page3"});
+  for (int p = 1; p <= 3; ++p) {
+    std::string n = std::to_string(p), csv = sheets["Page" + n];
+    EXPECT_EQ(csv, "Relat\xC3\xB3rio de a\xC3\xA7\xC3\xA3o " + n +
+                       ",,\n"
+                       "N\xC3\xBAmero,,-1234.5" +
+                       n +
+                       "\n"
+                       "0" +
+                       n + "/03/2026,,\"\xE2\x82\xAC " + n + "0,00\"\n")
+        << n;
+  }
+}
 
 TEST(XlsFilter, FailedRunsLeaveNoFile) {
   struct Case {
