@@ -40,6 +40,25 @@ std::string CheckXls(const fs::path &file) {
   return out;
 }
 
+// The workbook stream a workbook writes.
+std::string WorkbookBytes(TRLXLSWorkbook &book) {
+  TMemoryStream stream;
+  book.WriteWorkbookStream(stream);
+  std::string b(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(b.data(), stream.Size());
+  return b;
+}
+
+// A range of one text on the sheet, as the layout would leave it.
+TRLXLSRange &AddText(TRLXLSWorksheet &sheet, TRLXLSCellArea area, const std::string &value) {
+  auto range = std::make_unique<TRLXLSRange>();
+  range->CellArea = area;
+  range->Value = value;
+  sheet.AddRange(std::move(range));
+  return *sheet.Ranges.back();
+}
+
 TEST(XlsValues, NumbersUnderBothDecimalSeparators) {
   struct Case {
     char Decimal;
@@ -425,10 +444,7 @@ TEST(XlsFilter, RowsBeyondTheSheetRaise) {
   TTempFolder dir;
   TRLXLSWorkbook book;
   TRLXLSWorksheet *sheet = book.AddSheet();
-  auto range = std::make_unique<TRLXLSRange>();
-  range->CellArea = {0, 65536, 0, 65536};
-  range->Value = "far";
-  sheet->AddRange(std::move(range));
+  AddText(*sheet, {0, 65536, 0, 65536}, "far");
   EXPECT_THROW(book.SaveToFile((dir / "far.xls").string()), EInvalidOperation);
   EXPECT_FALSE(fs::exists(dir / "far.xls"));
 }
@@ -535,19 +551,13 @@ TEST(XlsWorkbook, LongStringsAndManyMergedAreas) {
     TTempFolder dir;
     TRLXLSWorkbook book;
     TRLXLSWorksheet *sheet = book.AddSheet();
-    for (int i = 0; i < areas; ++i) {
-      auto range = std::make_unique<TRLXLSRange>();
-      range->CellArea = {0, i, 1, i};
-      range->Value = "cell " + std::to_string(i);
-      sheet->AddRange(std::move(range));
-    }
+    for (int i = 0; i < areas; ++i)
+      AddText(*sheet, {0, i, 1, i}, "cell " + std::to_string(i));
     // Longer than a record, so it continues over three.
-    auto range = std::make_unique<TRLXLSRange>();
-    range->CellArea = {3, 0, 3, 0};
+    std::string longText;
     for (int i = 0; i < 9000; ++i)
-      range->Value += static_cast<char>('a' + i % 26);
-    std::string longText = range->Value;
-    sheet->AddRange(std::move(range));
+      longText += static_cast<char>('a' + i % 26);
+    AddText(*sheet, {3, 0, 3, 0}, longText);
     book.SaveToFile((dir / "m.xls").string());
     std::string out = Xlrd(dir / "m.xls", "s = b.sheet_by_index(0); print(len(s.merged_cells), "
                                           "s.cell(1026, 0).value, len(s.cell(0, 3).value), "
@@ -586,18 +596,11 @@ TEST(XlsWorkbook, SharedStringsSplitAndIndexed) {
   TRLXLSWorksheet *sheet = book.AddSheet();
   const int count = 3000;
   for (int i = 0; i < count; ++i) {
-    auto range = std::make_unique<TRLXLSRange>();
-    range->CellArea = {0, i, 0, i};
     char text[16];
     std::snprintf(text, sizeof text, "s%013d", i);
-    range->Value = text;
-    sheet->AddRange(std::move(range));
+    AddText(*sheet, {0, i, 0, i}, text);
   }
-  TMemoryStream stream;
-  book.WriteWorkbookStream(stream);
-  std::string b(static_cast<size_t>(stream.Size()), '\0');
-  stream.SetPosition(0);
-  stream.ReadBuffer(b.data(), stream.Size());
+  std::string b = WorkbookBytes(book);
   auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   size_t at = 0, sst = 0, ext = 0;
@@ -647,17 +650,9 @@ TEST(XlsWorkbook, SharedStringsSplitAndIndexed) {
 TEST(XlsWorkbook, RowBlocksAndTheirIndex) {
   TRLXLSWorkbook book;
   TRLXLSWorksheet *sheet = book.AddSheet();
-  for (int row : {0, 2}) {
-    auto range = std::make_unique<TRLXLSRange>();
-    range->CellArea = {0, row, row == 0 ? 2 : 0, row};
-    range->Value = "r";
-    sheet->AddRange(std::move(range));
-  }
-  TMemoryStream stream;
-  book.WriteWorkbookStream(stream);
-  std::string b(static_cast<size_t>(stream.Size()), '\0');
-  stream.SetPosition(0);
-  stream.ReadBuffer(b.data(), stream.Size());
+  for (int row : {0, 2})
+    AddText(*sheet, {0, row, row == 0 ? 2 : 0, row}, "r");
+  std::string b = WorkbookBytes(book);
   auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   std::vector<size_t> rows;
@@ -700,26 +695,16 @@ TEST(XlsWorkbook, BordersAndFillPatternInTheXF) {
   TTempFolder dir;
   TRLXLSWorkbook book;
   TRLXLSWorksheet *sheet = book.AddSheet();
-  auto range = std::make_unique<TRLXLSRange>();
-  range->CellArea = {1, 1, 1, 1};
-  range->Value = "boxed";
-  range->Borders[bdLeft] = {0x302010, 1, 1};
-  range->Borders[bdRight] = {0x0000FF, 2, 2};
-  range->Borders[bdTop] = {0x563412, 5, 1};
-  range->Borders[bdBottom] = {0x00FF00, 13, 1};
-  range->Borders[bdDiagonalUp] = {0xFF0000, 3, 1};
-  range->Borders[bdDiagonalDown] = {0x00FFFF, 4, 1};
-  range->FillPattern = 3;
-  sheet->AddRange(std::move(range));
-  auto plain = std::make_unique<TRLXLSRange>();
-  plain->CellArea = {0, 0, 0, 0};
-  plain->Value = "plain";
-  sheet->AddRange(std::move(plain));
-  TMemoryStream stream;
-  book.WriteWorkbookStream(stream);
-  std::string b(static_cast<size_t>(stream.Size()), '\0');
-  stream.SetPosition(0);
-  stream.ReadBuffer(b.data(), stream.Size());
+  TRLXLSRange &range = AddText(*sheet, {1, 1, 1, 1}, "boxed");
+  range.Borders[bdLeft] = {0x302010, 1, 1};
+  range.Borders[bdRight] = {0x0000FF, 2, 2};
+  range.Borders[bdTop] = {0x563412, 5, 1};
+  range.Borders[bdBottom] = {0x00FF00, 13, 1};
+  range.Borders[bdDiagonalUp] = {0xFF0000, 3, 1};
+  range.Borders[bdDiagonalDown] = {0x00FFFF, 4, 1};
+  range.FillPattern = 3;
+  AddText(*sheet, {0, 0, 0, 0}, "plain");
+  std::string b = WorkbookBytes(book);
   auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
   std::vector<std::string> xfs;
   for (size_t at = 0; at < b.size() && u16(at) != 0x000A; at += 4 + u16(at + 2))
