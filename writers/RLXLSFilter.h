@@ -67,8 +67,8 @@ struct TRLXLSCellArea {
   int FirstCol = 0, FirstRow = 0, LastCol = 0, LastRow = 0;
 };
 
-// One edge of a range's cells: colour (RGB), line style (0 none, 1 to 13 as
-// the format numbers them) and weight.
+// One edge of a range's cells: colour (0x00BBGGRR, as fonts keep theirs),
+// line style (0 none, 1 to 13 as the format numbers them) and weight.
 struct TRLXLSBorder {
   uint32_t Color = 0;
   uint8_t LineStyle = 0;
