@@ -248,6 +248,19 @@ void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
   }
 }
 
+void TRLXLSWorksheet::SetTitle(const std::string &title) {
+  std::string next = Trim(title.substr(0, 31));
+  if (Workbook) {
+    // The names the workbook avoids follow the title.
+    auto &titles = Workbook->titles_;
+    auto it = titles.find(AnsiUpperCase(title_));
+    if (it != titles.end() && --it->second <= 0)
+      titles.erase(it);
+    ++titles[AnsiUpperCase(next)];
+  }
+  title_ = std::move(next);
+}
+
 int TRLXLSWorksheet::SheetIndex() const {
   for (size_t i = 0; i < Workbook->Sheets.size(); ++i)
     if (Workbook->Sheets[i].get() == this)
@@ -321,8 +334,8 @@ std::string TRLXLSWorkbook::NewSheetName() const {
 
 TRLXLSWorksheet *TRLXLSWorkbook::AddSheet() {
   auto sheet = std::make_unique<TRLXLSWorksheet>(this);
-  sheet->Title = NewSheetName();
-  ++titles_[AnsiUpperCase(sheet->Title)];
+  sheet->title_ = NewSheetName();
+  ++titles_[AnsiUpperCase(sheet->title_)];
   Sheets.push_back(std::move(sheet));
   return Sheets.back().get();
 }
@@ -434,12 +447,17 @@ void TRLXLSFilter::InternalBeginDoc() {
   isFirstPage_ = true;
   rowOffset_ = 0;
   failed_ = false;
+  handling_ = std::current_exception();
   fonts_.clear();
 }
 
 void TRLXLSFilter::InternalEndDoc() {
-  // A page that failed leaves the document unfinished: no workbook is written.
-  if (!failed_)
+  // A page that failed leaves the document unfinished: no workbook is
+  // written. The framework ends the document also when a page raised outside
+  // this writer's drawing; it then does so while handling that exception.
+  bool failed = failed_ || std::current_exception() != handling_;
+  handling_ = nullptr;
+  if (!failed)
     workbook_->SaveToFile(FileName);
   workbook_->Clear();
   fonts_.clear();

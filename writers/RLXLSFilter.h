@@ -4,7 +4,9 @@
 // compound file live in source files of their own that share this header.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +67,17 @@ struct TRLXLSCellArea {
   int FirstCol = 0, FirstRow = 0, LastCol = 0, LastRow = 0;
 };
 
+// One edge of a range's cells: colour (0x00BBGGRR, as fonts keep theirs),
+// line style (0 none, 1 to 13 as the format numbers them) and weight.
+struct TRLXLSBorder {
+  uint32_t Color = 0;
+  uint8_t LineStyle = 0;
+  uint8_t Weight = 0;
+};
+enum TRLXLSBorderEdge { bdDiagonalDown, bdDiagonalUp, bdBottom, bdLeft, bdRight, bdTop };
+// The six edges in the order of TRLXLSBorderEdge.
+using TRLXLSBorders = std::array<TRLXLSBorder, 6>;
+
 class TRLXLSWorksheet;
 
 // One text placed on a rectangle of cells.
@@ -72,6 +85,10 @@ class TRLXLSRange {
 public:
   TRLXLSWorksheet *Worksheet = nullptr;
   TRLXLSCellArea CellArea;
+  // Laid-out ranges keep these as they start: no borders, no fill.
+  TRLXLSBorders Borders;
+  uint8_t FillPattern = 0;
+  uint32_t PatternColor = 0, PatternBackColor = 0;
   std::shared_ptr<const TRLXLSFont> Font;
   uint8_t HorzAlignment = 0, VertAlignment = 2;
   bool WrapText = false;
@@ -100,12 +117,15 @@ class TRLXLSWorksheet {
 public:
   explicit TRLXLSWorksheet(TRLXLSWorkbook *workbook) : Workbook(workbook) {}
   TRLXLSWorkbook *Workbook;
-  std::string Title;
   std::vector<std::unique_ptr<TRLXLSRange>> Ranges;
   std::vector<TRLXLSCol> Cols;
   std::vector<TRLXLSRow> Rows;
   int UsedFirstCol = -1, UsedFirstRow = -1, UsedLastCol = -1, UsedLastRow = -1;
 
+  // The sheet name, at most 31 characters, trimmed; a new name is seen by
+  // the workbook when it names further sheets.
+  const std::string &Title() const { return title_; }
+  void SetTitle(const std::string &title);
   int SheetIndex() const;
   TRLXLSCol *FindCol(int index, bool create);
   TRLXLSRow *FindRow(int index, bool create);
@@ -114,6 +134,8 @@ public:
 private:
   void WidenCols(int first, int last);
   void WidenRows(int first, int last);
+  friend class TRLXLSWorkbook;
+  std::string title_;
   std::unordered_map<int, size_t> colAt_, rowAt_;
 };
 
@@ -140,7 +162,9 @@ public:
   void WriteWorkbookStream(TStream &stream);
 
 private:
-  // The sheet titles in upper case, for names compared without case.
+  friend class TRLXLSWorksheet;
+  // The sheet titles in upper case, for names compared without case, with
+  // how many sheets bear each.
   std::unordered_map<std::string, int> titles_;
 };
 
@@ -189,6 +213,9 @@ private:
   bool isFirstPage_ = true;
   int rowOffset_ = 0;
   bool failed_ = false;
+  // The exception being handled when the document began, if any: ending the
+  // document while handling another one means the run failed.
+  std::exception_ptr handling_;
   // The ranges of the current sheet that cover each row, in adding order.
   std::vector<std::vector<uint32_t>> rangesOfRow_;
   std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;

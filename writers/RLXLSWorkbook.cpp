@@ -110,6 +110,27 @@ std::string FontKey(const TRLXLSFont &f) {
 
 bool Merged(const TRLXLSCellArea &a) { return a.LastCol > a.FirstCol || a.LastRow > a.FirstRow; }
 
+// XF bytes 10 to 19: the borders' line styles and colours, the diagonal and
+// the fill pattern. Border colours claim palette positions left, right, top,
+// bottom, diagonal; the pattern colours are written as 0 (black).
+void BorderBytes(TBytes &x, const TRLXLSRange &r, RLXLSFilter::TRLXLSPalette &palette) {
+  auto style = [&](TRLXLSBorderEdge e) -> uint32_t { return r.Borders[e].LineStyle & 0x0F; };
+  auto colour = [&](TRLXLSBorderEdge e) -> uint32_t {
+    if (!style(e))
+      return 0;
+    return static_cast<uint32_t>(palette.ColorIndex(r.Borders[e].Color) + 8) & 0x7F;
+  };
+  uint32_t left = colour(bdLeft), right = colour(bdRight), top = colour(bdTop),
+           bottom = colour(bdBottom);
+  TRLXLSBorderEdge diagonal = style(bdDiagonalUp) ? bdDiagonalUp : bdDiagonalDown;
+  x.U16(style(bdLeft) | style(bdRight) << 4 | style(bdTop) << 8 | style(bdBottom) << 12);
+  x.U16(left | right << 7 | (style(bdDiagonalDown) ? 0x4000 : 0) |
+        (style(bdDiagonalUp) ? 0x8000 : 0));
+  x.U32(top | bottom << 7 | colour(diagonal) << 14 | style(diagonal) << 21 |
+        static_cast<uint32_t>(r.FillPattern & 0x3F) << 26);
+  x.U16(0);
+}
+
 class TWorkbookWriter {
 public:
   TWorkbookWriter(TRLXLSWorkbook &book, TStream &s) : book_(book), s_(s) {}
@@ -135,10 +156,10 @@ private:
 void TWorkbookWriter::Write() {
   for (auto &sheet : book_.Sheets) {
     if (sheet->UsedLastRow > 65535)
-      throw EInvalidOperation("The sheet \"" + sheet->Title +
+      throw EInvalidOperation("The sheet \"" + sheet->Title() +
                               "\" needs more than 65536 rows, the most a sheet holds");
     if (sheet->UsedLastCol > 255)
-      throw EInvalidOperation("The sheet \"" + sheet->Title +
+      throw EInvalidOperation("The sheet \"" + sheet->Title() +
                               "\" needs more than 256 columns, the most a sheet holds");
     for (auto &r : sheet->Ranges)
       info_[r.get()];
@@ -193,7 +214,8 @@ void TWorkbookWriter::Globals() {
   for (auto &sheet : book_.Sheets) {
     boundsheetPos_.push_back(s_.Position() + 4);
     TBytes b;
-    b.U32(0).U8(0).U8(0).U8(static_cast<uint32_t>(sheet->Title.size())).U8(1).Chars(sheet->Title);
+    const std::string &title = sheet->Title();
+    b.U32(0).U8(0).U8(0).U8(static_cast<uint32_t>(title.size())).U8(1).Chars(title);
     Record(s_, 0x0085, b);
   }
   Record(s_, 0x008C, TBytes().U16(7).U16(7));
@@ -268,7 +290,8 @@ void TWorkbookWriter::XFs() {
       x.U16(static_cast<uint32_t>(info.FontIndex)).U16(static_cast<uint32_t>(info.FormatIndex));
       x.U16(1);
       x.U8((r->HorzAlignment & 7) | (r->WrapText ? 8 : 0) | (r->VertAlignment << 4));
-      x.U8(r->Rotation).U8(Merged(r->CellArea) ? 0x20 : 0).U8(0x7C).Zeros(10);
+      x.U8(r->Rotation).U8(Merged(r->CellArea) ? 0x20 : 0).U8(0x7C);
+      BorderBytes(x, *r, palette_);
       auto [it, added] = index.emplace(x.b, static_cast<int>(xfs.size()));
       if (added)
         xfs.push_back(x.b);

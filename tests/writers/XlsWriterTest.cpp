@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 
 #include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
 #include "platform/system/FormatSettings.h"
+#include "tests/ChildProcess.h"
 #include "tests/TestTools.h"
 #include "writers/RLXLSFilter.h"
 
@@ -36,6 +38,25 @@ std::string CheckXls(const fs::path &file) {
                               file.string() + "'");
   EXPECT_EQ(rc, 0) << out;
   return out;
+}
+
+// The workbook stream a workbook writes.
+std::string WorkbookBytes(TRLXLSWorkbook &book) {
+  TMemoryStream stream;
+  book.WriteWorkbookStream(stream);
+  std::string b(static_cast<size_t>(stream.Size()), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(b.data(), stream.Size());
+  return b;
+}
+
+// A range of one text on the sheet, as the layout would leave it.
+TRLXLSRange &AddText(TRLXLSWorksheet &sheet, TRLXLSCellArea area, const std::string &value) {
+  auto range = std::make_unique<TRLXLSRange>();
+  range->CellArea = area;
+  range->Value = value;
+  sheet.AddRange(std::move(range));
+  return *sheet.Ranges.back();
 }
 
 TEST(XlsValues, NumbersUnderBothDecimalSeparators) {
@@ -220,6 +241,32 @@ TEST(XlsFilter, SettingsAndTheirDefaults) {
   EXPECT_EQ(filter.PageSetup()->LeftMargin, 1);
 }
 
+// Every sheet of a workbook as LibreOffice headless shows it, converted to
+// CSV in UTF-8 in one run with a profile of its own, by sheet name.
+std::map<std::string, std::string> OfficeCsv(const fs::path &file,
+                                             const std::vector<std::string> &names) {
+  TTempFolder profile("vlx-office"), out("vlx-csv");
+  // Token 12 (-1) writes each sheet to a file of its own, FILE-SHEET.csv.
+  auto [log, rc] = RunCommand("soffice --headless --norestore -env:UserInstallation=file://" +
+                              profile.Path().string() +
+                              " --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,"
+                              "false,true,true,false,false,-1' --outdir '" +
+                              out.Path().string() + "' '" + file.string() + "'");
+  EXPECT_EQ(rc, 0) << log;
+  std::map<std::string, std::string> sheets;
+  for (const std::string &name : names) {
+    fs::path csv = out / (file.stem().string() + "-" + name + ".csv");
+    EXPECT_TRUE(fs::exists(csv)) << name << "\n" << log;
+    sheets[name] = ReadFile(csv);
+  }
+  EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(out.Path()), {})),
+            names.size())
+      << log;
+  return sheets;
+}
+
+// The golden workbook: one sheet with a text, a number, a date and a merged
+// range, byte for byte, and what every reader finds in it.
 TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
   TTempFolder dir;
   TPages pages;
@@ -233,6 +280,12 @@ TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
   filter.ShowProgress = false;
   filter.FileName = (dir / "tiny.xls").string();
   filter.FilterPages(pages.storage, 1, -1, "", 0);
+  fs::path golden = fs::path(VLX_SOURCE_DIR) / "tests/fixtures/xls/tiny.xls";
+  if (ReadFile(dir / "tiny.xls") != ReadFile(golden)) {
+    fs::path actual = fs::path(VLX_BINARY_DIR) / "tiny.actual.xls";
+    fs::copy_file(dir / "tiny.xls", actual, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "differs from " << golden << "; the output is in " << actual;
+  }
   std::string out = CheckXls(dir / "tiny.xls");
   EXPECT_NE(out.find("\"size\": 4096"), std::string::npos) << out;
   EXPECT_NE(out.find("\"user\": \"Vellix Report Tool\""), std::string::npos) << out;
@@ -241,11 +294,8 @@ TEST(XlsFilter, TinyWorkbookOpensInEveryReader) {
   EXPECT_NE(out.find("\"type\": \"number\", \"value\": 1234.5"), std::string::npos) << out;
   EXPECT_NE(out.find("\"type\": \"date\", \"value\": [2026, 3, 5]"), std::string::npos) << out;
   EXPECT_NE(out.find("\"font\": \"Arial\", \"size\": 10"), std::string::npos) << out;
-  auto [csv, rc] =
-      RunCommand("cd '" + dir.Path().string() + "' && HOME='" + dir.Path().string() +
-                 "' soffice --headless --convert-to csv:\"Text - txt - csv (StarCalc)\":44,34,76 "
-                 "tiny.xls >/dev/null && cat tiny.csv");
-  EXPECT_EQ(rc, 0) << csv;
+  std::map<std::string, std::string> sheets = OfficeCsv(dir / "tiny.xls", {"Page1"});
+  const std::string &csv = sheets["Page1"];
   EXPECT_NE(csv.find("Name"), std::string::npos) << csv;
   EXPECT_NE(csv.find("1234.5"), std::string::npos) << csv;
   EXPECT_NE(csv.find("05/03/2026"), std::string::npos) << csv;
@@ -281,34 +331,120 @@ TEST(XlsFilter, SheetsPerPageOrOneSheet) {
   }
 }
 
-TEST(XlsFilter, FailedRunsLeaveNoFile) {
+// A writer whose drawing fails on one page once the page is laid out, as a
+// failure of the platform (memory, fonts) would make it.
+class TFailingXLSFilter : public TRLXLSFilter {
+public:
+  using TRLXLSFilter::TRLXLSFilter;
+  int FailAt = 0, Drawn = 0;
+  void InternalDrawPage(TRLGraphicSurface *page) override {
+    TRLXLSFilter::InternalDrawPage(page);
+    if (++Drawn == FailAt)
+      throw EOutOfMemory("no memory for page " + std::to_string(Drawn));
+  }
+};
+
+// A workbook of three sheets, each converted by LibreOffice: texts, numbers
+// and dates of every sheet as the report shows them, accents and the euro
+// sign intact.
+TEST(XlsFilter, EverySheetThroughLibreOffice) {
   TTempFolder dir;
-  std::string saved = RLUtils::TempDir;
-  RLUtils::TempDir = dir.Make("tmp").string();
-  {
-    // The page storage keeps its own temporary file while it lives.
-    TPages pages;
+  TPages pages;
+  for (int p = 1; p <= 3; ++p) {
+    std::string n = std::to_string(p);
     pages.NewPage();
-    pages.Text("lost", {10, 10, 200, 30});
+    pages.Text("Relat\xF3rio de a\xE7\xE3o " + n, {10, 10, 400, 30});
+    pages.Text("N\xFAmero", {10, 40, 100, 60});
+    pages.Text("(1,234.5" + n + ")", {300, 40, 400, 60}, RLMetaFile::MetaTextAlignmentRight);
+    pages.Text(n + "/3/26", {10, 70, 100, 90});
+    pages.Text("\x80 " + n + "0,00", {300, 70, 400, 90}, RLMetaFile::MetaTextAlignmentRight);
+  }
+  TRLXLSFilter filter(nullptr);
+  filter.Options = XLSOption(foFindValueCells);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "multi.xls").string();
+  YearOverride = 2026;
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  YearOverride = 0;
+  std::map<std::string, std::string> sheets =
+      OfficeCsv(dir / "multi.xls", {"Page1", "Page2", "Page3"});
+  for (int p = 1; p <= 3; ++p) {
+    std::string n = std::to_string(p), csv = sheets["Page" + n];
+    EXPECT_EQ(csv, "Relat\xC3\xB3rio de a\xC3\xA7\xC3\xA3o " + n +
+                       ",,\n"
+                       "N\xC3\xBAmero,,-1234.5" +
+                       n +
+                       "\n"
+                       "0" +
+                       n + "/03/2026,,\"\xE2\x82\xAC " + n + "0,00\"\n")
+        << n;
+  }
+}
+
+TEST(XlsFilter, FailedRunsLeaveNoFile) {
+  struct Case {
+    const char *Name;
+    int FailAt; // the page that raises while drawing, 0 for none
+    bool MissingFolder;
+  };
+  const Case cases[] = {
+      {"folder that does not exist", 0, true},
+      {"first of three pages raising", 1, false},
+      {"second of three pages raising", 2, false},
+      {"last of three pages raising", 3, false},
+  };
+  for (const Case &c : cases) {
+    TTempFolder dir;
+    std::string saved = RLUtils::TempDir;
+    RLUtils::TempDir = dir.Make("tmp").string();
+    fs::path file = c.MissingFolder ? dir / "missing" / "out.xls" : dir / "out.xls";
+    {
+      // The page storage keeps its own temporary file while it lives.
+      TPages pages;
+      for (int p = 1; p <= 3; ++p) {
+        pages.NewPage();
+        pages.Text("lost " + std::to_string(p), {10, 10, 200, 30});
+      }
+      TFailingXLSFilter filter(nullptr);
+      filter.FailAt = c.FailAt;
+      filter.ShowProgress = false;
+      filter.FileName = file.string();
+      try {
+        filter.FilterPages(pages.storage, 1, -1, "", 0);
+        ADD_FAILURE() << c.Name << ": no error";
+      } catch (const EOutOfMemory &e) {
+        EXPECT_EQ(e.Message, "no memory for page " + std::to_string(c.FailAt)) << c.Name;
+      } catch (const Exception &) {
+        EXPECT_TRUE(c.MissingFolder) << c.Name;
+      }
+      EXPECT_FALSE(fs::exists(file)) << c.Name;
+      EXPECT_FALSE(fs::exists(dir / "missing")) << c.Name;
+    }
+    for (auto &e : fs::directory_iterator(dir / "tmp"))
+      ADD_FAILURE() << c.Name << ": " << e.path();
+    RLUtils::TempDir = saved;
+  }
+  // A run made while the caller handles an earlier error of its own succeeds.
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  pages.Text("kept", {10, 10, 200, 30});
+  try {
+    throw EInvalidOperation("the caller's own");
+  } catch (const EInvalidOperation &) {
     TRLXLSFilter filter(nullptr);
     filter.ShowProgress = false;
-    filter.FileName = (dir / "missing" / "out.xls").string();
-    EXPECT_THROW(filter.FilterPages(pages.storage, 1, -1, "", 0), Exception);
-    EXPECT_FALSE(fs::exists(dir / "missing"));
+    filter.FileName = (dir / "kept.xls").string();
+    filter.FilterPages(pages.storage, 1, -1, "", 0);
   }
-  for (auto &e : fs::directory_iterator(dir / "tmp"))
-    ADD_FAILURE() << e.path();
-  RLUtils::TempDir = saved;
+  EXPECT_TRUE(fs::exists(dir / "kept.xls"));
 }
 
 TEST(XlsFilter, RowsBeyondTheSheetRaise) {
   TTempFolder dir;
   TRLXLSWorkbook book;
   TRLXLSWorksheet *sheet = book.AddSheet();
-  auto range = std::make_unique<TRLXLSRange>();
-  range->CellArea = {0, 65536, 0, 65536};
-  range->Value = "far";
-  sheet->AddRange(std::move(range));
+  AddText(*sheet, {0, 65536, 0, 65536}, "far");
   EXPECT_THROW(book.SaveToFile((dir / "far.xls").string()), EInvalidOperation);
   EXPECT_FALSE(fs::exists(dir / "far.xls"));
 }
@@ -415,19 +551,13 @@ TEST(XlsWorkbook, LongStringsAndManyMergedAreas) {
     TTempFolder dir;
     TRLXLSWorkbook book;
     TRLXLSWorksheet *sheet = book.AddSheet();
-    for (int i = 0; i < areas; ++i) {
-      auto range = std::make_unique<TRLXLSRange>();
-      range->CellArea = {0, i, 1, i};
-      range->Value = "cell " + std::to_string(i);
-      sheet->AddRange(std::move(range));
-    }
+    for (int i = 0; i < areas; ++i)
+      AddText(*sheet, {0, i, 1, i}, "cell " + std::to_string(i));
     // Longer than a record, so it continues over three.
-    auto range = std::make_unique<TRLXLSRange>();
-    range->CellArea = {3, 0, 3, 0};
+    std::string longText;
     for (int i = 0; i < 9000; ++i)
-      range->Value += static_cast<char>('a' + i % 26);
-    std::string longText = range->Value;
-    sheet->AddRange(std::move(range));
+      longText += static_cast<char>('a' + i % 26);
+    AddText(*sheet, {3, 0, 3, 0}, longText);
     book.SaveToFile((dir / "m.xls").string());
     std::string out = Xlrd(dir / "m.xls", "s = b.sheet_by_index(0); print(len(s.merged_cells), "
                                           "s.cell(1026, 0).value, len(s.cell(0, 3).value), "
@@ -466,18 +596,11 @@ TEST(XlsWorkbook, SharedStringsSplitAndIndexed) {
   TRLXLSWorksheet *sheet = book.AddSheet();
   const int count = 3000;
   for (int i = 0; i < count; ++i) {
-    auto range = std::make_unique<TRLXLSRange>();
-    range->CellArea = {0, i, 0, i};
     char text[16];
     std::snprintf(text, sizeof text, "s%013d", i);
-    range->Value = text;
-    sheet->AddRange(std::move(range));
+    AddText(*sheet, {0, i, 0, i}, text);
   }
-  TMemoryStream stream;
-  book.WriteWorkbookStream(stream);
-  std::string b(static_cast<size_t>(stream.Size()), '\0');
-  stream.SetPosition(0);
-  stream.ReadBuffer(b.data(), stream.Size());
+  std::string b = WorkbookBytes(book);
   auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   size_t at = 0, sst = 0, ext = 0;
@@ -527,17 +650,9 @@ TEST(XlsWorkbook, SharedStringsSplitAndIndexed) {
 TEST(XlsWorkbook, RowBlocksAndTheirIndex) {
   TRLXLSWorkbook book;
   TRLXLSWorksheet *sheet = book.AddSheet();
-  for (int row : {0, 2}) {
-    auto range = std::make_unique<TRLXLSRange>();
-    range->CellArea = {0, row, row == 0 ? 2 : 0, row};
-    range->Value = "r";
-    sheet->AddRange(std::move(range));
-  }
-  TMemoryStream stream;
-  book.WriteWorkbookStream(stream);
-  std::string b(static_cast<size_t>(stream.Size()), '\0');
-  stream.SetPosition(0);
-  stream.ReadBuffer(b.data(), stream.Size());
+  for (int row : {0, 2})
+    AddText(*sheet, {0, row, row == 0 ? 2 : 0, row}, "r");
+  std::string b = WorkbookBytes(book);
   auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   std::vector<size_t> rows;
@@ -571,6 +686,107 @@ TEST(XlsWorkbook, RowBlocksAndTheirIndex) {
   EXPECT_EQ(u16(rows[1] + 8), 0u);
   EXPECT_EQ(u16(rows[0] + 8), 3u);
   EXPECT_EQ(u16(rows[1] + 10), 255u);
+}
+
+// Borders and fill of a range reach its XF: line styles, colours through the
+// palette (custom ones claiming positions left, right, top, bottom), the
+// diagonal of the up border and the fill pattern; xlrd reads them back.
+TEST(XlsWorkbook, BordersAndFillPatternInTheXF) {
+  TTempFolder dir;
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  TRLXLSRange &range = AddText(*sheet, {1, 1, 1, 1}, "boxed");
+  range.Borders[bdLeft] = {0x302010, 1, 1};
+  range.Borders[bdRight] = {0x0000FF, 2, 2};
+  range.Borders[bdTop] = {0x563412, 5, 1};
+  range.Borders[bdBottom] = {0x00FF00, 13, 1};
+  range.Borders[bdDiagonalUp] = {0xFF0000, 3, 1};
+  range.Borders[bdDiagonalDown] = {0x00FFFF, 4, 1};
+  range.FillPattern = 3;
+  AddText(*sheet, {0, 0, 0, 0}, "plain");
+  std::string b = WorkbookBytes(book);
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  std::vector<std::string> xfs;
+  for (size_t at = 0; at < b.size() && u16(at) != 0x000A; at += 4 + u16(at + 2))
+    if (u16(at) == 0x00E0)
+      xfs.push_back(b.substr(at + 4, u16(at + 2)));
+  ASSERT_EQ(xfs.size(), 18u);
+  // Left 1, right 2, top 5, bottom 13; left colour 24, right 10 (red), both
+  // diagonals; top 25, bottom 11 (green), diagonal 12 (blue) of style 3, fill 3.
+  EXPECT_EQ(xfs[16].substr(10), Bytes({0x21, 0xD5, 0x18, 0xC5, 0x99, 0x05, 0x63, 0x0C, 0, 0}));
+  EXPECT_EQ(xfs[17].substr(10), std::string(10, '\0'));
+  book.SaveToFile((dir / "b.xls").string());
+  std::string out =
+      Xlrd(dir / "b.xls",
+           "s = b.sheet_by_index(0); x = b.xf_list[s.cell_xf_index(1, 1)]; d = x.border; "
+           "print(d.left_line_style, d.right_line_style, d.top_line_style, d.bottom_line_style, "
+           "d.diag_line_style, d.diag_up, d.diag_down, x.background.fill_pattern); "
+           "print([b.colour_map[i] for i in (d.left_colour_index, d.right_colour_index, "
+           "d.top_colour_index, d.bottom_colour_index, d.diag_colour_index)]); "
+           "p = b.xf_list[s.cell_xf_index(0, 0)]; print(p.border.left_line_style, "
+           "p.border.diag_up, p.background.fill_pattern)");
+  EXPECT_EQ(out, "1 2 5 13 3 1 1 3\n"
+                 "[(16, 32, 48), (255, 0, 0), (18, 52, 86), (0, 255, 0), (0, 0, 255)]\n"
+                 "0 0 0\n");
+}
+
+// New sheets are named after the sheet count, skipping every title a sheet
+// bears now, compared without regard to case, also after a sheet was renamed.
+TEST(XlsWorkbook, NewSheetNamesAvoidEveryTitle) {
+  struct Case {
+    std::vector<std::string> Titles; // the sheets before, renamed to these
+    const char *Next;
+  };
+  const Case cases[] = {
+      {{"page1"}, "Page2"},           {{"page2"}, "Page3"},
+      {{"Page1", "PAGE3"}, "Page4"},  {{"PAGE3", "page4", "Page5"}, "Page6"},
+      {{"Totals", "Page2"}, "Page3"},
+  };
+  for (const Case &c : cases) {
+    TRLXLSWorkbook book;
+    for (const std::string &title : c.Titles)
+      book.AddSheet()->SetTitle(title);
+    EXPECT_EQ(book.AddSheet()->Title(), c.Next) << c.Titles.front();
+  }
+  // A sheet renamed away frees its name; the sheet count still moves on.
+  TRLXLSWorkbook book;
+  book.AddSheet()->SetTitle("Page4");
+  book.AddSheet();
+  EXPECT_EQ(book.AddSheet()->Title(), "Page3");
+  book.Sheets[0]->SetTitle("Summary");
+  EXPECT_EQ(book.AddSheet()->Title(), "Page4");
+  book.Sheets[0]->SetTitle("  " + std::string(40, 'x'));
+  EXPECT_EQ(book.Sheets[0]->Title(), std::string(29, 'x'));
+}
+
+// Run in a child started with a Portuguese locale: the sheets are named from
+// that table, compared without case in code page 1252, and xlrd reads the
+// names back.
+CHILD_TEST(XlsFilter, PortugueseSheetNamesInChild) {
+  TTempFolder dir;
+  TPages pages;
+  for (int p = 1; p <= 2; ++p) {
+    pages.NewPage();
+    pages.Text("p\xE1gina " + std::to_string(p), {10, 10, 200, 30});
+  }
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "pt.xls").string();
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  EXPECT_EQ(Xlrd(dir / "pt.xls", "print(ascii(b.sheet_names()))"),
+            "['P\\xe1gina1', 'P\\xe1gina2']\n");
+  TRLXLSWorkbook book;
+  EXPECT_EQ(book.AddSheet()->Title(), "P\xE1gina1");
+  book.AddSheet()->SetTitle("P\xC1GINA3");
+  EXPECT_EQ(book.AddSheet()->Title(), "P\xE1gina4");
+}
+
+TEST(XlsFilter, PortugueseSheetNames) {
+  std::vector<std::string> env = {"LANG=pt_BR.UTF-8"};
+  for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char *value = std::getenv(name))
+      env.push_back(std::string(name) + "=" + value);
+  EXPECT_TRUE(RunTestInChild("XlsFilter.PortugueseSheetNamesInChild", env));
 }
 
 } // namespace
