@@ -306,28 +306,27 @@ TEST(RichTextControl, TheMeasuredHeightIsThePrintedHeight) {
     rich->SetName("Rich1");
     rich->SetParent(band);
     rich->SetFont(FontOf("Arial", 10));
-    rich->SetBounds(20, 40, 250, 10);
+    // The first line fits the width, but not the width inside the borders.
+    rich->SetBounds(20, 40, W("Plain first line") + 3, 10);
     if (border)
       FrameAllSides(*rich, border);
     rich->Lines().Add(TwoLines);
     RLUtils::ScratchBitmap().Canvas().Font.Assign(FontOf("Courier New", 30, fsBold));
     rich->AdjustBounds();
     const int allowance = border ? border + 1 : 0;
-    const int text = H() + H("Times New Roman", 14);
-    EXPECT_EQ(rich->Height(), text + 2 * allowance);
 
     ASSERT_TRUE(h.report->Prepare()) << h.report->PrepareErrorText;
     ASSERT_EQ(h.report->Pages()->PageCount(), 1);
     std::vector<TRLTextObject *> runs = RichObjects(*h.report->Pages()->Pages(0), "Label");
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0]->Font.Name(), "Arial");
-    EXPECT_EQ(runs[0]->Font.Style, 0);
-    EXPECT_EQ(runs[0]->Font.Size, 10);
-    EXPECT_EQ(runs[1]->Font.Name(), "Times New Roman");
+    ASSERT_GE(runs.size(), border ? 5u : 4u);
+    EXPECT_EQ(runs.front()->Font.Name(), "Arial");
+    EXPECT_EQ(runs.front()->Font.Style, 0);
+    EXPECT_EQ(runs.front()->Font.Size, 10);
+    EXPECT_EQ(runs.back()->Font.Name(), "Times New Roman");
     const int clientTop = band->Top() + rich->Top() + border;
-    EXPECT_EQ(runs[0]->Origin.Y, clientTop);
-    EXPECT_EQ(runs[1]->BoundsRect.Bottom - clientTop, text);
-    EXPECT_EQ(runs[0]->Origin.X, rich->Left() + border);
+    EXPECT_EQ(runs.front()->Origin.Y, clientTop);
+    EXPECT_EQ(runs.front()->Origin.X, rich->Left() + border);
+    EXPECT_EQ(rich->Height(), runs.back()->BoundsRect.Bottom - clientTop + 2 * allowance);
   }
 }
 
