@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/RLReportPublish.h"
@@ -262,7 +263,6 @@ private:
 enum TRichAlignment : uint8_t { raLeft = 1, raRight, raCenter, raJustify };
 
 struct TRichFont {
-  int Number = 0;
   std::string Name;
   TFontCharset Charset = 0;
 };
@@ -352,12 +352,11 @@ private:
       NewLine();
       alignments_.back() = raLeft;
     } else if (w.Name == "f") {
-      auto it = std::find_if(fonts_.begin(), fonts_.end(),
-                             [&](const TRichFont &f) { return f.Number == w.Param; });
+      auto it = fonts_.find(w.Param);
       if (it != fonts_.end())
         ChangeFont([&](TFont &f) {
-          f.SetName(it->Name);
-          f.SetCharset(it->Charset);
+          f.SetName(it->second.Name);
+          f.SetCharset(it->second.Charset);
         });
     } else if (word == "b" || word == "b0") {
       SetStyleBit(fsBold, word == "b");
@@ -401,6 +400,7 @@ private:
   // False when reading ended inside the entry group.
   bool ReadFontEntries() {
     TRichFont *current = nullptr;
+    TRichFont unused;
     TToken t;
     while (lexer_.Read(t)) {
       if (t.Kind == tkClose)
@@ -413,8 +413,10 @@ private:
       } else if (t.Kind == tkWord) {
         const TControlWord w = SplitWord(t.Text);
         if (w.Name == "f") {
-          fonts_.push_back({w.Param, Font().Name(), Font().Charset()});
-          current = &fonts_.back();
+          // A number met again keeps its first entry.
+          auto [it, added] = fonts_.try_emplace(w.Param);
+          current = added ? &it->second : &unused;
+          *current = {Font().Name(), Font().Charset()};
         } else if (w.Name == "fcharset" && current) {
           current->Charset = static_cast<TFontCharset>(w.Param & 0xFF);
         }
@@ -470,26 +472,38 @@ private:
     while (start < run.size()) {
       std::string_view rest(run.data() + start, run.size() - start);
       size_t n = rest.size();
-      int64_t w = TextWidth(rest);
-      if (wordWrap_ && x_ + w > rect_.Right) {
-        // The longest part ending at a word's end that fits what is left.
+      int64_t w = 0;
+      if (!wordWrap_) {
+        w = TextWidth(rest);
+      } else {
+        // Measured word by word, so that a long run costs once its length:
+        // the whole run when it fits, else the longest part ending at a
+        // word's end that fits what is left of the line.
         size_t best = 0, firstEnd = 0, measured = 0;
         int64_t bestWidth = 0, firstWidth = 0, width = 0;
+        bool fits = true;
         for (size_t i = 1; i <= rest.size(); ++i) {
-          if (IsBlank(rest[i - 1]) || (i < rest.size() && !IsBlank(rest[i])))
+          if (i < rest.size() && (IsBlank(rest[i - 1]) || !IsBlank(rest[i])))
             continue;
           width += TextWidth(rest.substr(measured, i - measured));
           measured = i;
-          if (firstEnd == 0) {
+          const bool wordEnd = !IsBlank(rest[i - 1]);
+          if (wordEnd && firstEnd == 0) {
             firstEnd = i;
             firstWidth = width;
           }
-          if (x_ + width > rect_.Right)
+          if (x_ + width > rect_.Right) {
+            fits = false;
             break;
-          best = i;
-          bestWidth = width;
+          }
+          if (wordEnd) {
+            best = i;
+            bestWidth = width;
+          }
         }
-        if (best > 0) {
+        if (fits) {
+          w = width;
+        } else if (best > 0) {
           n = best;
           w = bestWidth;
         } else if (lineHasText_) {
@@ -501,6 +515,8 @@ private:
         } else if (firstEnd > 0) {
           n = firstEnd;
           w = firstWidth;
+        } else {
+          w = width;
         }
       }
       const TRichAlignment alignment = static_cast<TRichAlignment>(alignments_.back());
@@ -527,7 +543,8 @@ private:
   const bool wordWrap_;
   const bool drawn_;
   TFont noFont_;
-  std::vector<TRichFont> fonts_;
+  // By the number each entry was given with "f".
+  std::unordered_map<int, TRichFont> fonts_;
   std::vector<TColor> colors_;
   // One per group level, the outermost first.
   std::vector<uint8_t> alignments_;

@@ -150,6 +150,12 @@ std::vector<TRenderCase> RenderCases() {
         {"b", 10 + W("a", courier), 20, times},
         {"c", 10 + W("a", courier) + W("b", times), 20, times}},
        20 + std::max(H(courier), H(times))},
+      {"a font number met again keeps its first entry",
+       "{{\\fonttbl{\\f1 Courier New;}{\\f1 Times New Roman;}}\\f1 a}",
+       300,
+       true,
+       {{"a", 10, 20, "Courier New"}},
+       20 + H("Courier New")},
       {"a size the font layer refuses changes nothing",
        "{\\fs2000000000 a\\fs24 b}",
        300,
@@ -251,8 +257,18 @@ TEST(RichTextRender, HostileSourcesEndWithoutHarm) {
     EXPECT_LE(s.ObjectCount(), 3);
     EXPECT_EQ(s.Font.Size(), size);
   }
-  // A target of neither kind measures nothing.
+  // A long run wrapped a word to a line costs once its length per line.
+  std::string words;
+  for (int i = 0; i < 50000; ++i)
+    words += "ab ";
+  TRLGraphicSurface s;
+  s.Font.Assign(FontOf("Arial", 10));
   TPoint extent{-1, -1};
+  RLRichText::RenderRichText("{" + words + "}", s, Rect(0, 0, W("ab") + 1, 10), true, extent);
+  EXPECT_EQ(s.ObjectCount(), 50000);
+  EXPECT_EQ(extent.Y, 50000 * H());
+  // A target of neither kind measures nothing.
+  extent = {-1, -1};
   RLRichText::RenderRichText("{\\b abc}", RLReport::TRLTextTarget(), Rect(5, 5, 50, 50), true,
                              extent);
   EXPECT_EQ(extent, (TPoint{5, 5}));
