@@ -13,6 +13,7 @@
 #include "engine/RLReportPublish.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
+#include "platform/system/Strings.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ bool IsTextChar(char ch) {
   const unsigned char c = static_cast<unsigned char>(ch);
   return (c >= 32 && c <= 58) || (c >= 60 && c <= 91) || (c >= 93 && c <= 122) || c == '|' ||
          c == '~' || c >= 128;
-}
-
-int HexValue(char c) {
-  if (IsDigit(c))
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 int Clamped(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
@@ -202,9 +193,10 @@ private:
       char h, l;
       if (!reader_.Next(h) || !reader_.Next(l))
         return false;
-      if (HexValue(h) >= 0 && HexValue(l) >= 0) {
+      if (Strings::HexDigitValue(h) >= 0 && Strings::HexDigitValue(l) >= 0) {
         t.Kind = tkText;
-        t.Text = std::string(1, static_cast<char>(HexValue(h) * 16 + HexValue(l)));
+        t.Text = std::string(
+            1, static_cast<char>(Strings::HexDigitValue(h) * 16 + Strings::HexDigitValue(l)));
       }
       return true;
     }
@@ -557,14 +549,15 @@ private:
 
 // The height a rich text control takes: its text measured in its font at the
 // width it prints at, with room for the top and bottom borders.
-int RichTextHeight(TRLCustomControl &control, const std::string &caption, bool wordWrap) {
-  std::string text = caption;
+int RichTextHeight(const TRLCustomMultiLine &control) {
+  std::string text = control.Caption();
   if (text.empty() && !control.IsPreparing())
     text = control.Name();
   RLUtils::ScratchBitmap().Canvas().Font.Assign(control.Font());
   TPoint extent;
-  RLRichText::MeasureRichText(
-      text, Rect(0, 0, control.CalcPrintClientRect().Width(), control.Height()), wordWrap, extent);
+  RLRichText::MeasureRichText(text,
+                              Rect(0, 0, control.CalcPrintClientRect().Width(), control.Height()),
+                              control.WordWrap(), extent);
   int h = extent.Y;
   const TRLBorders &b = *control.Borders();
   if (int w = b.Width(); w > 0) {
@@ -574,6 +567,13 @@ int RichTextHeight(TRLCustomControl &control, const std::string &caption, bool w
       h += w + 1;
   }
   return h;
+}
+
+// The size of either rich text control: its own, or with AutoSize the
+// measured height.
+void RichTextSize(const TRLCustomMultiLine &control, int &width, int &height) {
+  width = control.Width();
+  height = control.AutoSize() ? RichTextHeight(control) : control.Height();
 }
 
 } // namespace
@@ -608,16 +608,10 @@ std::string TRLCustomRichText::BuildCaption() {
   return text;
 }
 
-void TRLCustomRichText::ComputeSize(int &width, int &height) {
-  width = Width();
-  height = Height();
-  if (AutoSize())
-    height = RichTextHeight(*this, Caption(), WordWrap());
-}
+void TRLCustomRichText::ComputeSize(int &width, int &height) { RichTextSize(*this, width, height); }
 
 void TRLCustomRichText::PerformPrint() {
-  TRLGraphicSurface &s = BeginTextPrint();
-  RLRichText::DrawRichText(Caption(), s, CalcPrintClientRect(), WordWrap());
+  RLRichText::DrawRichText(Caption(), BeginTextPrint(), CalcPrintClientRect(), WordWrap());
 }
 
 // ---- TRLCustomDBRichText
@@ -627,15 +621,11 @@ TRLCustomDBRichText::TRLCustomDBRichText(TComponent *owner) : TRLCustomDBMemo(ow
 }
 
 void TRLCustomDBRichText::ComputeSize(int &width, int &height) {
-  width = Width();
-  height = Height();
-  if (AutoSize())
-    height = RichTextHeight(*this, Caption(), WordWrap());
+  RichTextSize(*this, width, height);
 }
 
 void TRLCustomDBRichText::PerformPrint() {
-  TRLGraphicSurface &s = BeginTextPrint();
-  RLRichText::DrawRichText(Caption(), s, CalcPrintClientRect(), WordWrap());
+  RLRichText::DrawRichText(Caption(), BeginTextPrint(), CalcPrintClientRect(), WordWrap());
 }
 
 // ---- published information

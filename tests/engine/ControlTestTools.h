@@ -207,6 +207,16 @@ inline void FrameAllSides(TRLCustomControl &c, int width) {
   SetOrdProp(*c.Borders(), "Width", width);
 }
 
+// Runs f and expects the engine error with the given message.
+template <class F> void ExpectReportError(F &&f, const std::string &message) {
+  try {
+    f();
+    ADD_FAILURE() << "no error";
+  } catch (const ERLReportError &e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
 inline std::ostream &operator<<(std::ostream &os, const TRect &r) {
   return os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
 }

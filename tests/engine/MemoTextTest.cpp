@@ -428,13 +428,8 @@ TEST(DataMemo, TextOfAFieldOrAFormulaOverSQLite) {
   memo->SetDataField("MISPELT");
   own->DataSet()->Close();
   h.report->ReportState = rsWriting;
-  try {
-    memo->BuildCaption();
-    FAIL() << "no error";
-  } catch (const ERLReportError &e) {
-    EXPECT_EQ(std::string(e.what()),
-              RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
-  }
+  ExpectReportError([&] { memo->BuildCaption(); },
+                    RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
   EXPECT_THROW(memo->Field(), ERLReportError);
   h.report->ReportState = rsAbout;
   memo->SetDataSource(nullptr);

@@ -378,13 +378,8 @@ TEST(RichTextControl, CaptionsOfTheLinesAndOfTheData) {
   data->SetDataField("MISPELT");
   own->DataSet()->Close();
   h.report->ReportState = rsWriting;
-  try {
-    data->BuildCaption();
-    FAIL() << "no error";
-  } catch (const ERLReportError &e) {
-    EXPECT_EQ(std::string(e.what()),
-              RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
-  }
+  ExpectReportError([&] { data->BuildCaption(); },
+                    RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
 }
 
 TEST(RichTextControl, DataRichTextPrintsEachRecordsOwnText) {
