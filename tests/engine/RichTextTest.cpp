@@ -282,16 +282,9 @@ TEST(RichTextRender, OnACanvasTheRunsAreDrawn) {
   RLRichText::RenderRichText("{Hello\\par World}", canvas, Rect(0, 0, 200, 60), true, extent);
   const int h = H();
   EXPECT_EQ(extent, (TPoint{std::max(W("Hello"), W("World")), 2 * h}));
-  auto inked = [&](int top, int bottom) {
-    for (int y = top; y < bottom; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (canvas.Pixel(x, y) != clWhite)
-          return true;
-    return false;
-  };
-  EXPECT_TRUE(inked(0, h));
-  EXPECT_TRUE(inked(h, 2 * h));
-  EXPECT_FALSE(inked(2 * h, 60));
+  EXPECT_TRUE(Inked(canvas, 200, 0, h));
+  EXPECT_TRUE(Inked(canvas, 200, h, 2 * h));
+  EXPECT_FALSE(Inked(canvas, 200, 2 * h, 60));
 }
 
 const char TwoLines[] = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
