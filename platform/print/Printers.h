@@ -124,4 +124,6 @@ namespace Printers {
 TPrinter &Printer();
 // Puts another side in place (the previous one is freed); returns it.
 TPrinter &SetPrinter(std::unique_ptr<TPrinter> printer);
+// What every side raises when it has no printer to print on.
+[[noreturn]] void NoDefaultPrinter();
 } // namespace Printers
