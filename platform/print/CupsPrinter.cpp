@@ -182,8 +182,10 @@ bool TCupsPrinter::FetchDevice() {
   if (!dests_->Fetched) {
     dests_->Fetched = true;
     cups_dest_t *dest = &dests_->List[selected_];
-    dests_->Http =
-        cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr);
+    // The server the destinations came from (a destination's own URI may name
+    // a host that resolves elsewhere).
+    dests_->Http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                30000, nullptr);
     if (dests_->Http)
       dests_->Info = cupsCopyDestInfo(dests_->Http, dest);
   }
