@@ -11,7 +11,7 @@
 
 class TBitmap;
 
-class TCupsPrinter : public TPrinter {
+class TCupsPrinter : public TPrinterJobSettings {
 public:
   // Reads the destinations of the server that CUPS_SERVER (or the client's
   // own configuration) names, with its default selected.
@@ -30,13 +30,6 @@ public:
   TPrinterDeviceMode *LockDeviceMode() override;
   void UnlockDeviceMode() override {}
   TPrinterInfo Info() override;
-  void NotifyDeviceModeChange(const std::string &) override {}
-  bool ExecuteSetup() override { return false; }
-  TPrinterOrientation Orientation() const override { return orientation_; }
-  void SetOrientation(TPrinterOrientation orientation) override { orientation_ = orientation; }
-  int Copies() const override { return copies_; }
-  void SetCopies(int copies) override { copies_ = copies; }
-  void SetTitle(const std::string &title) override { title_ = title; }
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;
@@ -62,9 +55,6 @@ private:
   std::unique_ptr<TDestinations> dests_;
   int selected_ = -1;
   TPrinterDeviceMode mode_;
-  TPrinterOrientation orientation_ = TPrinterOrientation::Portrait;
-  int copies_ = 1;
-  std::string title_;
   std::unique_ptr<TBitmap> page_;
   std::unique_ptr<TJob> job_;
 };
