@@ -295,20 +295,20 @@ TEST_F(CupsPrinting, AStoragePrintsAsOneJobPerPaper) {
 }
 
 TEST_F(CupsPrinting, RefusalsAndAClosedServer) {
-  const std::string queue = Env("VLX_CUPS_QUEUE");
+  const std::string queue = Env("VLX_CUPS_REFUSING_QUEUE");
   TComponent owner(nullptr);
   auto *storage = new TRLGraphicStorage(&owner);
   storage->SetPaperWidth(210);
   storage->SetPaperHeight(297);
   storage->Add(new TRLGraphicSurface());
-  Output("cupsreject '" + queue + "' 2>&1");
+  RLPrinters::RLPrinter().SetPrinterName(queue);
+  ASSERT_EQ(RLPrinters::RLPrinter().PrinterName(), queue);
   try {
     RLSpoolFilter::SpoolFilter().FilterPages(storage, 1, -1, "", 0);
     ADD_FAILURE() << "a rejecting queue took the job";
   } catch (const EPrinter &e) {
     EXPECT_NE(e.Message.find(queue), std::string::npos) << e.Message;
   }
-  Output("cupsaccept '" + queue + "' 2>&1");
 
   // A server that is not there: no printer, the fixed metrics, no printing.
   UseServer("127.0.0.1:1");
