@@ -21,6 +21,7 @@
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLPrinters.h"
 #include "platform/print/CupsPrinter.h"
+#include "tests/MemoryPrinter.h"
 #include "tests/TestTools.h"
 #include "writers/RLSpoolFilter.h"
 
@@ -123,6 +124,22 @@ TEST_F(CupsPrinting, MetricsOfTheQueue) {
       {210, 297, true, {300, 300, 3508, 2480, 150, 75, 150, 75, 3208, 2330}},
   };
   TRLPrinterWrapper &printer = RLPrinters::RLPrinter();
+  // The queue at 600 dpi: A4 at that resolution, A3 would pass the bitmap
+  // limit there (7016 x 9921 pixels) and is measured at 300.
+  printer.SetPrinterName(Env("VLX_CUPS_REFUSING_QUEUE"));
+  struct Large {
+    double width, height;
+    int dpi, sheetWidth, sheetHeight;
+  } const large[] = {{210, 297, 600, 4961, 7016}, {297, 420, 300, 3508, 4961}};
+  for (const Large &c : large) {
+    printer.SetPaperSize(c.width, c.height, false, false);
+    TRLPrinterMetrics m;
+    printer.LoadMetrics(m);
+    EXPECT_EQ(std::vector<int>({m.PPIX, m.PPIY, m.PhysicalWidth, m.PhysicalHeight}),
+              std::vector<int>({c.dpi, c.dpi, c.sheetWidth, c.sheetHeight}))
+        << c.width << " x " << c.height;
+  }
+  printer.SetPrinterName(Env("VLX_CUPS_QUEUE"));
   for (const Case &c : cases) {
     printer.SetPaperSize(c.width, c.height, c.landscape, false);
     TRLPrinterMetrics m;
@@ -240,14 +257,37 @@ TEST_F(CupsPrinting, AStoragePrintsAsOneJobPerPaper) {
     page->TextOut(100, 400, "Impresso");
     page->StretchDraw({100, 500, 300, 600}, &picture);
   }
+  auto *untitled = new TRLGraphicStorage(&owner);
+  untitled->SetOrientation(MetaOrientationPortrait);
+  untitled->SetPaperWidth(210);
+  untitled->SetPaperHeight(297);
+  auto *blank = new TRLGraphicSurface();
+  blank->SetOrientation(MetaOrientationPortrait);
+  blank->SetPaperWidth(210);
+  blank->SetPaperHeight(297);
+  untitled->Add(blank);
   int last = LastJob(queue);
   RLSpoolFilter::RegisterSpoolFilter();
   RLPrinters::RLPrinter().SetCopies(2);
   RLSpoolFilter::SpoolFilter().UsePrinterCopies = false;
   RLFilters::FilterPages(storage, nullptr, 1, -1, "", 0);
+  RLFilters::FilterPages(untitled, nullptr, 1, -1, "", 0);
   RLFilters::RegisterPrintFallback(nullptr);
-  std::vector<TJobRecord> jobs = JobsAfter(queue, last, 2);
-  ASSERT_EQ(jobs.size(), 2u);
+  std::vector<TJobRecord> jobs = JobsAfter(queue, last, 3);
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[2].Title, "Sem t\xC3\xADtulo");
+
+  // The same pages on a printer in memory of the queue's A4 metrics.
+  auto memory = std::make_unique<TMemoryPrinter>();
+  TMemoryPrinter &drawn = *memory;
+  drawn.Installed = {{"Memory", {}}};
+  drawn.Caps = {300, 300, 2480, 3508, 75, 150, 2330, 3208};
+  drawn.TurnInLandscape = true;
+  drawn.KeepPixels = true;
+  Printers::SetPrinter(std::move(memory));
+  RLPrinters::FreeRLPrinter();
+  RLSpoolFilter::SpoolFilter().FilterPages(storage, 1, -1, "", 0);
+  ASSERT_EQ(drawn.Documents.size(), 2u);
   TestTools::TTempFolder folder("vlx-cups");
   // Page 1 of the first job and the landscape page of the second.
   const int pages[] = {2, 1};
@@ -268,6 +308,23 @@ TEST_F(CupsPrinting, AStoragePrintsAsOneJobPerPaper) {
     TPpm ppm(out + ".ppm");
     ASSERT_GE(ppm.Width, 2480);
     ASSERT_GE(ppm.Height, 3508);
+    // Every fifth pixel of the printable area as the memory printer drew it,
+    // at its place on the sheet (landscape turned a quarter counter-clockwise).
+    const TMemoryPrinter::TDocument &doc = drawn.Documents[k];
+    int64_t compared = 0, differing = 0;
+    for (int y = 0; y < doc.Height; y += 5)
+      for (int x = 0; x < doc.Width; x += 5) {
+        uint32_t want = drawn.Pixel(int(k), 0, x, y);
+        uint32_t got = k == 0 ? ppm.At(x + 75, y + 150)
+                              : ppm.At(y + 75, int(29700 / 2540.0 * 300 - (x + 150) - 0.5));
+        ++compared;
+        for (int shift : {0, 8, 16})
+          if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 48) {
+            ++differing;
+            break;
+          }
+      }
+    EXPECT_LT(differing * 1000, compared) << differing << " of " << compared << " differ";
     // A page pixel p is at round(p * 300 / 96) on the sheet; landscape page
     // pixels (x, y) lie at (y, sheet height - x) of the portrait sheet.
     auto sheet = [&](int x, int y) {
