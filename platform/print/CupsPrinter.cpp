@@ -63,6 +63,11 @@ std::string Format(double millimetres) {
   return text;
 }
 
+[[noreturn]] void RefusedBy(const std::string &destination, const std::string &what) {
+  throw EPrinter("Printer \"" + destination + "\": " + what + ": " +
+                 Text1252::FromUtf8(cupsLastErrorString()));
+}
+
 // Where the PDF surface writes: the job's request, until it is abandoned.
 struct TJobStream {
   http_t *Http = nullptr;
@@ -104,12 +109,25 @@ struct TCupsPrinter::TLayout {
   TPrinterCaps Caps; // as the page is drawn, turned in landscape
 };
 
+// A job owns its connection, information and copy of the destination, so
+// that nothing done to the printer's selection meanwhile reaches them.
 struct TCupsPrinter::TJob {
   TLayout Layout;
   int Id = 0;
   TJobStream Stream;
+  cups_dinfo_t *Info = nullptr;
+  cups_dest_t *Dest = nullptr;
   cairo_surface_t *Pdf = nullptr;
   bool Pending = false; // a page is being drawn
+  ~TJob() {
+    if (Pdf)
+      cairo_surface_destroy(Pdf);
+    if (Info)
+      cupsFreeDestInfo(Info);
+    if (Stream.Http)
+      httpClose(Stream.Http);
+    cupsFreeDests(Dest ? 1 : 0, Dest);
+  }
 };
 
 TCupsPrinter::TCupsPrinter() {
@@ -204,10 +222,7 @@ std::string TCupsPrinter::DestinationName() const {
   return Text1252::FromUtf8(dests_->List[selected_].name);
 }
 
-void TCupsPrinter::Refused(const std::string &what) const {
-  throw EPrinter("Printer \"" + DestinationName() + "\": " + what + ": " +
-                 Text1252::FromUtf8(cupsLastErrorString()));
-}
+void TCupsPrinter::Refused(const std::string &what) const { RefusedBy(DestinationName(), what); }
 
 std::string TCupsPrinter::WithoutLogin(const std::string &uri) {
   size_t scheme = uri.find("://");
@@ -312,7 +327,11 @@ void TCupsPrinter::BeginDoc() {
   CloseJob();
   auto job = std::make_unique<TJob>();
   job->Layout = Layout();
-  cups_dest_t *dest = &dests_->List[selected_];
+  cupsCopyDest(&dests_->List[selected_], 0, &job->Dest);
+  job->Stream.Http = std::exchange(dests_->Http, nullptr);
+  job->Info = std::exchange(dests_->Info, nullptr);
+  dests_->Fetched = false;
+  cups_dest_t *dest = job->Dest;
   cups_option_t *options = nullptr;
   int count = 0;
   count = cupsAddOption("media", job->Layout.Media.c_str(), count, &options);
@@ -320,17 +339,16 @@ void TCupsPrinter::BeginDoc() {
   count = cupsAddOption("print-scaling", "none", count, &options);
   std::string title = Text1252::ToUtf8(title_);
   ipp_status_t status =
-      cupsCreateDestJob(dests_->Http, dest, dests_->Info, &job->Id, title.c_str(), count, options);
+      cupsCreateDestJob(job->Stream.Http, dest, job->Info, &job->Id, title.c_str(), count, options);
   cupsFreeOptions(count, options);
   if (status > IPP_STATUS_OK_CONFLICTING)
     Refused("the job was refused");
-  if (cupsStartDestDocument(dests_->Http, dest, dests_->Info, job->Id, title.c_str(),
+  if (cupsStartDestDocument(job->Stream.Http, dest, job->Info, job->Id, title.c_str(),
                             CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
     std::string message = Text1252::FromUtf8(cupsLastErrorString());
-    cupsCancelDestJob(dests_->Http, dest, job->Id);
+    cupsCancelDestJob(job->Stream.Http, dest, job->Id);
     throw EPrinter("Printer \"" + DestinationName() + "\": the document was refused: " + message);
   }
-  job->Stream.Http = dests_->Http;
   const TLayout &l = job->Layout;
   job->Pdf = cairo_pdf_surface_create_for_stream(WriteToJob, &job->Stream, l.Width * 72 / 2540.0,
                                                  l.Length * 72 / 2540.0);
@@ -376,9 +394,8 @@ void TCupsPrinter::CloseJob() {
   std::unique_ptr<TJob> job = std::move(job_);
   // Abandoned: nothing more reaches the server, and the job is cancelled.
   job->Stream.Abandoned = true;
-  cairo_surface_destroy(job->Pdf);
-  if (selected_ >= 0)
-    cupsCancelDestJob(job->Stream.Http, &dests_->List[selected_], job->Id);
+  cairo_surface_destroy(std::exchange(job->Pdf, nullptr));
+  cupsCancelDestJob(job->Stream.Http, job->Dest, job->Id);
 }
 
 void TCupsPrinter::EndDoc() {
@@ -386,16 +403,15 @@ void TCupsPrinter::EndDoc() {
     return;
   if (job_->Pending)
     EmitPage();
-  cairo_surface_finish(job_->Pdf);
-  bool written = cairo_surface_status(job_->Pdf) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(job_->Pdf);
   std::unique_ptr<TJob> job = std::move(job_);
-  ipp_status_t status =
-      cupsFinishDestDocument(job->Stream.Http, &dests_->List[selected_], dests_->Info);
+  cairo_surface_finish(job->Pdf);
+  bool written = cairo_surface_status(job->Pdf) == CAIRO_STATUS_SUCCESS;
+  ipp_status_t status = cupsFinishDestDocument(job->Stream.Http, job->Dest, job->Info);
+  const std::string name = Text1252::FromUtf8(job->Dest->name);
   if (status > IPP_STATUS_OK_CONFLICTING)
-    Refused("the job failed");
+    RefusedBy(name, "the job failed");
   if (!written)
-    throw EPrinter("Printer \"" + DestinationName() + "\": the document could not be sent");
+    throw EPrinter("Printer \"" + name + "\": the document could not be sent");
 }
 
 TCanvas &TCupsPrinter::Canvas() {

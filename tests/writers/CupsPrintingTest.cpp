@@ -347,8 +347,9 @@ TEST_F(CupsPrinting, AStoragePrintsAsOneJobPerPaper) {
         ink = sheet(x, y) < 0x808080;
     EXPECT_TRUE(ink) << "no text ink";
   }
-  std::error_code ec;
-  EXPECT_GT(std::filesystem::file_size(Env("VLX_CUPS_OUTPUT") + "/" + queue + ".pdf", ec), 0u);
+  // The file device holds what cups-filters made of the last job.
+  std::string device = Env("VLX_CUPS_OUTPUT") + "/" + queue + ".pdf";
+  EXPECT_NE(Output("pdfinfo '" + device + "' 2>&1").find("Pages:"), std::string::npos) << device;
 }
 
 TEST_F(CupsPrinting, RefusalsAndAClosedServer) {
