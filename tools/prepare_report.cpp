@@ -66,6 +66,8 @@ int main(int argc, char **argv) {
     TOwned<TWebModule1> web;
     if (!directory.empty()) {
       SetProgramDir(directory);
+      // The tool's own arguments are not a web server's: the module sets itself up.
+      SetCommandLine({});
       web.reset(new TWebModule1(nullptr));
       web->DiretorioRelatorios = directory;
       Unit1::WebModule1 = web.get();
