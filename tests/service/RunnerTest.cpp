@@ -85,6 +85,47 @@ public:
 };
 VLX_PLAIN_CLASS(TMyReport)
 
+TEST_F(Runner, TheContainerFormClosesItsDatasetsAndHides) {
+  TOwned<TFormForma1> form{new TFormForma1(nullptr)};
+  EXPECT_EQ(form->Caption, "FormForma1");
+  EXPECT_EQ(form->ClientWidth, 487);
+  EXPECT_EQ(form->ClientHeight, 294);
+  EXPECT_EQ(form->Position, poScreenCenter);
+  EXPECT_TRUE(form->Visible);
+  EXPECT_EQ(form->Font.Name(), "MS Sans Serif");
+  EXPECT_EQ(form->Font.Height(), -11);
+  EXPECT_EQ(form->OnClose.MethodName, "FormClose");
+  auto *conn = new TZConnection(form.get());
+  conn->Protocol = "sqlite-3";
+  conn->Database = work + "/form.db";
+  auto *query = new TZReadOnlyQuery(form.get());
+  query->SetConnection(conn);
+  query->SetSQLText("select 1 as A");
+  query->Open();
+  // The kept form goes when another closes; the closing one is never freed by itself.
+  UFormForma::FormForma1 = new TFormForma1(nullptr);
+  EXPECT_EQ(UFormForma::FormForma1->Name(), "FormForma1");
+  form->Close();
+  EXPECT_FALSE(query->Active());
+  EXPECT_FALSE(form->Visible);
+  EXPECT_EQ(UFormForma::FormForma1, nullptr);
+  UFormForma::FormForma1 = form.get();
+  form->FormStyle = fsMDIChild;
+  TCloseAction action = caHide;
+  form->FormClose(form.get(), action);
+  EXPECT_EQ(action, caFree);
+  EXPECT_EQ(UFormForma::FormForma1, nullptr);
+  // A handler that refuses keeps the form visible.
+  form->Visible = true;
+  form->OnClose.Set("Keep", [](TObject *, TCloseAction &a) { a = caNone; });
+  form->Close();
+  EXPECT_TRUE(form->Visible);
+  // Forms of one owner take free names.
+  TOwned<TComponent> owner{new TComponent(nullptr)};
+  new TFormForma1(owner.get());
+  EXPECT_EQ((new TFormForma1(owner.get()))->Name(), "FormForma1_1");
+}
+
 TEST_F(Runner, MarkedControlsAreHiddenLastToFirst) {
   const TClassInfo &button = ComponentReader::RegisterInertClass("TButton");
   TOwned<TFormForma1> form{new TFormForma1(nullptr)};
