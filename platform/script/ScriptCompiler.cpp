@@ -369,7 +369,11 @@ private:
       Fail(Cur(), "'begin' expected, not " + Describe(Cur()));
     h.BodyStart = pos_;
     SkipBlock();
-    Expect(tkSemicolon);
+    // The last routine of a script without a main block may end with "end.".
+    if (!(Is(tkDot) && t_[pos_ + 1].Kind == tkEnd))
+      Expect(tkSemicolon);
+    else
+      Take();
     p_->Routines.push_back(std::move(r));
     headers_.push_back(std::move(h));
   }

@@ -9,6 +9,8 @@ namespace ScriptEngine {
 
 namespace {
 
+constexpr size_t kMaxText = 64 * 1024 * 1024;
+
 const char *TypeName(TTypeKind kind) {
   switch (kind) {
   case tyInteger: return "Integer";
@@ -383,6 +385,10 @@ void Binary(TMachine &m, TBinaryOp op, TValue &a, TValue &b, TValue &out) {
   }
   CheckSameEnum(m, a, b);
   const Variant &x = AsVariant(m, a), &y = AsVariant(m, b);
+  // A text doubled in a loop would take all memory long before any bound.
+  if (op == opAdd && x.IsString() && y.IsString() &&
+      x.AsString().size() + y.AsString().size() > kMaxText)
+    m.Fail("Text too long (more than " + std::to_string(kMaxText) + " characters)");
   Variant r = Compute(m, [&]() -> Variant {
     switch (op) {
     case opAdd: return x + y;

@@ -233,11 +233,13 @@ TEST_F(ScriptLanguage, AScriptRunsItsMainBlockAndKeepsItsGlobals) {
   EXPECT_EQ(form.W1->Count, 2);
   form.Scripter->RunMainBlock();
   EXPECT_EQ(form.W1->Count, 4);
-  form.Script("procedure Nothing; begin end;");
-  TScriptTestForm other;
-  other.Script("procedure Nothing; begin W1.Caption := 'ran' end;");
-  other.Scripter->RunMainBlock(); // no main block: nothing runs
-  EXPECT_EQ(other.W1->Caption, "");
+  for (const char *text : {"procedure Nothing; begin W1.Caption := 'ran' end;",
+                           "procedure Nothing; begin W1.Caption := 'ran' end.", ""}) {
+    TScriptTestForm other;
+    other.Script(text);
+    other.Scripter->RunMainBlock(); // no main block: nothing runs
+    EXPECT_EQ(other.W1->Caption, "") << text;
+  }
 }
 
 TEST_F(ScriptLanguage, BoundsEndInAScriptErrorNeverACrash) {
