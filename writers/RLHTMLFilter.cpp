@@ -59,8 +59,11 @@ void AppendBox(TRLTextBuffer &out, const TRLMetaRect &r) {
 }
 
 void AppendHex(TRLTextBuffer &out, const TRLMetaColor &c) {
-  for (uint8_t b : {c.Red, c.Green, c.Blue})
-    out.Put(RLUtils::ByteToHex(b));
+  char digits[6];
+  RLUtils::ByteToHex(c.Red, digits);
+  RLUtils::ByteToHex(c.Green, digits + 2);
+  RLUtils::ByteToHex(c.Blue, digits + 4);
+  out.Put(digits, sizeof digits);
 }
 
 void AppendEscaped(TRLTextBuffer &out, std::string_view text) {

@@ -75,16 +75,8 @@ public:
 
 private:
   size_t Room() const { return static_cast<size_t>(limit_ - end_); }
-  void Grow(size_t count) {
-    size_t size = Size(), capacity = static_cast<size_t>(limit_ - data_.get());
-    size_t wanted = std::max(size + count, capacity ? capacity * 2 : size_t{4096});
-    std::unique_ptr<char[]> grown(new char[wanted]);
-    if (size)
-      std::memcpy(grown.get(), data_.get(), size);
-    data_ = std::move(grown);
-    end_ = data_.get() + size;
-    limit_ = data_.get() + wanted;
-  }
+  // Room for count more bytes, at least doubling what is there.
+  void Grow(size_t count);
 
   std::unique_ptr<char[]> data_;
   char *end_ = nullptr, *limit_ = nullptr;
