@@ -441,7 +441,7 @@ void RotateBitmap(const TBitmap &source, TBitmap &dest, TPoint center, TPoint of
 }
 
 std::string FieldDisplayText(TField &field) {
-  if (dynamic_cast<TBlobField *>(&field) && !field.OnGetText)
+  if (ClassCast<TBlobField>(&field) && !field.OnGetText)
     return field.AsString();
   return field.DisplayText();
 }
