@@ -58,11 +58,16 @@ void AppendBox(TRLTextBuffer &out, const TRLMetaRect &r) {
   out.Put(';');
 }
 
-void AppendHex(TRLTextBuffer &out, const TRLMetaColor &c) {
-  char digits[6];
+// Red, green and blue as the six digits of an HTML colour.
+void HexDigits(const TRLMetaColor &c, char (&digits)[6]) {
   RLUtils::ByteToHex(c.Red, digits);
   RLUtils::ByteToHex(c.Green, digits + 2);
   RLUtils::ByteToHex(c.Blue, digits + 4);
+}
+
+void AppendHex(TRLTextBuffer &out, const TRLMetaColor &c) {
+  char digits[6];
+  HexDigits(c, digits);
   out.Put(digits, sizeof digits);
 }
 
@@ -228,7 +233,9 @@ int TRLHTMLFilter::FontClass(const TRLMetaFont &font) {
   key += '|';
   key += std::to_string(font.Size);
   key += '|';
-  key += RLHTMLFilter::HexColor(font.Color);
+  char digits[6];
+  HexDigits(font.Color, digits);
+  key.append(digits, sizeof digits);
   // Texts in a row mostly share their font.
   if (lastClass_ >= 0 && key == fontClasses_[lastClass_])
     return lastClass_;
