@@ -45,8 +45,9 @@ public:
     uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     if (value < 0)
       *end_++ = '-';
-    size_t digits = 1;
-    for (uint64_t v = rest; v >= 10; v /= 10)
+    // Page coordinates mostly have four digits or fewer.
+    size_t digits = rest < 10 ? 1 : rest < 100 ? 2 : rest < 1000 ? 3 : 4;
+    for (uint64_t v = rest / 10000; v != 0; v /= 10)
       ++digits;
     end_ += digits;
     // Written from the last digit back, two at a time.
