@@ -35,8 +35,6 @@ const TCharSet Blanks = [] {
 
 namespace {
 
-const char HexDigits[] = "0123456789ABCDEF";
-
 std::unique_ptr<std::vector<std::string>> g_tempFiles;
 std::unique_ptr<TRLBitmap> g_scratch;
 
@@ -147,7 +145,11 @@ void Log(const std::string &text) {
 
 std::string QueryTempDir() { return GetTempDir(); }
 
-std::string ByteToHex(uint8_t b) { return std::string{HexDigits[b >> 4], HexDigits[b & 15]}; }
+std::string ByteToHex(uint8_t b) {
+  char digits[2];
+  ByteToHex(b, digits);
+  return std::string(digits, 2);
+}
 
 uint8_t HexToByte(const std::string &s) {
   auto digit = [&](size_t i) { return i < s.size() ? Strings::HexDigitValue(s[i]) : -1; };
@@ -439,7 +441,7 @@ void RotateBitmap(const TBitmap &source, TBitmap &dest, TPoint center, TPoint of
 }
 
 std::string FieldDisplayText(TField &field) {
-  if (dynamic_cast<TBlobField *>(&field) && !field.OnGetText)
+  if (ClassCast<TBlobField>(&field) && !field.OnGetText)
     return field.AsString();
   return field.DisplayText();
 }

@@ -66,6 +66,12 @@ void Log(const std::string &text);
 std::string QueryTempDir();
 
 std::string ByteToHex(uint8_t b);
+// The same two upper-case digits, written at out.
+inline void ByteToHex(uint8_t b, char *out) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  out[0] = digits[b >> 4];
+  out[1] = digits[b & 15];
+}
 uint8_t HexToByte(const std::string &s);
 // Decodes hexadecimal text holding a form-file bitmap property (a 32-bit
 // length, then a bitmap file) into a new bitmap that the caller owns.

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char *const CRLF = "\r\n";
+constexpr char CRLF[] = "\r\n";
 const char *const PageBegin = "<HTMLFilter.Page>";
 const char *const PageEnd = "</HTMLFilter.Page>";
 constexpr size_t FlushSize = 1 << 18;
@@ -40,54 +40,78 @@ const char *const Latin1Entities[96] = {
 // Numbers and texts go straight into the output: a page holds many thousand
 // elements, and temporary strings for each of their parts would cost more
 // than the writing.
-void AppendInt(std::string &out, int64_t v) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  out.append(digits, end);
-}
-
-void AppendPx(std::string &out, int64_t v) {
-  AppendInt(out, v);
-  out += "px";
+void AppendPx(TRLTextBuffer &out, int64_t v) {
+  out.PutInt(v);
+  out.Put("px");
 }
 
 // left, top, width and height of a rectangle, as the templates open.
-void AppendBox(std::string &out, const TRLMetaRect &r) {
-  out += "position:absolute;left:";
+void AppendBox(TRLTextBuffer &out, const TRLMetaRect &r) {
+  out.Put("position:absolute;left:");
   AppendPx(out, r.Left);
-  out += ";top:";
+  out.Put(";top:");
   AppendPx(out, r.Top);
-  out += ";width:";
+  out.Put(";width:");
   AppendPx(out, int64_t{r.Right} - r.Left);
-  out += ";height:";
+  out.Put(";height:");
   AppendPx(out, int64_t{r.Bottom} - r.Top);
-  out += ';';
+  out.Put(';');
 }
 
-void AppendHex(std::string &out, const TRLMetaColor &c) {
-  for (uint8_t b : {c.Red, c.Green, c.Blue})
-    out += RLUtils::ByteToHex(b);
+// Red, green and blue as the six digits of an HTML colour.
+void HexDigits(const TRLMetaColor &c, char (&digits)[6]) {
+  RLUtils::ByteToHex(c.Red, digits);
+  RLUtils::ByteToHex(c.Green, digits + 2);
+  RLUtils::ByteToHex(c.Blue, digits + 4);
 }
 
-void AppendEscaped(std::string &out, const std::string &text) {
+void AppendHex(TRLTextBuffer &out, const TRLMetaColor &c) {
+  char digits[6];
+  HexDigits(c, digits);
+  out.Put(digits, sizeof digits);
+}
+
+void AppendEscaped(TRLTextBuffer &out, std::string_view text) {
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     if (c == '&')
-      out += "&amp;";
+      out.Put("&amp;");
     else if (c == '>')
-      out += "&gt;";
+      out.Put("&gt;");
     else if (c == '<')
-      out += "&lt;";
+      out.Put("&lt;");
     else if (c >= 160) {
-      out += '&';
-      out += Latin1Entities[c - 160];
-      out += ';';
+      out.Put('&');
+      out.Put(std::string_view(Latin1Entities[c - 160]));
+      out.Put(';');
     } else
-      out += ch;
+      out.Put(ch);
   }
 }
 
-void AppendClipText(std::string &out, const TRLMetaRect &rect, const TRLMetaRect &clip, int32_t x,
+// Page text for the work file, where a line feed of its own becomes the
+// document's line break, CR LF, as every line of the work file ends.
+void AppendPageText(TRLTextBuffer &out, std::string_view text, bool escape) {
+  if (text.find('\n') == std::string_view::npos) {
+    if (escape)
+      AppendEscaped(out, text);
+    else
+      out.Put(text);
+    return;
+  }
+  TRLTextBuffer escaped;
+  if (escape)
+    AppendEscaped(escaped, text);
+  else
+    escaped.Put(text);
+  for (char ch : escaped.View()) {
+    if (ch == '\n' && (out.Empty() || out.Back() != '\r'))
+      out.Put('\r');
+    out.Put(ch);
+  }
+}
+
+void AppendClipText(TRLTextBuffer &out, const TRLMetaRect &rect, const TRLMetaRect &clip, int32_t x,
                     int32_t y) {
   TRLMetaRect a{std::max(rect.Left, clip.Left), std::max(rect.Top, clip.Top),
                 std::min(rect.Right, clip.Right), std::min(rect.Bottom, clip.Bottom)};
@@ -95,25 +119,21 @@ void AppendClipText(std::string &out, const TRLMetaRect &rect, const TRLMetaRect
     return;
   // Nothing of the object is inside: it stays in the document and shows nothing.
   if (a.Left >= a.Right || a.Top >= a.Bottom) {
-    out += "clip:rect(0px 0px 0px 0px)";
+    out.Put("clip:rect(0px 0px 0px 0px)");
     return;
   }
-  out += "clip:rect(";
+  out.Put("clip:rect(");
   AppendPx(out, int64_t{a.Top} - y);
-  out += ' ';
+  out.Put(' ');
   AppendPx(out, int64_t{a.Right} - x);
-  out += ' ';
+  out.Put(' ');
   AppendPx(out, int64_t{a.Bottom} - y);
-  out += ' ';
+  out.Put(' ');
   AppendPx(out, int64_t{a.Left} - x);
-  out += ')';
+  out.Put(')');
 }
 
-std::string Px(int32_t v) {
-  std::string s;
-  AppendPx(s, v);
-  return s;
-}
+std::string Px(int32_t v) { return std::to_string(v) + "px"; }
 
 } // namespace
 
@@ -125,23 +145,22 @@ const TEnumInfo &RLHTMLFilter::DocumentStyleInfo() {
 }
 
 std::string RLHTMLFilter::Escape(const std::string &text) {
-  std::string out;
-  out.reserve(text.size());
+  TRLTextBuffer out;
   AppendEscaped(out, text);
-  return out;
+  return out.Str();
 }
 
 std::string RLHTMLFilter::ClipText(const TRLMetaRect &rect, const TRLMetaRect &clip, int32_t x,
                                    int32_t y) {
-  std::string out;
+  TRLTextBuffer out;
   AppendClipText(out, rect, clip, x, y);
-  return out;
+  return out.Str();
 }
 
 std::string RLHTMLFilter::HexColor(const TRLMetaColor &color) {
-  std::string out;
+  TRLTextBuffer out;
   AppendHex(out, color);
-  return out;
+  return out.Str();
 }
 
 // ---------------------------------------------------------------- text file
@@ -150,22 +169,23 @@ TRLHTMLTextFile::TRLHTMLTextFile(std::unique_ptr<TFileStream> file) : file_(std:
 
 TRLHTMLTextFile::~TRLHTMLTextFile() = default;
 
-void TRLHTMLTextFile::WriteLn(const std::string &text) {
-  buffer_ += text;
+void TRLHTMLTextFile::WriteLn(std::string_view text) {
+  buffer_.Put(text);
   EndLine();
 }
 
 void TRLHTMLTextFile::EndLine() {
-  buffer_ += CRLF;
-  if (buffer_.size() >= FlushSize)
+  buffer_.Put(CRLF);
+  if (buffer_.Size() >= FlushSize)
     Flush();
 }
 
 void TRLHTMLTextFile::Flush() {
-  if (buffer_.empty())
+  if (buffer_.Empty())
     return;
-  file_->WriteBuffer(buffer_.data(), static_cast<int64_t>(buffer_.size()));
-  buffer_.clear();
+  file_->WriteBuffer(buffer_.Data(), static_cast<int64_t>(buffer_.Size()));
+  flushed_ += static_cast<int64_t>(buffer_.Size());
+  buffer_.Clear();
 }
 
 void TRLHTMLTextFile::Close() {
@@ -211,9 +231,11 @@ std::string TRLHTMLFilter::PageFileName(int n) const {
 int TRLHTMLFilter::FontClass(const TRLMetaFont &font) {
   std::string key = font.Name();
   key += '|';
-  AppendInt(key, font.Size);
+  key += std::to_string(font.Size);
   key += '|';
-  AppendHex(key, font.Color);
+  char digits[6];
+  HexDigits(font.Color, digits);
+  key.append(digits, sizeof digits);
   // Texts in a row mostly share their font.
   if (lastClass_ >= 0 && key == fontClasses_[lastClass_])
     return lastClass_;
@@ -271,9 +293,10 @@ void TRLHTMLFilter::InternalBeginDoc() {
   workFileName_ = file->FileName();
   RLUtils::RegisterTempFile(workFileName_);
   work_ = std::make_unique<TRLHTMLTextFile>(std::move(file));
+  markers_.clear();
   try {
     work_->WriteLn();
-    work_->WriteLn(PageBegin);
+    WriteMarker(true);
   } catch (...) {
     DropWorkFile();
     throw;
@@ -285,9 +308,9 @@ void TRLHTMLFilter::InternalNewPage() {
     return;
   try {
     work_->WriteLn();
-    work_->WriteLn(PageEnd);
+    WriteMarker(false);
     work_->WriteLn();
-    work_->WriteLn(PageBegin);
+    WriteMarker(true);
     ++pageCount_;
   } catch (...) {
     failed_ = true;
@@ -315,15 +338,15 @@ void TRLHTMLFilter::InternalDrawPage(TRLGraphicSurface *page) {
 
 void TRLHTMLFilter::WriteObject(TRLGraphicObject &object) {
   const TRLMetaRect &r = object.BoundsRect;
-  std::string &out = work_->Buffer();
+  TRLTextBuffer &out = work_->Buffer();
   // Lines, rectangles and pixels are rules in the colour that stands for them.
   auto rule = [&](const TRLMetaRect &box, const TRLMetaColor &color) {
-    out += "<hr style=\"";
+    out.Put("<hr style=\"");
     AppendBox(out, box);
     AppendClipText(out, r, clip_, r.Left, r.Top);
-    out += ";color:#";
+    out.Put(";color:#");
     AppendHex(out, color);
-    out += ";\">";
+    out.Put(";\">");
     work_->EndLine();
   };
   switch (object.Kind()) {
@@ -338,12 +361,12 @@ void TRLHTMLFilter::WriteObject(TRLGraphicObject &object) {
     const TRLMetaBrush &brush = static_cast<TRLFillRectObject &>(object).Brush;
     if (brush.Style == RLMetaFile::MetaBrushStyleClear)
       break;
-    out += "<div style=\"";
+    out.Put("<div style=\"");
     AppendBox(out, r);
     AppendClipText(out, r, clip_, r.Left, r.Top);
-    out += ";background-color:#";
+    out.Put(";background-color:#");
     AppendHex(out, brush.Color);
-    out += "\"></div>";
+    out.Put("\"></div>");
     work_->EndLine();
     break;
   }
@@ -360,14 +383,14 @@ void TRLHTMLFilter::WriteText(const TRLTextObject &text) {
   const TRLMetaRect &r = text.BoundsRect;
   const TRLMetaFont &font = text.Font;
   std::string shown = text.DisplayText();
-  std::string &out = work_->Buffer();
+  TRLTextBuffer &out = work_->Buffer();
   if (text.Brush.Style != MetaBrushStyleClear) {
-    out += "<div style=\"";
+    out.Put("<div style=\"");
     AppendBox(out, r);
     AppendClipText(out, r, clip_, r.Left, r.Top);
-    out += ";background-color:#";
+    out.Put(";background-color:#");
     AppendHex(out, text.Brush.Color);
-    out += ";\"></div>";
+    out.Put(";\"></div>");
   }
   int32_t x = text.Origin.X, y = text.Origin.Y;
   TRLMetaRect clipped = r;
@@ -380,16 +403,16 @@ void TRLHTMLFilter::WriteText(const TRLTextObject &text) {
     int tw = canvas.TextWidth(shown);
     x = text.Alignment == MetaTextAlignmentRight ? r.Right - tw : (r.Left + r.Right - tw) / 2;
   }
-  out += "<div style=\"position:absolute;left:";
+  out.Put("<div style=\"position:absolute;left:");
   AppendPx(out, x);
-  out += ";top:";
+  out.Put(";top:");
   AppendPx(out, y);
-  out += ';';
+  out.Put(';');
   // The browser measures a clip from the corner of the box it is on.
   AppendClipText(out, clipped, clip_, x, y);
-  out += "\"><font class=\"f";
-  AppendInt(out, FontClass(font));
-  out += "\">";
+  out.Put("\"><font class=\"f");
+  out.PutInt(FontClass(font));
+  out.Put("\">");
   static const struct {
     TRLMetaFontStyles Style;
     const char *Open, *Close;
@@ -399,12 +422,12 @@ void TRLHTMLFilter::WriteText(const TRLTextObject &text) {
                 {MetaFontStyleStrikeOut, "<strike>", "</strike>"}};
   for (const auto &s : styles)
     if (font.Style & s.Style)
-      out += s.Open;
-  AppendEscaped(out, shown);
+      out.Put(std::string_view(s.Open));
+  AppendPageText(out, shown, true);
   for (int i = 3; i >= 0; --i)
     if (font.Style & styles[i].Style)
-      out += styles[i].Close;
-  out += "</font></div>";
+      out.Put(std::string_view(styles[i].Close));
+  out.Put("</font></div>");
   work_->EndLine();
 }
 
@@ -416,17 +439,17 @@ void TRLHTMLFilter::WriteImage(const TRLImageObject &image) {
   if (!SaveGraphic(graphic.get(), name))
     return;
   const TRLMetaRect &r = image.BoundsRect;
-  std::string &out = work_->Buffer();
-  out += "<div style=\"";
+  TRLTextBuffer &out = work_->Buffer();
+  out.Put("<div style=\"");
   AppendBox(out, r);
   AppendClipText(out, r, clip_, r.Left, r.Top);
-  out += "\"><img src=\"";
-  out += ExtractFileName(name);
-  out += "\" width=";
-  AppendInt(out, int64_t{r.Right} - r.Left);
-  out += " height=";
-  AppendInt(out, int64_t{r.Bottom} - r.Top);
-  out += "></div>";
+  out.Put("\"><img src=\"");
+  AppendPageText(out, ExtractFileName(name), false);
+  out.Put("\" width=");
+  out.PutInt(int64_t{r.Right} - r.Left);
+  out.Put(" height=");
+  out.PutInt(int64_t{r.Bottom} - r.Top);
+  out.Put("></div>");
   work_->EndLine();
 }
 
@@ -500,72 +523,48 @@ void TRLHTMLFilter::WriteTail(TRLHTMLTextFile &out) const {
   out.WriteLn("</html>");
 }
 
+void TRLHTMLFilter::WriteMarker(bool begin) {
+  markers_.push_back({work_->Position(), begin});
+  work_->WriteLn(begin ? PageBegin : PageEnd);
+}
+
 void TRLHTMLFilter::ConvertWorkFile() {
   TFileStream &in = work_->Stream();
-  in.SetPosition(0);
   std::unique_ptr<TRLHTMLTextFile> out;
   pageIndex_ = 0;
-  auto handle = [&](std::string_view line) {
-    if (line == PageBegin) {
-      if (DocumentStyle == dsCSS2 && pageIndex_ != 0)
-        return;
-      std::string name = PageFileName(pageIndex_);
-      out = std::make_unique<TRLHTMLTextFile>(std::make_unique<TFileStream>(name, fmCreate));
-      writtenFiles_.push_back(name);
-      WriteHead(*out);
-    } else if (line == PageEnd) {
-      if (out) {
-        WritePageEnd(*out);
-        if (DocumentStyle == dsOldStyle || pageIndex_ == pageCount_ - 1) {
-          WriteTail(*out);
-          out->Close();
-          out.reset();
-        }
-      }
-      ++pageIndex_;
-    } else if (out) {
-      out->Buffer().append(line);
-      out->EndLine();
+  // The lines between markers go across as they stand, copied inside the system.
+  auto copy = [&](int64_t from, int64_t to) {
+    if (out && to > from) {
+      out->Flush();
+      out->Stream().CopyRange(in, from, to - from);
     }
   };
   try {
-    // Lines that already end in CR LF and are no markers are copied in runs,
-    // straight from what was read.
-    std::string pending;
-    size_t kept = 0;
-    for (;;) {
-      pending.resize(kept + FlushSize);
-      int64_t n = in.Read(pending.data() + kept, static_cast<int64_t>(FlushSize));
-      if (n <= 0)
-        break;
-      size_t size = kept + static_cast<size_t>(n), start = 0, run = 0;
-      const char *data = pending.data();
-      auto copyRun = [&](size_t upTo) {
-        if (out && upTo > run) {
-          out->Flush();
-          out->Stream().WriteBuffer(data + run, static_cast<int64_t>(upTo - run));
+    int64_t from = 0;
+    for (const TMarker &marker : markers_) {
+      copy(from, marker.Offset);
+      from =
+          marker.Offset + static_cast<int64_t>(std::strlen(marker.Begin ? PageBegin : PageEnd) + 2);
+      if (marker.Begin) {
+        if (DocumentStyle == dsCSS2 && pageIndex_ != 0)
+          continue;
+        std::string name = PageFileName(pageIndex_);
+        out = std::make_unique<TRLHTMLTextFile>(std::make_unique<TFileStream>(name, fmCreate));
+        writtenFiles_.push_back(name);
+        WriteHead(*out);
+      } else {
+        if (out) {
+          WritePageEnd(*out);
+          if (DocumentStyle == dsOldStyle || pageIndex_ == pageCount_ - 1) {
+            WriteTail(*out);
+            out->Close();
+            out.reset();
+          }
         }
-      };
-      while (start < size) {
-        auto *lf = static_cast<const char *>(std::memchr(data + start, '\n', size - start));
-        if (!lf)
-          break;
-        size_t end = static_cast<size_t>(lf - data);
-        bool crlf = end > start && data[end - 1] == '\r';
-        std::string_view line(data + start, (crlf ? end - 1 : end) - start);
-        if (!crlf || line == PageBegin || line == PageEnd) {
-          copyRun(start);
-          handle(line);
-          run = end + 1;
-        }
-        start = end + 1;
+        ++pageIndex_;
       }
-      copyRun(start);
-      kept = size - start;
-      std::memmove(pending.data(), data + start, kept);
     }
-    if (kept)
-      handle(std::string_view(pending.data(), kept));
+    copy(from, work_->Position());
   } catch (...) {
     // Removed while the current file is still locked, so nobody opens it half-written.
     RemoveWrittenFiles();
@@ -581,7 +580,7 @@ void TRLHTMLFilter::InternalEndDoc() {
       RemoveWrittenFiles();
     } else {
       work_->WriteLn();
-      work_->WriteLn(PageEnd);
+      WriteMarker(false);
       ++pageCount_;
       work_->Flush();
       ConvertWorkFile();

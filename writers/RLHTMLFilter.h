@@ -12,6 +12,7 @@
 #include "pagemodel/RLMetaFile.h"
 #include "platform/core/Classes.h"
 #include "writers/RLFilters.h"
+#include "writers/RLTextBuffer.h"
 
 class TFileStream;
 class TGraphic;
@@ -42,13 +43,15 @@ class TRLHTMLTextFile {
 public:
   explicit TRLHTMLTextFile(std::unique_ptr<TFileStream> file);
   ~TRLHTMLTextFile();
-  void Write(const std::string &text) { buffer_ += text; }
-  void WriteLn(const std::string &text);
+  void Write(std::string_view text) { buffer_.Put(text); }
+  void WriteLn(std::string_view text);
   void WriteLn() { EndLine(); }
   // What the current line holds so far, to append to; EndLine ends it.
-  std::string &Buffer() { return buffer_; }
+  TRLTextBuffer &Buffer() { return buffer_; }
   void EndLine();
   void Flush();
+  // Where the next byte written will stand in the file.
+  int64_t Position() const { return flushed_ + static_cast<int64_t>(buffer_.Size()); }
   // Flushes and closes, raising what the system could not write.
   void Close();
   TFileStream &Stream() { return *file_; }
@@ -56,7 +59,8 @@ public:
 
 private:
   std::unique_ptr<TFileStream> file_;
-  std::string buffer_;
+  TRLTextBuffer buffer_;
+  int64_t flushed_ = 0;
 };
 
 class TRLHTMLFilter : public TRLCustomSaveFilter {
@@ -91,6 +95,9 @@ private:
   void WriteHead(TRLHTMLTextFile &out) const;
   void WritePageEnd(TRLHTMLTextFile &out) const;
   void WriteTail(TRLHTMLTextFile &out) const;
+  // The line that opens (or closes) a page in the work file, its place kept
+  // for the conversion.
+  void WriteMarker(bool begin);
   void ConvertWorkFile();
   // Closes, deletes and unregisters the work file.
   void DropWorkFile();
@@ -101,6 +108,13 @@ private:
 
   std::unique_ptr<TRLHTMLTextFile> work_;
   std::string workFileName_;
+  // The work file's marker lines in order: where each starts, and whether it
+  // opens a page (else it closes one).
+  struct TMarker {
+    int64_t Offset;
+    bool Begin;
+  };
+  std::vector<TMarker> markers_;
   int32_t width_ = 0, height_ = 0;
   int pageCount_ = 0, pageIndex_ = 0, imageCount_ = 0;
   TRLMetaRect clip_;

@@ -5,7 +5,6 @@
 #include "writers/RLRichFilter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/system/Streams.h"
 #include "platform/system/Strings.h"
+#include "writers/RLTextBuffer.h"
 
 using namespace RLMetaFile;
 
@@ -26,23 +26,17 @@ constexpr size_t FlushSize = 256 * 1024;
 // A picture's digits end their line once it is longer than this.
 constexpr int HexLineLimit = 128;
 
-void AppendInt(std::string &out, int64_t value) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
 // A control word followed by its number.
-void Word(std::string &out, const char *word, int64_t value) {
-  out += word;
-  AppendInt(out, value);
+template <size_t N> void Word(TRLTextBuffer &out, const char (&word)[N], int64_t value) {
+  out.Put(word);
+  out.PutInt(value);
 }
 
-void Twips(std::string &out, const char *word, int64_t pixels) {
+template <size_t N> void Twips(TRLTextBuffer &out, const char (&word)[N], int64_t pixels) {
   Word(out, word, RLRichFilter::PixelsToTwips(pixels));
 }
 
-const char *PenStyleWord(TRLMetaPenStyle style) {
+std::string_view PenStyleWord(TRLMetaPenStyle style) {
   switch (style) {
   case MetaPenStyleDash: return "\\dplinedash";
   case MetaPenStyleDot: return "\\dplinedot";
@@ -53,7 +47,7 @@ const char *PenStyleWord(TRLMetaPenStyle style) {
   }
 }
 
-const char *PatternWord(TRLMetaBrushStyle style) {
+std::string_view PatternWord(TRLMetaBrushStyle style) {
   switch (style) {
   case MetaBrushStyleClear: return "\\dpfillpat0";
   case MetaBrushStyleHorizontal: return "\\dpfillpat14";
@@ -66,26 +60,26 @@ const char *PatternWord(TRLMetaBrushStyle style) {
   }
 }
 
-void FillColour(std::string &out, const TRLMetaColor &c) {
+void FillColour(TRLTextBuffer &out, const TRLMetaColor &c) {
   Word(out, "\\dpfillbgcr", c.Red);
   Word(out, "\\dpfillbgcg", c.Green);
   Word(out, "\\dpfillbgcb", c.Blue);
 }
 
-void PenWords(std::string &out, const TRLMetaPen &pen) {
-  out += PenStyleWord(pen.Style);
+void PenWords(TRLTextBuffer &out, const TRLMetaPen &pen) {
+  out.Put(PenStyleWord(pen.Style));
   Word(out, "\\dplinecor", pen.Color.Red);
   Word(out, "\\dplinecog", pen.Color.Green);
   Word(out, "\\dplinecob", pen.Color.Blue);
   Twips(out, "\\dplinew", pen.Width);
 }
 
-void FillWords(std::string &out, const TRLMetaBrush &brush) {
-  out += PatternWord(brush.Style);
+void FillWords(TRLTextBuffer &out, const TRLMetaBrush &brush) {
+  out.Put(PatternWord(brush.Style));
   FillColour(out, brush.Color);
 }
 
-void Points(std::string &out, const TRLMetaPointArray &points, const TRLMetaRect &bounds) {
+void Points(TRLTextBuffer &out, const TRLMetaPointArray &points, const TRLMetaRect &bounds) {
   Word(out, "\\dppolycount", static_cast<int64_t>(points.size()));
   for (const TRLMetaPoint &p : points) {
     Twips(out, "\\dpptx", int64_t(p.X) - bounds.Left);
@@ -94,9 +88,10 @@ void Points(std::string &out, const TRLMetaPointArray &points, const TRLMetaRect
 }
 
 // The opening of a drawing object: its shape and its place.
-void Shape(std::string &out, const char *shape, int64_t x, int64_t y, int64_t w, int64_t h) {
-  out += "{\\*\\do\\dobxpage\\dobypage";
-  out += shape;
+template <size_t N>
+void Shape(TRLTextBuffer &out, const char (&shape)[N], int64_t x, int64_t y, int64_t w, int64_t h) {
+  out.Put("{\\*\\do\\dobxpage\\dobypage");
+  out.Put(shape);
   Twips(out, "\\dpx", x);
   Twips(out, "\\dpy", y);
   Twips(out, "\\dpxsize", w);
@@ -156,7 +151,7 @@ TRLRichFilter::TRLRichFilter(TComponent *owner) : TRLCustomSaveFilter(owner) {
 TRLRichFilter::~TRLRichFilter() { DropBody(); }
 
 void TRLRichFilter::DropBody() {
-  buffer_.clear();
+  buffer_.Clear();
   if (bodyFileName_.empty())
     return;
   body_.reset();
@@ -166,9 +161,9 @@ void TRLRichFilter::DropBody() {
 }
 
 void TRLRichFilter::WriteLn(const char *text) {
-  buffer_ += text;
-  buffer_ += "\r\n";
-  if (buffer_.size() >= FlushSize)
+  buffer_.Put(std::string_view(text));
+  buffer_.Put("\r\n");
+  if (buffer_.Size() >= FlushSize)
     FlushBody();
 }
 
@@ -178,39 +173,38 @@ const char HexDigits[] = "0123456789ABCDEF";
 
 void TRLRichFilter::WriteHex(const uint8_t *bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    buffer_.push_back(HexDigits[bytes[i] >> 4]);
-    buffer_.push_back(HexDigits[bytes[i] & 15]);
+    buffer_.Put(HexDigits[bytes[i] >> 4]);
+    buffer_.Put(HexDigits[bytes[i] & 15]);
   }
   hexLine_ += static_cast<int>(count * 2);
   if (hexLine_ > HexLineLimit) {
-    buffer_ += "\r\n";
+    buffer_.Put("\r\n");
     hexLine_ = 0;
-    if (buffer_.size() >= FlushSize)
+    if (buffer_.Size() >= FlushSize)
       FlushBody();
   }
 }
 
 void TRLRichFilter::WriteHexEach(const uint8_t *bytes, size_t count) {
   // The same as a WriteHex of every byte, without a call per byte.
-  buffer_.reserve(buffer_.size() + count * 2 + count / 32 + 2);
   for (size_t i = 0; i < count; ++i) {
-    buffer_.push_back(HexDigits[bytes[i] >> 4]);
-    buffer_.push_back(HexDigits[bytes[i] & 15]);
+    buffer_.Put(HexDigits[bytes[i] >> 4]);
+    buffer_.Put(HexDigits[bytes[i] & 15]);
     hexLine_ += 2;
     if (hexLine_ > HexLineLimit) {
-      buffer_ += "\r\n";
+      buffer_.Put("\r\n");
       hexLine_ = 0;
     }
   }
-  if (buffer_.size() >= FlushSize)
+  if (buffer_.Size() >= FlushSize)
     FlushBody();
 }
 
 void TRLRichFilter::FlushBody() {
-  if (!body_ || buffer_.empty())
+  if (!body_ || buffer_.Empty())
     return;
-  body_->WriteBuffer(buffer_.data(), static_cast<int64_t>(buffer_.size()));
-  buffer_.clear();
+  body_->WriteBuffer(buffer_.Data(), static_cast<int64_t>(buffer_.Size()));
+  buffer_.Clear();
 }
 
 int TRLRichFilter::FontNumber(const std::string &name) {
@@ -302,11 +296,11 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
   int64_t x = int64_t(b.Left) - offsetX_, y = int64_t(b.Top) - offsetY_;
   int64_t w = int64_t(b.Right) - b.Left, h = int64_t(b.Bottom) - b.Top;
   // Straight into the buffer: a report writes one such line per border.
-  std::string &line = buffer_;
+  TRLTextBuffer &line = buffer_;
   switch (object.Kind()) {
   case TRLPixelObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
-    line += "\\dplinehollow\\dpfillpat1";
+    line.Put("\\dplinehollow\\dpfillpat1");
     FillColour(line, static_cast<const TRLPixelObject &>(object).Color);
     break;
   case TRLLineObject::KindCode: {
@@ -329,7 +323,7 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
     return;
   case TRLFillRectObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
-    line += "\\dplinehollow\\dplinew0";
+    line.Put("\\dplinehollow\\dplinew0");
     FillWords(line, static_cast<const TRLFillRectObject &>(object).Brush);
     break;
   case TRLEllipseObject::KindCode: {
@@ -371,7 +365,7 @@ void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int 
   // Extended precision, so that whole multiples of 20 come out as the
   // system has always written them.
   int extra = static_cast<int>(static_cast<long double>(w) * 1.05L) - w + 1;
-  const char *indent = "", *align = "";
+  std::string_view indent, align;
   switch (text.Alignment) {
   case MetaTextAlignmentLeft:
     r.Right += extra;
@@ -395,44 +389,44 @@ void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int 
     break;
   default: break;
   }
-  std::string &line = buffer_;
-  line += "\\pard\\plain";
+  TRLTextBuffer &line = buffer_;
+  line.Put("\\pard\\plain");
   Twips(line, "\\absw", r.Width());
   Twips(line, "\\absh-", r.Height());
-  line += indent;
+  line.Put(indent);
   Twips(line, "\\pvpg\\posy", int64_t(r.Top) - offsetY_);
   Twips(line, "\\phpg\\posx", int64_t(r.Left) - offsetX_);
   Word(line, "{\\*\\flyanchor2\\flypage", pageNumber_);
-  line += "}";
-  line += align;
-  line += "{";
+  line.Put('}');
+  line.Put(align);
+  line.Put('{');
   Word(line, "\\f", font);
   Word(line, "\\fs", int64_t(text.Font.Size) * 2);
   TRLMetaFontStyles style = text.Font.Style;
   if (style & MetaFontStyleBold)
-    line += "\\b";
+    line.Put("\\b");
   if (style & MetaFontStyleItalic)
-    line += "\\i";
+    line.Put("\\i");
   if (style & MetaFontStyleUnderline)
-    line += "\\ul";
+    line.Put("\\ul");
   if (style & MetaFontStyleStrikeOut)
-    line += "\\strike";
-  line += ' ';
+    line.Put("\\strike");
+  line.Put(' ');
   for (char c : text.DisplayText()) {
     if (c == '\\' || c == '{' || c == '}')
-      line += '\\';
-    line += c;
+      line.Put('\\');
+    line.Put(c);
   }
   if (style & MetaFontStyleStrikeOut)
-    line += "\\strike0";
+    line.Put("\\strike0");
   if (style & MetaFontStyleUnderline)
-    line += "\\ul0";
+    line.Put("\\ul0");
   if (style & MetaFontStyleItalic)
-    line += "\\i0";
+    line.Put("\\i0");
   if (style & MetaFontStyleBold)
-    line += "\\b0";
+    line.Put("\\b0");
   if (text.Alignment == MetaTextAlignmentJustify)
-    line += "\\line";
+    line.Put("\\line");
   WriteLn("}\\par\\pard");
 }
 
@@ -460,14 +454,14 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   const uint32_t h = static_cast<uint32_t>(visible.Height()),
                  w = static_cast<uint32_t>(visible.Width());
 
-  std::string &line = buffer_;
-  line += "\\pard\\plain";
+  TRLTextBuffer &line = buffer_;
+  line.Put("\\pard\\plain");
   Twips(line, "\\absw", visible.Width());
   Twips(line, "\\absh-", visible.Height());
   Twips(line, "\\pvpg\\posy", int64_t(visible.Top) - offsetY_);
   Twips(line, "\\phpg\\posx", int64_t(visible.Left) - offsetX_);
   Word(line, "{\\*\\flyanchor2\\flypage", pageNumber_);
-  line += "}{\\pict\\wmetafile8";
+  line.Put("}{\\pict\\wmetafile8");
   Word(line, "\\picw", RLRichFilter::PixelsToPictureUnits(visible.Width()));
   Word(line, "\\pich", RLRichFilter::PixelsToPictureUnits(visible.Height()));
   WriteLn("\\picbmp\\picbpp8");
@@ -511,29 +505,25 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
 }
 
 void TRLRichFilter::WriteDocument(TFileStream &out) {
-  std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046\r\n{\\fonttbl{\r\n";
+  TRLTextBuffer head;
+  head.Put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046\r\n{\\fonttbl{\r\n");
   for (size_t i = 0; i < fontNames_.size(); ++i) {
     Word(head, "\\f", static_cast<int64_t>(i));
-    head += "\\fnil\\fcharset0 " + fontNames_[i] + ";\r\n";
+    head.Put("\\fnil\\fcharset0 ");
+    head.Put(fontNames_[i]);
+    head.Put(";\r\n");
   }
-  head += "}}\r\n";
+  head.Put("}}\r\n");
   Twips(head, "\\paperw", paperWidthPixels_);
-  head += "\r\n";
+  head.Put("\r\n");
   Twips(head, "\\paperh", paperHeightPixels_);
-  head += "\r\n";
+  head.Put("\r\n");
   TRLGraphicStorage *pages = Pages();
   if (pages && pages->Orientation() == MetaOrientationLandscape)
-    head += "\\landscape\r\n";
-  head += "\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n";
-  out.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
-  body_->SetPosition(0);
-  std::string chunk(FlushSize, '\0');
-  for (;;) {
-    int64_t n = body_->Read(chunk.data(), static_cast<int64_t>(chunk.size()));
-    if (n <= 0)
-      break;
-    out.WriteBuffer(chunk.data(), n);
-  }
+    head.Put("\\landscape\r\n");
+  head.Put("\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n");
+  out.WriteBuffer(head.Data(), static_cast<int64_t>(head.Size()));
+  out.CopyRange(*body_, 0, body_->Size());
   static const char tail[] = "\\par}\r\n";
   out.WriteBuffer(tail, sizeof tail - 1);
 }

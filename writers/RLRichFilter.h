@@ -10,6 +10,7 @@
 
 #include "platform/core/Classes.h"
 #include "writers/RLFilters.h"
+#include "writers/RLTextBuffer.h"
 
 class TFileStream;
 class TRLGraphicObject;
@@ -71,7 +72,7 @@ private:
 
   std::unique_ptr<TFileStream> body_;
   std::string bodyFileName_;
-  std::string buffer_;
+  TRLTextBuffer buffer_;
   // Characters on the current line of a picture's digits.
   int hexLine_ = 0;
   int offsetX_ = 0, offsetY_ = 0;

@@ -3,6 +3,7 @@
 // of numbers and dates in the texts of cells.
 #include "writers/RLXLSFilter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,13 +189,22 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   if (!std::isfinite(value))
     return false;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14E", std::fabs(value));
-  // buf: d.ddddddddddddddE+xx
+  // buf: d.dddddddddddddde+xx, the digits exactly rounded as printf's %.14E gives them
+  char *end =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
+  *end = '\0';
   std::string mant(buf, 16);
   int exponent = std::atoi(buf + 17);
   mant[1] = decimalSeparator;
-  char exp[16];
-  std::snprintf(exp, sizeof exp, "E%c%04d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  // E, the sign and four digits of the exponent.
+  int e = std::abs(exponent);
+  char exp[] = {'E',
+                exponent < 0 ? '-' : '+',
+                char('0' + e / 1000 % 10),
+                char('0' + e / 100 % 10),
+                char('0' + e / 10 % 10),
+                char('0' + e % 10),
+                '\0'};
   canonical = std::string(value < 0 ? "-" : " ") + mant + exp;
   return true;
 }
@@ -238,10 +248,12 @@ void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
   if (!findValueCells)
     return;
   std::string v;
+  // Only a text with a slash can be a date: the clock is read for those alone.
+  bool mayBeDate = text.find('/') != std::string::npos;
   if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
     Value = v;
     ValueType = vtNumber;
-  } else if (RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
+  } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
     Value = v;
     ValueType = vtDate;
     Format = "dd\\/mm\\/yyyy";

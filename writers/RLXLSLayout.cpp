@@ -179,7 +179,7 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     }
     std::vector<const TRLTextObject *> texts;
     for (int i = 0; i < page->ObjectCount(); ++i)
-      if (auto *t = dynamic_cast<const TRLTextObject *>(page->Objects(i)))
+      if (auto *t = RLMetaFile::ObjectAs<TRLTextObject>(page->Objects(i)))
         texts.push_back(t);
     if (!texts.empty()) {
       int top = texts[0]->BoundsRect.Top;

@@ -7,6 +7,7 @@
 
 #include "platform/data/SqlParams.h"
 #include "platform/system/Format.h"
+#include "platform/system/Strings.h"
 
 using DbDriver::TDbColumn;
 using DbDriver::TDbValue;
@@ -297,9 +298,10 @@ const TDbValue *TDataSet::RawValue(int column) const {
 }
 
 TField *TDataSet::FindField(const std::string &name) const {
-  std::string key = SqlParams::FoldName(name);
+  // The names' upper-case forms compared, as FoldName folds them, without
+  // folding a copy of each: a report looks its fields up for every record.
   for (TField *f : fields_)
-    if (SqlParams::FoldName(f->FieldName) == key)
+    if (AnsiSameText(f->FieldName, name))
       return f;
   return nullptr;
 }

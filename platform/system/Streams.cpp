@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 int64_t TStream::Size() {
   int64_t pos = Seek(0, soCurrent);
   int64_t size = Seek(0, soEnd);
@@ -249,6 +251,37 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (pos < 0)
     throw EStreamError("Seek error in \"" + fileName_ + "\"");
   return pos;
+}
+
+void TFileStream::CopyRange(TFileStream &source, int64_t offset, int64_t count) {
+  auto from = static_cast<off_t>(offset);
+  while (count > 0) {
+    ssize_t n = ::copy_file_range(source.fd_, &from, fd_, nullptr, static_cast<size_t>(count), 0);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n > 0) {
+      count -= n;
+      continue;
+    }
+    if (n == 0)
+      throw EReadError("Stream read error");
+    // Files the system cannot copy between directly go through memory.
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(errno));
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(count, 256 * 1024)));
+    while (count > 0) {
+      auto want =
+          static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buffer.size())));
+      ssize_t got = ::pread(source.fd_, buffer.data(), want, from);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0)
+        throw EReadError("Stream read error");
+      WriteBuffer(buffer.data(), got);
+      from += got;
+      count -= got;
+    }
+  }
 }
 
 void TFileStream::SetSize(int64_t size) {

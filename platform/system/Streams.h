@@ -185,6 +185,10 @@ public:
   int64_t Write(const void *buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  // Appends count bytes of source, from its byte offset on, at this stream's
+  // position, copied inside the system where it can (the source's position
+  // stays). A short source raises EReadError, a failed write EWriteError.
+  void CopyRange(TFileStream &source, int64_t offset, int64_t count);
   // Closes the file; what the system could not finish writing raises
   // EWriteError naming the file. Closing again does nothing.
   void Close();

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/system/Streams.h"
@@ -212,6 +214,48 @@ TEST(Streams, MemoryStreamLoadsSavesAndCopies) {
   EXPECT_EQ(copy.Size(), 6002);
   EXPECT_EQ(Contents(copy).substr(2), Contents(out));
   std::remove(name.c_str());
+}
+
+// A range of one file appended to another: copied inside the system between
+// files, through memory where the system cannot (a pipe), with the source's
+// position left alone; a source too short or a full device raises.
+TEST(Streams, FileStreamCopiesARangeOfAnotherFile) {
+  std::string from = testing::TempDir() + "range_from_" + std::to_string(getpid()) + ".bin";
+  std::string to = testing::TempDir() + "range_to_" + std::to_string(getpid()) + ".bin";
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i)
+    bytes.push_back(static_cast<char>('a' + i % 26));
+  TFileStream source(from, fmCreate);
+  Write(source, bytes);
+  source.SetPosition(5);
+  {
+    TFileStream target(to, fmCreate);
+    Write(target, "head:");
+    target.CopyRange(source, 3, 299990);
+    Write(target, ":tail");
+    target.CopyRange(source, 0, 0);
+    EXPECT_THROW(target.CopyRange(source, 299999, 2), EReadError);
+  }
+  EXPECT_EQ(source.Position(), 5);
+  std::ifstream in(to, std::ios::binary);
+  std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(copied.substr(0, 5 + 299990 + 5), "head:" + bytes.substr(3, 299990) + ":tail");
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    TFileStream pipe(ends[1], "pipe");
+    pipe.CopyRange(source, 10, 1000);
+  }
+  std::string piped(2000, '\0');
+  ssize_t n = read(ends[0], piped.data(), piped.size());
+  close(ends[0]);
+  EXPECT_EQ(piped.substr(0, static_cast<size_t>(std::max<ssize_t>(n, 0))), bytes.substr(10, 1000));
+
+  TFileStream full("/dev/full", fmCreate);
+  EXPECT_THROW(full.CopyRange(source, 0, 1000), EWriteError);
+  std::remove(from.c_str());
+  std::remove(to.c_str());
 }
 
 // A file that another open file (here of this process, as flock sees it)

@@ -238,6 +238,12 @@ TEST(HtmlFilter, EveryObjectKindBecomesItsLine) {
        },
        "<div style=\"position:absolute;left:96px;top:96px;\"><font class=\"f0\">two\r\nlines"
        "</font></div>\r\n"},
+      {"text holding a line break and a line feed of its own",
+       [](TRLGraphicSurface &p) {
+         AddText(p, {96, 96, 400, 112}, "\none\r\ntwo\r\n\nthree\r");
+       },
+       "<div style=\"position:absolute;left:96px;top:96px;\"><font class=\"f0\">\r\none\r\ntwo"
+       "\r\n\r\nthree\r</font></div>\r\n"},
       {"italic text on a white brush",
        [](TRLGraphicSurface &p) {
          TRLTextObject *t = AddText(p, {10, 20, 60, 36}, "x");
