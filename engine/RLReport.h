@@ -237,6 +237,7 @@ public:
   void PrepareControls();
   void PrintControls();
   void PushBoundsRect();
+  // Raises when no PushBoundsRect saved the bounds.
   void PopBoundsRect();
   void PushChildrenBoundsRect();
   void PopChildrenBoundsRect();
@@ -295,6 +296,8 @@ private:
   std::vector<TRLCustomControl *> holdeds_;
   std::unique_ptr<TRLBorders> borders_;
   std::unique_ptr<TRLRealBounds> realBounds_;
+  // Pushes not yet popped: a pop without one would take bounds nobody saved.
+  int boundsPushes_ = 0;
 
   // The enclosing objects, asked for many times per printed band; kept while
   // no parent link of any control changes.
@@ -327,6 +330,9 @@ public:
   TRLMargins *Margins() const { return margins_.get(); }
   void SetMargins(TRLMargins *value);
   TRLGraphicSurface &Surface() const { return *surface_; }
+  // The surface while the site prints; raises when it is closed, since what
+  // is drawn then would be cleared when the site next opens it.
+  TRLGraphicSurface &OpenedSurface() const;
   TRLOnDrawEvent OnDraw;
 
   int PrintLeft = 0, PrintTop = 0, PrintWidth = 0, PrintHeight = 0;
@@ -528,6 +534,7 @@ public:
 
 // The per-pager index of bands and sub-details by band type, ordered by Top.
 class TRLSortedBands : public TPersistent {
+  VLX_CLASS(TRLSortedBands, TPersistent)
 public:
   TRLSortedBands() = default;
   void Add(TRLCustomControl *control);
@@ -623,6 +630,7 @@ public:
   void SortBands();
   void BeginDoc();
   void EndDoc();
+  // Raises unless the report prepares.
   void NewPage();
   virtual void DoBeginDoc();
   virtual void DoEndDoc();
@@ -829,8 +837,12 @@ public:
   void SetExpressionParser(TRLExpressionParser *value);
   TRLCustomControl *ParseControl() const { return parseControl_; }
 
+  // Prepare, Clear, saving, loading and printing raise while a report of the
+  // chain prepares: they would drop or write the pages being made.
   bool Prepare();
   void Clear();
+  // A report of this one's chain is preparing.
+  bool Preparing() const;
   void Cancel() { Canceled = true; }
   void SaveToFile(const std::string &fileName);
   void SaveToStream(TStream &stream);
@@ -872,6 +884,9 @@ public:
 
 private:
   void TakeLoadedSettings();
+  void RefuseWhilePreparing(const char *operation) const;
+  bool PrepareNow();
+  void ClearPages();
   bool DoPrepare();
   void WriteStorageInfo();
   // The text of a failure; empty for a silent abort.
@@ -898,6 +913,7 @@ private:
   bool adjustableMargins_ = false;
   int pageCounter_ = 0;
   bool failed_ = false;
+  bool preparing_ = false;
 };
 
 class TRLReport : public TRLCustomReport {

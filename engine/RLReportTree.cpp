@@ -217,6 +217,8 @@ void CopyPublishedProperties(TPersistent &dest, const TPersistent &source) {
 
 // ---- TRLSortedBands
 
+VLX_PLAIN_CLASS(TRLSortedBands)
+
 void TRLSortedBands::Add(TRLCustomControl *control) {
   TRLBandType type;
   if (auto *band = ClassCast<TRLCustomBand>(control))

@@ -27,6 +27,8 @@ template <class R> bool Intersects(const R &a, const R &b) {
 
 } // namespace
 
+VLX_PLAIN_CLASS(TRLGraphicSurface)
+
 TRLGraphicSurface::TRLGraphicSurface() {
   Brush.Color = clWhite;
   Brush.Style = bsSolid;
