@@ -100,6 +100,33 @@ using TRLOnComputeEvent =
     TEvent<void(TObject *Sender, Variant &Value, std::string &Text, bool &ComputeIt)>;
 using TRLOnDrawEvent = TEvent<void(TObject *Sender, TRLGraphicSurface *Surface, TRect Rect)>;
 
+// The parameter lists of the engine's event types, declared once each.
+const TEventTypeInfo &BeforePrintEventType();
+const TEventTypeInfo &AfterPrintEventType();
+const TEventTypeInfo &BeforeTextEventType();
+const TEventTypeInfo &OnComputeEventType();
+const TEventTypeInfo &OnDrawEventType();
+const TEventTypeInfo &OnDataCountEventType();
+const TEventTypeInfo &OnNeedDataEventType();
+const TEventTypeInfo &OnDataRecordEventType();
+const TEventTypeInfo &OnGetBreakEventType();
+
+// A read-only view of a list of controls, as report code reads one: Count
+// and the items from 0.
+class TRLControlList : public TPersistent {
+  VLX_CLASS(TRLControlList, TPersistent)
+public:
+  explicit TRLControlList(const std::vector<TRLCustomControl *> &items) : items_(&items) {}
+  TRLControlList(const TRLControlList &) = delete;
+  TRLControlList &operator=(const TRLControlList &) = delete;
+  int Count() const { return static_cast<int>(items_->size()); }
+  // Raises EListError outside 0 .. Count - 1.
+  TRLCustomControl *Items(int index) const;
+
+private:
+  const std::vector<TRLCustomControl *> *items_;
+};
+
 // Sets a control-state flag for the lifetime of the guard, on every exit.
 class TRLControlStateGuard {
 public:
@@ -174,6 +201,7 @@ public:
   TRect OldBoundsRect;
   TRect PeekBoundsRect;
   const std::vector<TRLCustomControl *> &Holdeds() const { return holdeds_; }
+  TRLControlList &HoldedList() { return holdedList_; }
   bool PrintIt = false;
   bool UseFixedSize = false;
   int FixedWidth = 0;
@@ -294,6 +322,7 @@ private:
   TRLHoldStyle holdStyle_ = hsAsColumn;
   TRLHoldStyle secondHoldStyle_ = hsAsColumn;
   std::vector<TRLCustomControl *> holdeds_;
+  TRLControlList holdedList_{holdeds_};
   std::unique_ptr<TRLBorders> borders_;
   std::unique_ptr<TRLRealBounds> realBounds_;
   // Pushes not yet popped: a pop without one would take bounds nobody saved.
@@ -537,6 +566,8 @@ class TRLSortedBands : public TPersistent {
   VLX_CLASS(TRLSortedBands, TPersistent)
 public:
   TRLSortedBands() = default;
+  TRLSortedBands(const TRLSortedBands &) = delete;
+  TRLSortedBands &operator=(const TRLSortedBands &) = delete;
   void Add(TRLCustomControl *control);
   void Clear();
   void ResetPage();
@@ -544,10 +575,15 @@ public:
   const std::vector<TRLCustomControl *> &List(TRLBandType type) const { return lists_[type]; }
   bool Printed(TRLBandType type) const { return printed_[type]; }
   void SetPrinted(TRLBandType type, bool value) { printed_[type] = value; }
+  TRLControlList &ListView(TRLBandType type) { return views_[type]; }
 
 private:
   std::vector<TRLCustomControl *> lists_[RLBandTypeCount];
   bool printed_[RLBandTypeCount] = {};
+  TRLControlList views_[RLBandTypeCount] = {TRLControlList(lists_[0]), TRLControlList(lists_[1]),
+                                            TRLControlList(lists_[2]), TRLControlList(lists_[3]),
+                                            TRLControlList(lists_[4]), TRLControlList(lists_[5]),
+                                            TRLControlList(lists_[6])};
 };
 
 enum TRLPrintBandResult { brNoBands, brPrinted, brStackExit };
@@ -1413,6 +1449,9 @@ const TEnumInfo &BehaviorInfo();
 const TEnumInfo &PageBreakingInfo();
 const TEnumInfo &ControlAlignInfo();
 const TEnumInfo &BandTypeInfo();
+const TEnumInfo &AutoSizeDirInfo();
+const TEnumInfo &ControlStateInfo();
+const TEnumInfo &RecordActionInfo();
 
 // The alignments that set a control's width, or its height, from its site.
 bool ImposesWidth(TRLControlAlign align);

@@ -320,7 +320,7 @@ template <class T> void PublishMemo(TClassBuilder<T> &b) {
            "Transparent", "Visible"});
   b.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Default(true);
   publish({"AfterPrint"});
-  b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
+  b.Event("BeforePrint", BeforeTextEventType(), As<T>(&TRLCustomControl::BeforeText));
   publish({"OnMeasureHeight"});
 }
 

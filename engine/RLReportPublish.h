@@ -73,7 +73,7 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
   else if (name == "Enabled")
     b.Boolean(name, &T::Enabled, &T::SetEnabled).Default(true);
   else if (name == "AfterPrint")
-    b.Event(name, "TRLAfterPrintEvent", As<T>(&TRLCustomControl::AfterPrint));
+    b.Event(name, AfterPrintEventType(), As<T>(&TRLCustomControl::AfterPrint));
   else if (name == "OnMeasureHeight")
     b.Event(name, "TNotifyEvent", As<T>(&TRLCustomControl::OnMeasureHeight));
   else
