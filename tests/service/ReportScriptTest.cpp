@@ -127,6 +127,8 @@ TEST(ReportScripts, WhatScriptsReachOfAPreparedReport) {
       {"Report1.Pages[0].ObjectCount > 0", "True"},
       {"Report1.ReportState = rsReady", "True"},
       {"Report1.PageIndex", "0"},
+      {"Report1.PrinterMetrics.PPIX = Report1.PrinterMetrics.PPIY", "True"},
+      {"TRLCustomDBControl.Create(D).ClassName", "TRLCustomDBControl"},
       {"D.FindParentReport = Report1", "True"},
       {"D.Parent = Report1", "True"},
       {"D.Holdeds.Count", "0"},
