@@ -4,14 +4,30 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
+#include "platform/data/DB.h"
 #include "platform/data/DbDriver.h"
+#include "platform/data/ZConnection.h"
+#include "platform/streaming/ComponentReader.h"
+#include "platform/streaming/FormData.h"
+#include "platform/streaming/FormText.h"
+#include "platform/system/Streams.h"
+
+#ifndef VLX_SOURCE_DIR
+#define VLX_SOURCE_DIR "."
+#endif
 
 namespace BenchTable {
+
+inline double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
 
 inline std::string ReadFile(const std::string &name) {
   std::ifstream in(name, std::ios::binary);
@@ -34,6 +50,17 @@ inline void CreateLines(const std::string &db, long rows) {
   driver->Execute("WITH RECURSIVE r(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM r WHERE k < " +
                   std::to_string(rows) +
                   ") INSERT INTO LINES SELECT k, 'Line ' || k, 'Row ' || k FROM r");
+}
+
+// The definition bench/table_report.txt read into root, its connection on db
+// and its query open.
+inline void LoadTableReport(TComponent *root, const std::string &db) {
+  std::string bytes = FormData::WriteResource(
+      FormText::Parse(ReadFile(std::string(VLX_SOURCE_DIR) + "/bench/table_report.txt")));
+  TBytesStream stream(bytes);
+  ComponentReader::ReadComponentRes(stream, root);
+  static_cast<TZConnection *>(root->FindComponent("Connection"))->Database = db;
+  static_cast<TDataSet *>(root->FindComponent("Lines"))->Open();
 }
 
 } // namespace BenchTable

@@ -26,15 +26,9 @@
 #include "platform/system/Streams.h"
 #include "service/ReportScriptLibraries.h"
 
-#ifndef VLX_SOURCE_DIR
-#define VLX_SOURCE_DIR "."
-#endif
-
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using BenchTable::Seconds;
 
 double Prepare(TRLReport &report) {
   auto start = std::chrono::steady_clock::now();
@@ -73,13 +67,8 @@ int main(int argc, char **argv) {
     Scripting::RegisterClasses();
     ReportScriptLibraries::RegisterLibraries();
 
-    std::string bytes = FormData::WriteResource(FormText::Parse(
-        BenchTable::ReadFile(std::string(VLX_SOURCE_DIR) + "/bench/table_report.txt")));
     TOwned<TComponent> root{new TComponent(nullptr)};
-    TBytesStream stream(bytes);
-    ComponentReader::ReadComponentRes(stream, root.get());
-    static_cast<TZConnection *>(root->FindComponent("Connection"))->Database = db;
-    static_cast<TDataSet *>(root->FindComponent("Lines"))->Open();
+    BenchTable::LoadTableReport(root.get(), db);
     auto *report = static_cast<TRLReport *>(root->FindComponent("Report"));
     report->ShowProgress = false;
 

@@ -30,17 +30,7 @@
 #include "writers/RLRichFilter.h"
 #include "writers/RLXLSFilter.h"
 
-#ifndef VLX_SOURCE_DIR
-#define VLX_SOURCE_DIR "."
-#endif
-
-namespace {
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-} // namespace
+using BenchTable::Seconds;
 
 int main(int argc, char **argv) {
   if (argc != 3 && argc != 4) {
@@ -68,14 +58,8 @@ int main(int argc, char **argv) {
     xls->Options = XLSOption(foFindValueCells);
 
     // The definition stream, from its text form kept beside this benchmark.
-    std::string bytes = FormData::WriteResource(FormText::Parse(
-        BenchTable::ReadFile(std::string(VLX_SOURCE_DIR) + "/bench/table_report.txt")));
     TOwned<TComponent> root{new TComponent(nullptr)};
-    TBytesStream stream(bytes);
-    ComponentReader::ReadComponentRes(stream, root.get());
-    auto *conn = static_cast<TZConnection *>(root->FindComponent("Connection"));
-    conn->Database = db;
-    static_cast<TDataSet *>(root->FindComponent("Lines"))->Open();
+    BenchTable::LoadTableReport(root.get(), db);
     auto *report = static_cast<TRLReport *>(root->FindComponent("Report"));
     if (!picture.empty()) {
       auto *image = static_cast<TRLImage *>(root->FindComponent("PictureCell"));
