@@ -15,22 +15,26 @@ constexpr size_t kMaxPendingFrames = 20000;
 // quarter of what is left (at least 512 KiB) stays free for the code that
 // scripts call.
 const char *StackFloor() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0)
-    return nullptr;
-  void *addr = nullptr;
-  size_t size = 0;
-  int rc = pthread_attr_getstack(&attr, &addr, &size);
-  pthread_attr_destroy(&attr);
-  if (rc != 0 || !addr)
-    return nullptr;
+  // The thread's stack, asked once per thread: for the main thread the
+  // answer is read from /proc.
+  thread_local const char *low = [] {
+    const char *bottom = nullptr;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void *addr = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+        bottom = static_cast<const char *>(addr);
+      pthread_attr_destroy(&attr);
+    }
+    return bottom;
+  }();
   char here;
-  const char *low = static_cast<const char *>(addr);
-  if (&here <= low)
+  if (!low || &here <= low)
     return nullptr;
   size_t left = static_cast<size_t>(&here - low);
   size_t keep = std::max<size_t>(left / 4, 512 * 1024);
-  return keep >= left ? &here : low + keep;
+  return low + std::min(keep, left / 2);
 }
 
 TValue ExceptionValue(const std::exception_ptr &ep) {

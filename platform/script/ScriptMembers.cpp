@@ -464,40 +464,41 @@ void IndexValue(TMachine &m, const TValue &base, std::vector<TExprPtr> &args, TV
   m.Fail("Cannot index " + TypeText(base));
 }
 
+// Obj.Prop[i] where Prop is an indexed property: the property, with base
+// holding Obj; none otherwise (the value of Prop is then indexed).
+const TMemberInfo *IndexedMember(TMachine &m, TExpr &expr, TValue &base) {
+  auto *member = dynamic_cast<TMemberExpr *>(&expr);
+  if (!member || member->HasArgs)
+    return nullptr;
+  member->Base->Eval(m, base);
+  if (base.Kind != vkObject)
+    return nullptr;
+  TPersistent *p = Target(m, base, member->Name);
+  const TResolved &r = member->Cache.Resolve(p->ClassType(), member->Name);
+  if (r.Kind == TResolved::rkMember && r.Member->Kind == TMemberInfo::mkProperty &&
+      !r.Member->Params.empty())
+    return r.Member;
+  return nullptr;
+}
+
 } // namespace
 
 void TIndexExpr::Eval(TMachine &m, TValue &out) {
-  // Obj.Prop[i]: an indexed property, or the value of Prop indexed.
-  if (auto *member = dynamic_cast<TMemberExpr *>(Base.get()); member && !member->HasArgs) {
-    TValue base;
-    member->Base->Eval(m, base);
-    if (base.Kind == vkObject) {
-      TPersistent *p = Target(m, base, member->Name);
-      const TResolved &r = member->Cache.Resolve(p->ClassType(), member->Name);
-      if (r.Kind == TResolved::rkMember && r.Member->Kind == TMemberInfo::mkProperty &&
-          !r.Member->Params.empty()) {
-        CallMember(m, base, *r.Member, Args, out);
-        return;
-      }
-    }
-  }
   TValue base;
+  if (const TMemberInfo *indexed = IndexedMember(m, *Base, base)) {
+    CallMember(m, base, *indexed, Args, out);
+    return;
+  }
   Base->Eval(m, base);
   IndexValue(m, base, Args, out);
 }
 
 void TIndexExpr::Assign(TMachine &m, TValue &value) {
-  if (auto *member = dynamic_cast<TMemberExpr *>(Base.get()); member && !member->HasArgs) {
+  {
     TValue base;
-    member->Base->Eval(m, base);
-    if (base.Kind == vkObject) {
-      TPersistent *p = Target(m, base, member->Name);
-      const TResolved &r = member->Cache.Resolve(p->ClassType(), member->Name);
-      if (r.Kind == TResolved::rkMember && r.Member->Kind == TMemberInfo::mkProperty &&
-          !r.Member->Params.empty()) {
-        WriteIndexed(m, base, *r.Member, Args, value);
-        return;
-      }
+    if (const TMemberInfo *indexed = IndexedMember(m, *Base, base)) {
+      WriteIndexed(m, base, *indexed, Args, value);
+      return;
     }
   }
   if (TValue *slot = Base->Slot(m);

@@ -203,6 +203,13 @@ TEST_F(ScriptEvents, EventsOfInertComponentsCannotBeSet) {
   } catch (const EScriptError &e) {
     EXPECT_NE(e.Message.find("Chart1"), std::string::npos) << e.Message;
   }
+  // The scripters this system keeps without running them are inert too.
+  for (const char *name : {"TatBasicFormScripter", "TatScriptDebugger"}) {
+    const TClassInfo *c = Classes::GetClass(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_TRUE(c->Inert()) << name;
+  }
+  EXPECT_FALSE(Classes::FindClass("TatPascalFormScripter").Inert());
 }
 
 TEST_F(ScriptEvents, EventsWithAndWithoutDeclaredParameters) {

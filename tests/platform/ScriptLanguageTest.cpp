@@ -77,6 +77,8 @@ TEST_F(ScriptLanguage, TableOfScripts) {
       {"case W1.Corner of waBottom: Result := 'b'; waTop: Result := 't' end", "String:t"},
       {"with W1 do begin Caption := 'x'; Result := Caption + W1.Caption end", "String:xx"},
       {"with W1, Buddy do Result := Name", "String:W2"},
+      {"with W1.Self do Caption := 'dyn'; Result := W1.Caption", "String:dyn"},
+      {"with W1.Self do Result := NoSuchMember", "!2"},
       {"r.Left := 1; r.Bottom := 4; with r do Result := Left + Bottom", "Integer:5",
        "var r: TRect;\n"},
       {"try Result := 1 div 0 except Result := 'caught' end", "String:caught"},
