@@ -1,10 +1,13 @@
-// The credential cipher: its key setting and both directions.
+// The credential cipher (its key setting and both directions) and the
+// amount lines.
 #include "service/UFormataExtenso.h"
 
+#include "platform/system/Format.h"
 #include "platform/system/IniFiles.h"
 #include "platform/system/Process.h"
 #include "platform/system/Random.h"
 #include "platform/system/Strings.h"
+#include "service/UExtensos.h"
 
 namespace UFormataExtenso {
 
@@ -103,6 +106,33 @@ std::string Crypt(const std::string &Acao, const std::string &Texto) {
   if (Acao == "D")
     return Decipher(Texto, CryptKey());
   return std::string();
+}
+
+void FormataExtenso(int Largura, double Valor, const std::string &Preenchimento, bool ComValor,
+                    std::string &Linha1, std::string &Linha2, std::string &Linha3,
+                    std::string &Linha4) {
+  if (Largura <= 0)
+    Largura = 65;
+  const size_t largura = static_cast<size_t>(Largura);
+  std::string p = Preenchimento;
+  while (!p.empty() && p.size() < 256)
+    p += p;
+  if (!UExtensos::pExtensoValor)
+    throw EInvalidOperation("FormataExtenso is called before UExtensos is started");
+  std::string t;
+  if (ComValor)
+    t = FormatFloat("R$ #,##0.00", Valor) + " (";
+  t += UExtensos::pExtensoValor(Valor);
+  if (ComValor)
+    t += ")";
+  std::string *linhas[] = {&Linha1, &Linha2, &Linha3, &Linha4};
+  for (std::string *linha : linhas)
+    *linha = p.substr(0, largura);
+  Linha1 = (t + p).substr(0, largura);
+  for (int i = 1; i < 4 && t.size() > largura; ++i) {
+    t.erase(0, largura);
+    *linhas[i] = (t + p).substr(0, largura);
+  }
 }
 
 } // namespace UFormataExtenso

@@ -1,6 +1,7 @@
-// The credential cipher of the authentication file: an additive and
+// The credential cipher of the authentication file (an additive and
 // exclusive-or cipher over the installation's key, with a random start value,
-// written as pairs of hexadecimal digits.
+// written as pairs of hexadecimal digits), and the amount in words laid out
+// into the four fixed-width lines of a cheque.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,14 @@ std::string Crypt(const std::string &Acao, const std::string &Texto);
 // text of odd length the last character is ignored.
 std::string Encipher(std::string_view plain, std::string_view key, uint8_t start);
 std::string Decipher(std::string_view cipher, std::string_view key);
+
+// The amount in words, after its figure ("R$ #,##0.00" in the current
+// separators, the words in brackets) when ComValor, cut into four lines of
+// Largura characters (65 when 0 or less), each filled up with Preenchimento
+// repeated. Text beyond four lines is lost; an empty pattern leaves the lines
+// unpadded. The words come through UExtensos::pExtensoValor.
+void FormataExtenso(int Largura, double Valor, const std::string &Preenchimento, bool ComValor,
+                    std::string &Linha1, std::string &Linha2, std::string &Linha3,
+                    std::string &Linha4);
 
 } // namespace UFormataExtenso
