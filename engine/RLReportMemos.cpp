@@ -291,41 +291,6 @@ std::string TRLCustomDBMemo::BuildCaption() { return GetFieldText(); }
 
 // ---- published information
 
-namespace {
-
-using RLReportPublish::As;
-
-template <class T> void PublishMemo(TClassBuilder<T> &b) {
-  auto publish = [&b](std::initializer_list<const char *> names) {
-    for (const char *n : names)
-      if (!RLReportPublish::PublishControl(b, n))
-        throw EPropertyError(std::string("Property ") + n + " is not known to the memo classes");
-  };
-  publish({"Align", "Alignment", "Anchors"});
-  b.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(true);
-  publish({"Behavior"});
-  b.Default(int64_t(1) << beSiteExpander);
-  publish({"Borders", "Color"});
-  if constexpr (std::is_base_of_v<TRLCustomDBMemo, T>) {
-    b.String("DataField", &T::DataField, &T::SetDataField).Default(std::string());
-    b.String("DataFormula", &T::DataFormula, &T::SetDataFormula).Default(std::string());
-    b.template ComponentBy<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource);
-  }
-  publish({"Font", "FriendlyName", "Holder", "HoldStyle"});
-  b.Boolean("IntegralHeight", &T::IntegralHeight, &T::SetIntegralHeight).Default(false);
-  publish({"Layout"});
-  if constexpr (std::is_base_of_v<TRLCustomMemo, T>)
-    b.Strings("Lines", &T::LineList, &T::SetLineList);
-  publish({"ParentColor", "ParentFont", "RealBounds", "SecondHolder", "SecondHoldStyle",
-           "Transparent", "Visible"});
-  b.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Default(true);
-  publish({"AfterPrint"});
-  b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
-  publish({"OnMeasureHeight"});
-}
-
-} // namespace
-
 VLX_PLAIN_CLASS(TRLCustomMultiLine)
 VLX_PLAIN_CLASS(TRLCustomMemo)
 VLX_PLAIN_CLASS(TRLCustomDBMemo)
@@ -333,7 +298,7 @@ VLX_PLAIN_CLASS(TRLCustomDBMemo)
 const TClassInfo &TRLMemo::StaticClass() {
   static const TClassInfo info = [] {
     TClassBuilder<TRLMemo> b("TRLMemo");
-    PublishMemo(b);
+    RLReportPublish::PublishMultiLine(b, int64_t(1) << beSiteExpander);
     return b.Build();
   }();
   return info;
@@ -342,7 +307,7 @@ const TClassInfo &TRLMemo::StaticClass() {
 const TClassInfo &TRLDBMemo::StaticClass() {
   static const TClassInfo info = [] {
     TClassBuilder<TRLDBMemo> b("TRLDBMemo");
-    PublishMemo(b);
+    RLReportPublish::PublishMultiLine(b, int64_t(1) << beSiteExpander);
     return b.Build();
   }();
   return info;

@@ -7,6 +7,7 @@
 #include "engine/RLParser.h"
 #include "engine/RLReport.h"
 #include "engine/RLReportPublish.h"
+#include "engine/RLRichText.h"
 #include "pagemodel/RLConsts.h"
 #include "writers/RLFilters.h"
 
@@ -416,6 +417,8 @@ void RegisterClasses() {
   Classes::RegisterClass(TRLDraw::StaticClass());
   // Barcodes.
   RLBarcode::RegisterClasses();
+  // Rich text.
+  RLRichText::RegisterClasses();
 }
 
 } // namespace RLReport

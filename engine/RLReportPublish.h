@@ -2,8 +2,10 @@
 // units that build the class information of the control classes.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "engine/RLReport.h"
 
@@ -88,6 +90,32 @@ void PublishControls(TClassBuilder<T> &b, std::initializer_list<const char *> na
   for (const char *n : names)
     if (!PublishControl(b, n))
       throw EPropertyError(std::string("Property ") + n + " is not shared by report controls");
+}
+
+// The memos' list, for memos and the rich text controls derived from them;
+// data fields come with the data classes, lines with the others.
+template <class T> void PublishMultiLine(TClassBuilder<T> &b, int64_t behaviorDefault) {
+  PublishControls(b, {"Align", "Alignment", "Anchors"});
+  b.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(true);
+  PublishControls(b, {"Behavior"});
+  b.Default(behaviorDefault);
+  PublishControls(b, {"Borders", "Color"});
+  if constexpr (std::is_base_of_v<TRLCustomDBMemo, T>) {
+    b.String("DataField", &T::DataField, &T::SetDataField).Default(std::string());
+    b.String("DataFormula", &T::DataFormula, &T::SetDataFormula).Default(std::string());
+    b.template ComponentBy<TDataSource>("DataSource", &T::DataSource, &T::SetDataSource);
+  }
+  PublishControls(b, {"Font", "FriendlyName", "Holder", "HoldStyle"});
+  b.Boolean("IntegralHeight", &T::IntegralHeight, &T::SetIntegralHeight).Default(false);
+  PublishControls(b, {"Layout"});
+  if constexpr (std::is_base_of_v<TRLCustomMemo, T>)
+    b.Strings("Lines", &T::LineList, &T::SetLineList);
+  PublishControls(b, {"ParentColor", "ParentFont", "RealBounds", "SecondHolder", "SecondHoldStyle",
+                      "Transparent", "Visible"});
+  b.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Default(true);
+  PublishControls(b, {"AfterPrint"});
+  b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
+  PublishControls(b, {"OnMeasureHeight"});
 }
 
 } // namespace RLReportPublish

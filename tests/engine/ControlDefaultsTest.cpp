@@ -134,15 +134,14 @@ std::vector<TClassCase> Cases() {
                      {"Visible", Ord(1)},
                      {"AfterPrint", NoEv},
                      {"BeforePrint", NoEv}};
-  // Memos and data memos: one empty line high.
-  auto memo = [](bool data) {
-    TPropTable t = {{"Align", Ord(faNone)},
-                    {"Alignment", Ord(taLeftJustify)},
-                    {"Anchors", Ord(0)},
-                    {"AutoSize", Ord(1)},
-                    {"Behavior", Ord(1)},
-                    {"Borders", Obj},
-                    {"Color", Ord(clWindow, false)}};
+  // Memos and data memos: one empty line high. Rich texts: an empty source
+  // is no line high; they hold the memo's site expander while their list
+  // declares none as the default.
+  auto memo = [](bool data, bool rich = false) {
+    TPropTable t = {
+        {"Align", Ord(faNone)},         {"Alignment", Ord(taLeftJustify)}, {"Anchors", Ord(0)},
+        {"AutoSize", Ord(1)},           {"Behavior", Ord(1, !rich)},       {"Borders", Obj},
+        {"Color", Ord(clWindow, false)}};
     if (data)
       t.insert(t.end(), {{"DataField", Str("")}, {"DataFormula", Str("")}, {"DataSource", NoRef}});
     t.insert(t.end(), {{"Font", Obj},
@@ -164,7 +163,8 @@ std::vector<TClassCase> Cases() {
                        {"AfterPrint", NoEv},
                        {"BeforePrint", NoEv},
                        {"OnMeasureHeight", NoEv}});
-    return Join(PlatformProps(185, RLUtils::TextBounds(" ", TControlFont().Font, 0).Y), t);
+    return Join(PlatformProps(185, rich ? 0 : RLUtils::TextBounds(" ", TControlFont().Font, 0).Y),
+                t);
   };
   TPropTable draw = {{"Align", Ord(faNone)},
                      {"Anchors", Ord(0)},
@@ -198,6 +198,8 @@ std::vector<TClassCase> Cases() {
           {"TRLDetailGrid", Join(PlatformProps(185, 16), grid)},
           {"TRLMemo", memo(false)},
           {"TRLDBMemo", memo(true)},
+          {"TRLRichText", memo(false, true)},
+          {"TRLDBRichText", memo(true, true)},
           {"TRLDraw", Join(PlatformProps(48, 48), draw)}};
 }
 
@@ -255,6 +257,11 @@ TEST_F(ControlDefaults, EveryPublishedPropertyHasItsDefaultAfterConstruction) {
       }
     }
   }
+}
+
+TEST_F(ControlDefaults, RichTextsDeclareNoBehaviorAsTheDefault) {
+  for (const char *name : {"TRLRichText", "TRLDBRichText"})
+    EXPECT_EQ(Classes::FindClass(name).FindProperty("Behavior")->Default.AsInt64(), 0) << name;
 }
 
 TEST_F(ControlDefaults, FontIsThePlatformDefaultAndFollowsTheParentUnstored) {

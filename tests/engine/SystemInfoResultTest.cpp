@@ -12,6 +12,7 @@
 #include "platform/system/Format.h"
 #include "platform/system/Streams.h"
 #include "tests/engine/PrepareTestTools.h"
+#include "tests/engine/SqliteTestTools.h"
 #include "tests/writers/PdfTestTools.h"
 #include "writers/RLPDFFilter.h"
 
@@ -19,45 +20,6 @@ namespace {
 
 using PdfTestTools::Quote;
 using PdfTestTools::RunCommand;
-
-// A SQLite file made by the sqlite3 shell from a script, queried by the
-// report through the platform's own connection.
-class TSqliteFixture {
-public:
-  TSqliteFixture(TComponent *owner, const std::string &script) {
-    file_ = (folder_ / "data.db").string();
-    std::string sql = (folder_ / "make.sql").string();
-    TestTools::WriteFile(sql, script);
-    auto r = RunCommand("sqlite3 " + Quote(file_) + " < " + Quote(sql));
-    EXPECT_EQ(r.Status, 0) << r.Output;
-    conn_ = new TZConnection(owner);
-    conn_->Protocol = "sqlite-3";
-    conn_->Database = file_;
-    owner_ = owner;
-  }
-  TDataSource *Query(const std::string &sql) {
-    auto *query = new TZQuery(owner_);
-    query->SetConnection(conn_);
-    query->SetSQLText(sql);
-    auto *source = new TDataSource(owner_);
-    source->SetDataSet(query);
-    query->Open();
-    return source;
-  }
-  // One number the sqlite3 shell computes over the same file.
-  double Reference(const std::string &sql) const {
-    auto r = RunCommand("sqlite3 " + Quote(file_) + " " + Quote(sql));
-    EXPECT_EQ(r.Status, 0) << r.Output;
-    return std::atof(r.Output.c_str());
-  }
-  const std::string &File() const { return file_; }
-
-private:
-  TestTools::TTempFolder folder_{"vlx-results"};
-  std::string file_;
-  TZConnection *conn_ = nullptr;
-  TComponent *owner_ = nullptr;
-};
 
 const char FiveNullSeven[] = "create table T(K integer, X integer, Y integer);"
                              "insert into T values (1, 5, 1), (2, null, 5), (3, 7, 6);";
