@@ -48,8 +48,10 @@ private:
 
 } // namespace
 
-std::string CryptKey() {
-  TIniFile ini(GetProgramDir() + "vlx.ini");
+std::string CryptKey() { return CryptKey(GetProgramDir() + "vlx.ini"); }
+
+std::string CryptKey(const std::string &iniFile) {
+  TIniFile ini(iniFile);
   std::string key = ini.ReadString(CryptKeySection, CryptKeyName, DefaultCryptKey);
   if (key.empty())
     throw ECryptKeyError("The cipher key (section \"Crypt\", key \"Key\" of vlx.ini) is empty");

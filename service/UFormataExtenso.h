@@ -24,6 +24,8 @@ inline constexpr std::string_view DefaultCryptKey =
 
 // The installation's key; raises ECryptKeyError when the setting is empty.
 std::string CryptKey();
+// The key that the settings file iniFile (a "vlx.ini") gives.
+std::string CryptKey(const std::string &iniFile);
 
 // Acao "C" enciphers Texto with a start value drawn from the system's random
 // source, "D" deciphers it; any other mode, and an empty Texto, give "".
