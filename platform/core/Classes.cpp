@@ -43,6 +43,53 @@ const TClassInfo &TComponent::StaticClass() {
   return info;
 }
 
+// ---- TObject and weak references
+
+TObject::~TObject() {
+  if (life_) {
+    life_->Object = nullptr;
+    if (--life_->Refs == 0)
+      delete life_;
+  }
+}
+
+TWeakRef::TWeakRef(const TObject *object) {
+  if (!object)
+    return;
+  if (!object->life_)
+    object->life_ = new TObjectLife{const_cast<TObject *>(object), 1}; // the object's own hold
+  life_ = object->life_;
+  ++life_->Refs;
+}
+
+TWeakRef &TWeakRef::operator=(const TWeakRef &other) noexcept {
+  if (other.life_)
+    ++other.life_->Refs;
+  Release();
+  life_ = other.life_;
+  return *this;
+}
+
+TWeakRef &TWeakRef::operator=(TWeakRef &&other) noexcept {
+  if (this != &other) {
+    Release();
+    life_ = other.life_;
+    other.life_ = nullptr;
+  }
+  return *this;
+}
+
+void TWeakRef::Release() noexcept {
+  if (life_ && --life_->Refs == 0)
+    delete life_;
+  life_ = nullptr;
+}
+
+const TEventTypeInfo &NotifyEventType() {
+  static const TEventTypeInfo info{"TNotifyEvent", {EventParam<TObject *>("Sender")}};
+  return info;
+}
+
 TComponent::TComponent(TComponent *owner) {
   if (owner)
     owner->InsertComponent(this);

@@ -31,11 +31,67 @@
 
 #include "platform/core/TypInfo.h"
 
-// The root of classes that carry run-time information.
+class TWeakRef;
+
+// The life of an object as weak references see it: Object is cleared when
+// the object goes; the block lives while references hold it.
+struct TObjectLife {
+  TObject *Object;
+  uint32_t Refs;
+};
+
+// The root of classes that carry run-time information. It keeps a small
+// control block, made when a weak reference first asks, which its destructor
+// clears, so that a weak reference never follows a freed object.
 class TObject {
 public:
-  virtual ~TObject() = default;
+  TObject() = default;
+  // A copy is another object: it starts without weak references.
+  TObject(const TObject &) noexcept {}
+  TObject &operator=(const TObject &) noexcept { return *this; }
+  virtual ~TObject();
+
+private:
+  friend class TWeakRef;
+  mutable TObjectLife *life_ = nullptr;
 };
+
+// A reference that answers null once its object has gone (scripts hold objects
+// so). Cheap to copy; single-threaded, as objects are.
+class TWeakRef {
+public:
+  TWeakRef() = default;
+  explicit TWeakRef(const TObject *object);
+  TWeakRef(const TWeakRef &other) noexcept : life_(other.life_) {
+    if (life_)
+      ++life_->Refs;
+  }
+  TWeakRef(TWeakRef &&other) noexcept : life_(other.life_) { other.life_ = nullptr; }
+  TWeakRef &operator=(const TWeakRef &other) noexcept;
+  TWeakRef &operator=(TWeakRef &&other) noexcept;
+  ~TWeakRef() { Release(); }
+
+  // The object, or null when it was nil or has gone.
+  TObject *Get() const { return life_ ? life_->Object : nullptr; }
+  // Whether it was set to an object (that may have gone since).
+  bool IsSet() const { return life_ != nullptr; }
+  // Whether it was set to an object that has gone.
+  bool Expired() const { return life_ && !life_->Object; }
+  friend bool operator==(const TWeakRef &a, const TWeakRef &b) { return a.life_ == b.life_; }
+
+private:
+  void Release() noexcept;
+  TObjectLife *life_ = nullptr;
+};
+
+template <class C> C *TypInfoCellObject(TObject *object) {
+  if (!object)
+    return nullptr;
+  C *typed = dynamic_cast<C *>(object);
+  if (!typed)
+    throw EConvertError("Invalid class typecast");
+  return typed;
+}
 
 // A set of up to 64 values of an enumeration E (value n is bit n).
 template <class E> class TSet {
@@ -69,6 +125,17 @@ public:
 private:
   static constexpr uint64_t Bit(E e) { return uint64_t(1) << static_cast<unsigned>(e); }
   uint64_t bits_ = 0;
+};
+
+// A set in a cell is its bits.
+template <class E> struct TCellTraits<TSet<E>> {
+  static constexpr TScriptKind Kind = skSet;
+  static TSet<E> Load(const TScriptCell &cell) {
+    return TSet<E>::FromBits(static_cast<uint64_t>(cell.Value.AsInt64()));
+  }
+  static TScriptCell Store(const TSet<E> &value) {
+    return TScriptCell{Variant(static_cast<int64_t>(value.Bits())), nullptr};
+  }
 };
 
 // Objects with published properties that can copy each other.
@@ -258,12 +325,32 @@ template <class R, class... A> struct Binder<R(A...)> {
         return R();
     };
   }
+  // Runs the own handler and the hooks over the same argument cells, so what
+  // one handler writes back the next one sees.
+  template <class Chain>
+  static R Run(const Chain &chain, const std::function<R(A...)> &own, A... args) {
+    TEventArgs list{MakeArg(args)...};
+    if constexpr (std::is_void_v<R>) {
+      chain.RunHooks(list, [&] {
+        if (own)
+          own(static_cast<A>(args)...);
+      });
+    } else {
+      R result{};
+      chain.RunHooks(list, [&] {
+        if (own)
+          result = own(static_cast<A>(args)...);
+      });
+      return result;
+    }
+  }
 };
 
 } // namespace ClassesDetail
 
 // An event: a handler with the parameters the system passes (references where
-// the handler writes back) and the name of the method it is bound to.
+// the handler writes back) and the name of the method it is bound to, and the
+// hooks scripts set beside it (TEventBase::SetHook).
 template <class Sig> class TEvent : public TEventBase {
 public:
   std::function<Sig> Handler;
@@ -280,10 +367,18 @@ public:
     MethodName.clear();
     Handler = nullptr;
   }
-  bool Assigned() const override { return static_cast<bool>(Handler); }
+  bool Assigned() const override { return static_cast<bool>(Handler) || HasHooks(); }
   explicit operator bool() const { return Assigned(); }
   template <class... A> auto operator()(A &&...args) const {
-    return Handler(std::forward<A>(args)...);
+    if (!HasHooks())
+      return Handler(std::forward<A>(args)...);
+    return ClassesDetail::Binder<Sig>::Run(*this, Handler, std::forward<A>(args)...);
+  }
+
+private:
+  template <class> friend struct ClassesDetail::Binder;
+  template <class Own> void RunHooks(TEventArgs &args, Own &&own) const {
+    RunChain(args, std::forward<Own>(own));
   }
 };
 

@@ -39,6 +39,45 @@ bool TIntIdentMap::IntToIdent(int64_t value, std::string &name) const {
   return false;
 }
 
+void EventArgumentMismatch(const std::string &name) {
+  throw EInvalidOperation("Event argument of an unexpected type " + name);
+}
+
+void TEventBase::SetHook(const void *setter, THookPlace place, TMethodCode code) {
+  auto hooks = hooks_ ? std::make_shared<std::vector<TEventHook>>(*hooks_)
+                      : std::make_shared<std::vector<TEventHook>>();
+  for (TEventHook &h : *hooks)
+    if (h.Setter == setter) {
+      h.Code = std::move(code);
+      hooks_ = std::move(hooks);
+      return;
+    }
+  TEventHook hook{setter, place, std::move(code)};
+  if (place == hpTop)
+    hooks->insert(hooks->begin(), std::move(hook));
+  else
+    hooks->push_back(std::move(hook));
+  hooks_ = std::move(hooks);
+}
+
+void TEventBase::RemoveHook(const void *setter) {
+  if (!HasHook(setter))
+    return;
+  auto hooks = std::make_shared<std::vector<TEventHook>>();
+  for (const TEventHook &h : *hooks_)
+    if (h.Setter != setter)
+      hooks->push_back(h);
+  hooks_ = hooks->empty() ? nullptr : std::move(hooks);
+}
+
+bool TEventBase::HasHook(const void *setter) const {
+  if (hooks_)
+    for (const TEventHook &h : *hooks_)
+      if (h.Setter == setter)
+        return true;
+  return false;
+}
+
 bool TPropInfo::Readable() const {
   switch (Kind) {
   case pkFloat: return static_cast<bool>(GetFloat);
@@ -84,6 +123,36 @@ TPersistent *TClassInfo::CreateItem(TCollection *collection) const {
   if (!itemFactory_)
     throw EInvalidOperation("Cannot create an instance of " + name_);
   return itemFactory_(collection);
+}
+
+TPersistent *TClassInfo::CreateObject() const {
+  if (!objectFactory_)
+    throw EInvalidOperation("Cannot create an instance of " + name_);
+  return objectFactory_();
+}
+
+const TPropInfo *TClassInfo::FindPublicProperty(std::string_view name) const {
+  for (const TClassInfo *c = this; c; c = c->parent_)
+    for (const auto &p : c->publicProps_)
+      if (SameName(p.Name, name))
+        return &p;
+  return nullptr;
+}
+
+const TMemberInfo *TClassInfo::FindMember(std::string_view name) const {
+  for (const TClassInfo *c = this; c; c = c->parent_)
+    for (const auto &m : c->members_)
+      if (SameName(m.Name, name))
+        return &m;
+  return nullptr;
+}
+
+const TMemberInfo *TClassInfo::DefaultProperty() const {
+  for (const TClassInfo *c = this; c; c = c->parent_)
+    for (const auto &m : c->members_)
+      if (m.IsDefault)
+        return &m;
+  return nullptr;
 }
 
 const TPropInfo *TClassInfo::FindProperty(std::string_view name) const {

@@ -34,6 +34,18 @@
 // Default(value), NoDefault(), Stored(false), StoredIf(predicate) or Idents(map). A defined
 // property that shares its name with a published one that is not stored is read as defined.
 // Registering a class (Classes::RegisterClass) registers its ancestors; look-ups ignore case.
+//
+// Scripts reach the published properties and, declared beside them, the public members:
+//   .Public().Integer("PageIndex", &T::PageIndex).Published()     // public, not streamed
+//   .PublicProperty("ClientRect", &T::ClientRect)                 // any type cells convert
+//   .IndexedProperty("Printed", {Param<TRLBandType>("BandType", &BandTypeInfo)},
+//                    MemberType<bool>(), read, write).DefaultProperty()
+//   .PublicMethod("NewPage", {}, [](T &t, TMemberCall &) { t.NewPage(); })
+//   .PublicFunction("FindParentBand", {}, MemberType<TRLCustomBand *>(),
+//                   [](T &t, TMemberCall &c) { c.Return(t.FindParentBand()); })
+//   .Event("BeforePrint", BeforePrintEventType, &T::BeforePrint)  // parameters declared once
+//   .String("Password", ...).HiddenFromScripts()                  // never read nor written
+//   .Constructor()                                                // scripts may create it
 #pragma once
 
 #include <cstdint>
@@ -42,6 +54,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Variant.h"
@@ -121,8 +134,19 @@ using TEventArgs = std::vector<TEventArg>;
 // Code an event can be bound to without knowing its parameter list.
 using TMethodCode = std::function<void(TEventArgs &)>;
 
+// Where a script's hook on an event runs beside the event's own handler:
+// after it, before it, or in its place while the hook is set.
+enum THookPlace { hpBottom, hpTop, hpReplace };
+
+// A hook that a script set on an event; Setter tells whose it is.
+struct TEventHook {
+  const void *Setter;
+  THookPlace Place;
+  TMethodCode Code;
+};
+
 // The part of an event member that streams and scripts use: its method name,
-// and binding it to generic code.
+// binding it to generic code (its own handler), and the hooks scripts add.
 class TEventBase {
 public:
   virtual ~TEventBase() = default;
@@ -130,7 +154,238 @@ public:
   virtual void Bind(std::string name, TMethodCode code) = 0;
   virtual void Clear() = 0;
   virtual bool Assigned() const = 0;
+
+  // Sets setter's hook; a hook it set already is replaced in place. Hooks on
+  // top run before the own handler (the last set first), hooks at the bottom
+  // after it (in the order set); a replacing hook hides the own handler.
+  void SetHook(const void *setter, THookPlace place, TMethodCode code);
+  void RemoveHook(const void *setter);
+  bool HasHooks() const { return hooks_ && !hooks_->empty(); }
+  bool HasHook(const void *setter) const;
+
+protected:
+  // Runs the chain over one list of argument cells; own runs the own handler.
+  // The chain is kept while it runs, so a hook may change the hooks.
+  template <class Own> void RunChain(TEventArgs &args, Own &&own) const {
+    std::shared_ptr<const std::vector<TEventHook>> chain = hooks_;
+    bool hidden = false;
+    for (const TEventHook &h : *chain)
+      if (h.Place == hpTop)
+        h.Code(args);
+      else if (h.Place == hpReplace)
+        hidden = true;
+    if (!hidden)
+      own();
+    for (const TEventHook &h : *chain)
+      if (h.Place == hpReplace)
+        h.Code(args);
+    for (const TEventHook &h : *chain)
+      if (h.Place == hpBottom)
+        h.Code(args);
+  }
+
+private:
+  // Replaced, never changed, so that a running chain keeps its copy.
+  std::shared_ptr<const std::vector<TEventHook>> hooks_;
 };
+
+// ---- What scripts reach beyond published properties
+
+// The kinds of values scripts exchange with members, routines and events.
+enum TScriptKind {
+  skNone,        // no value (a procedure's result)
+  skInteger,     // 32-bit integer
+  skInt64,       // 64-bit integer
+  skFloat,       // double
+  skDate,        // a real of the date subtype
+  skString,      // code page 1252 text
+  skBoolean,     // False / True
+  skEnumeration, // a value of EnumType, as its ordinal
+  skSet,         // a set of EnumType elements, as bits
+  skVariant,     // any variant value
+  skObject,      // an object (of ClassFn's class when given)
+  skRect,        // a TRect: Left, Top, Right, Bottom
+  skPoint,       // a TPoint: X, Y
+};
+
+// An object of a cell as C: null stays null; another class raises EConvertError
+// (defined in Classes.h, where objects are complete).
+template <class C> C *TypInfoCellObject(TObject *object);
+
+// A generic argument or result cell. Scalars, enumerations (ordinal) and sets
+// (bits) are in Value; records are an array of their integer fields in
+// declaration order; objects are in Object.
+struct TScriptCell {
+  Variant Value;
+  TObject *Object = nullptr;
+};
+
+// Converts between a C++ type and a cell: Kind, Load(cell) and Store(value).
+// Specialised beside the types it knows (TSet in Classes.h, TRect and TPoint
+// in platform/graphics/Graphics.h).
+template <class A, class = void> struct TCellTraits {
+  static constexpr TScriptKind Kind = std::is_same_v<A, bool> ? skBoolean
+                                      : std::is_enum_v<A>     ? skEnumeration
+                                      : std::is_integral_v<A>
+                                          ? (sizeof(A) > 4 ? skInt64 : skInteger)
+                                      : std::is_floating_point_v<A>    ? skFloat
+                                      : std::is_same_v<A, std::string> ? skString
+                                      : std::is_same_v<A, Variant>     ? skVariant
+                                      : std::is_pointer_v<A>           ? skObject
+                                                                       : skNone;
+  static_assert(Kind != skNone, "no cell conversion for this type");
+  static A Load(const TScriptCell &cell) {
+    if constexpr (std::is_same_v<A, bool>)
+      return cell.Value.AsBoolean();
+    else if constexpr (std::is_enum_v<A>)
+      return static_cast<A>(cell.Value.AsInteger());
+    else if constexpr (std::is_integral_v<A>)
+      return static_cast<A>(sizeof(A) > 4 ? cell.Value.AsInt64() : cell.Value.AsInteger());
+    else if constexpr (std::is_floating_point_v<A>)
+      return static_cast<A>(cell.Value.AsDouble());
+    else if constexpr (std::is_same_v<A, std::string>)
+      return cell.Value.AsString();
+    else if constexpr (std::is_same_v<A, Variant>)
+      return cell.Value;
+    else
+      return TypInfoCellObject<std::remove_cv_t<std::remove_pointer_t<A>>>(cell.Object);
+  }
+  static TScriptCell Store(const A &value) {
+    TScriptCell cell;
+    if constexpr (std::is_same_v<A, bool>)
+      cell.Value = Variant(value);
+    else if constexpr (std::is_enum_v<A>)
+      cell.Value = Variant(static_cast<int32_t>(value));
+    else if constexpr (std::is_integral_v<A>) {
+      if constexpr (sizeof(A) > 4)
+        cell.Value = Variant(static_cast<int64_t>(value));
+      else
+        cell.Value = Variant(static_cast<int32_t>(value));
+    } else if constexpr (std::is_floating_point_v<A>)
+      cell.Value = Variant(static_cast<double>(value));
+    else if constexpr (std::is_same_v<A, std::string> || std::is_same_v<A, Variant>)
+      cell.Value = Variant(value);
+    else
+      cell.Object = const_cast<TObject *>(static_cast<const TObject *>(value));
+    return cell;
+  }
+};
+
+// The type of a parameter, result or property as scripts see it.
+struct TMemberType {
+  TScriptKind Kind = skNone;
+  const TEnumInfo *EnumType = nullptr;      // skEnumeration, skSet
+  const TClassInfo &(*ClassFn)() = nullptr; // skObject: the class, when known
+  const TIntIdentMap *Idents = nullptr;     // skInteger: identifiers it accepts
+  const TClassInfo *ObjectClass() const { return ClassFn ? &ClassFn() : nullptr; }
+};
+
+// The member type of C++ type A; enumerations and sets need their TEnumInfo.
+template <class A> TMemberType MemberType(const TEnumInfo *enumType = nullptr) {
+  TMemberType t;
+  t.Kind = TCellTraits<A>::Kind;
+  t.EnumType = enumType;
+  if constexpr (std::is_pointer_v<A>) {
+    using C = std::remove_cv_t<std::remove_pointer_t<A>>;
+    if constexpr (requires { &C::StaticClass; })
+      t.ClassFn = &C::StaticClass;
+  }
+  return t;
+}
+inline TMemberType DateType() { return TMemberType{skDate}; }
+
+// A parameter of a method, routine or indexed property.
+struct TMemberParam {
+  std::string Name;
+  TMemberType Type;
+  bool ByRef = false; // written back into the caller's variable
+};
+template <class A> TMemberParam Param(std::string name, const TEnumInfo *enumType = nullptr) {
+  return TMemberParam{std::move(name), MemberType<A>(enumType), false};
+}
+template <class A> TMemberParam VarParam(std::string name, const TEnumInfo *enumType = nullptr) {
+  return TMemberParam{std::move(name), MemberType<A>(enumType), true};
+}
+
+// One call of a member or routine: the arguments in parameter order (by
+// reference ones are read back from here after the call) and the result. For
+// a property, Args are its index arguments and Result the value read, or the
+// value to write.
+class TMemberCall {
+public:
+  std::vector<TScriptCell> Args;
+  TScriptCell Result;
+
+  template <class A> A Arg(size_t index) const { return TCellTraits<A>::Load(Args.at(index)); }
+  template <class A> void SetArg(size_t index, const A &value) {
+    Args.at(index) = TCellTraits<A>::Store(value);
+  }
+  template <class A> void Return(const A &value) { Result = TCellTraits<A>::Store(value); }
+  template <class A> A Value() const { return TCellTraits<A>::Load(Result); }
+};
+using TMemberCode = std::function<void(TPersistent &self, TMemberCall &call)>;
+
+// A public method or a public (possibly indexed) property that scripts reach.
+struct TMemberInfo {
+  enum TMemberKind { mkMethod, mkProperty };
+  std::string Name;
+  TMemberKind Kind = mkMethod;
+  std::vector<TMemberParam> Params; // a method's parameters, a property's index parameters
+  TMemberType Type;                 // the result (skNone: a procedure) or the property's type
+  TMemberCode Call;                 // runs the method, or reads the property into Result
+  TMemberCode Write;                // writes Result into the property; none: read-only
+  bool IsDefault = false;           // the default indexed property (Obj[i])
+};
+
+// A parameter of an event type, as the system passes it.
+struct TEventParam {
+  std::string Name;
+  TMemberType Type;
+  bool WrittenBack = false; // a reference the handler may change
+  // Reads the argument into a cell, and writes a cell back into it.
+  void (*Load)(const TEventArg &arg, TScriptCell &cell) = nullptr;
+  void (*Store)(const TScriptCell &cell, const TEventArg &arg) = nullptr;
+};
+
+// Raises EInvalidOperation: an event argument of another type than declared.
+[[noreturn]] void EventArgumentMismatch(const std::string &name);
+
+// A parameter of C++ type A (the event signature's type without reference).
+template <class A>
+TEventParam EventParam(std::string name, bool writtenBack = false,
+                       const TEnumInfo *enumType = nullptr) {
+  TEventParam p;
+  p.Name = std::move(name);
+  p.Type = MemberType<A>(enumType);
+  p.WrittenBack = writtenBack;
+  if constexpr (std::is_pointer_v<A>) {
+    p.Load = [](const TEventArg &arg, TScriptCell &cell) {
+      cell = TScriptCell();
+      cell.Object = arg.Object;
+    };
+  } else {
+    p.Load = [](const TEventArg &arg, TScriptCell &cell) {
+      if (*arg.Type != typeid(A))
+        EventArgumentMismatch(arg.Type->name());
+      cell = TCellTraits<A>::Store(*static_cast<const A *>(arg.Ptr));
+    };
+    p.Store = [](const TScriptCell &cell, const TEventArg &arg) {
+      if (*arg.Type != typeid(A))
+        EventArgumentMismatch(arg.Type->name());
+      *static_cast<A *>(arg.Ptr) = TCellTraits<A>::Load(cell);
+    };
+  }
+  return p;
+}
+
+// The parameter list of an event type ("TNotifyEvent": Sender), declared once
+// per type and reached from each event property of the type.
+struct TEventTypeInfo {
+  std::string Name;
+  std::vector<TEventParam> Params;
+};
+// The TNotifyEvent type: Sender.
+const TEventTypeInfo &NotifyEventType();
 
 struct TPropInfo {
   std::string Name;
@@ -140,8 +395,10 @@ struct TPropInfo {
   // pkClass, pkComponent: the class of the object; a function, since a class
   // may refer to its own kind (a control's buddy control).
   const TClassInfo &(*ClassFn)() = nullptr;
-  std::string MethodType;                            // pkMethod: the event type's name
-  Variant Default;                                   // empty when there is none
+  std::string MethodType;                    // pkMethod: the event type's name
+  const TEventTypeInfo *EventType = nullptr; // pkMethod: its parameters, when declared
+  bool ScriptHidden = false;                 // scripts can neither read nor write it (secrets)
+  Variant Default;                           // empty when there is none
   std::function<bool(const TPersistent &)> IsStored; // none: always stored
 
   std::function<int64_t(const TPersistent &)> GetOrd; // integers, Booleans, enumerations, sets
@@ -186,6 +443,7 @@ class TClassInfo {
 public:
   using ComponentFactory = std::function<TComponent *(TComponent *owner)>;
   using ItemFactory = std::function<TPersistent *(TCollection *collection)>;
+  using ObjectFactory = std::function<TPersistent *()>;
 
   TClassInfo(std::string name, const TClassInfo *parent) : name_(std::move(name)), parent_(parent) {
     if (parent) {
@@ -212,6 +470,9 @@ public:
   TComponent *CreateComponent(TComponent *owner) const;
   bool CanCreateItem() const { return static_cast<bool>(itemFactory_); }
   TPersistent *CreateItem(TCollection *collection) const;
+  // Objects that scripts may create without an owner (Constructor()).
+  bool CanCreateObject() const { return static_cast<bool>(objectFactory_); }
+  TPersistent *CreateObject() const;
 
   // Own and inherited declarations; the most derived one of a name wins.
   const TPropInfo *FindProperty(std::string_view name) const;
@@ -223,6 +484,16 @@ public:
   std::vector<const TPropInfo *> Properties() const;
 
   const std::vector<TPropInfo> &OwnProperties() const { return props_; }
+  // What scripts reach beyond the published properties, this class's own:
+  // public properties declared like published ones (not streamed), and public
+  // methods and indexed properties.
+  const std::vector<TPropInfo> &OwnPublicProperties() const { return publicProps_; }
+  const std::vector<TMemberInfo> &OwnMembers() const { return members_; }
+  // Own and inherited; the most derived one of a name wins.
+  const TPropInfo *FindPublicProperty(std::string_view name) const;
+  const TMemberInfo *FindMember(std::string_view name) const;
+  // The default indexed property, own or inherited; none when there is none.
+  const TMemberInfo *DefaultProperty() const;
 
 private:
   template <class T> friend class TClassBuilder;
@@ -238,6 +509,9 @@ private:
   std::vector<TPropInfo> props_;
   std::vector<TDefinedProp> defined_;
   std::vector<TMethodInfo> methods_;
+  std::vector<TPropInfo> publicProps_;
+  std::vector<TMemberInfo> members_;
+  ObjectFactory objectFactory_;
 };
 
 // Declares a class's run-time information; place it first in the class body.
@@ -253,6 +527,14 @@ namespace TypInfoDetail {
 
 // Reads a member through a member function, a member field or a callable.
 template <class T, class G> decltype(auto) Get(G get, const T &object) {
+  if constexpr (std::is_member_object_pointer_v<G>)
+    return (object.*get);
+  else
+    return std::invoke(get, object);
+}
+
+// Reads through a member function (const or not), a member field or a callable.
+template <class T, class G> decltype(auto) GetMutable(G get, T &object) {
   if constexpr (std::is_member_object_pointer_v<G>)
     return (object.*get);
   else
@@ -442,8 +724,95 @@ public:
   // An event held in a TEvent<...> field; methodType names its type ("TNotifyEvent").
   template <class E> TClassBuilder &Event(std::string name, std::string methodType, E T::*field) {
     TPropInfo &p = Add(std::move(name), pkMethod);
+    if (methodType == NotifyEventType().Name)
+      p.EventType = &NotifyEventType();
     p.MethodType = std::move(methodType);
     p.GetEvent = [field](TPersistent &o) -> TEventBase * { return &(Self(o).*field); };
+    return *this;
+  }
+  // An event whose type declares its parameters, so that scripts can set it.
+  template <class E>
+  TClassBuilder &Event(std::string name, const TEventTypeInfo &type, E T::*field) {
+    Event(std::move(name), type.Name, field);
+    Last().EventType = &type;
+    return *this;
+  }
+
+  // ---- Script members
+
+  // The property declarations that follow are public: scripts reach them,
+  // streams do not. Published() returns to published declarations.
+  TClassBuilder &Public() {
+    public_ = true;
+    return *this;
+  }
+  TClassBuilder &Published() {
+    public_ = false;
+    return *this;
+  }
+  // A public property of any type cells convert (records, objects, dates
+  // through type); read-only without a setter.
+  template <class G, class S = std::nullptr_t>
+  TClassBuilder &PublicProperty(std::string name, G get, S set = nullptr,
+                                TMemberType type = MemberType<MutableValueType<G>>()) {
+    using V = MutableValueType<G>;
+    TMemberInfo m;
+    m.Name = std::move(name);
+    m.Kind = TMemberInfo::mkProperty;
+    m.Type = type;
+    m.Call = [get](TPersistent &o, TMemberCall &c) {
+      c.Result = TCellTraits<V>::Store(TypInfoDetail::GetMutable(get, Self(o)));
+    };
+    if constexpr (!std::is_null_pointer_v<S>)
+      m.Write = [set](TPersistent &o, TMemberCall &c) {
+        TypInfoDetail::Set(set, Self(o), TCellTraits<V>::Load(c.Result));
+      };
+    info_->members_.push_back(std::move(m));
+    return *this;
+  }
+  // An indexed property: read fills call.Result from call.Args, write (none:
+  // read-only) stores call.Result.
+  TClassBuilder &IndexedProperty(std::string name, std::vector<TMemberParam> index,
+                                 TMemberType type, std::function<void(T &, TMemberCall &)> read,
+                                 std::function<void(T &, TMemberCall &)> write = nullptr) {
+    TMemberInfo m;
+    m.Name = std::move(name);
+    m.Kind = TMemberInfo::mkProperty;
+    m.Params = std::move(index);
+    m.Type = type;
+    m.Call = [read](TPersistent &o, TMemberCall &c) { read(Self(o), c); };
+    if (write)
+      m.Write = [write](TPersistent &o, TMemberCall &c) { write(Self(o), c); };
+    info_->members_.push_back(std::move(m));
+    return *this;
+  }
+  // Makes the last indexed property the default one (Obj[i]).
+  TClassBuilder &DefaultProperty() {
+    info_->members_.back().IsDefault = true;
+    return *this;
+  }
+  // A public method without a result, and one with (call.Return(...)).
+  TClassBuilder &PublicMethod(std::string name, std::vector<TMemberParam> params,
+                              std::function<void(T &, TMemberCall &)> code) {
+    return PublicFunction(std::move(name), std::move(params), TMemberType{}, std::move(code));
+  }
+  TClassBuilder &PublicFunction(std::string name, std::vector<TMemberParam> params,
+                                TMemberType result, std::function<void(T &, TMemberCall &)> code) {
+    TMemberInfo m;
+    m.Name = std::move(name);
+    m.Params = std::move(params);
+    m.Type = result;
+    m.Call = [code](TPersistent &o, TMemberCall &c) { code(Self(o), c); };
+    info_->members_.push_back(std::move(m));
+    return *this;
+  }
+  // Lets scripts create the object without an owner (default construction, or make).
+  TClassBuilder &Constructor() {
+    info_->objectFactory_ = []() -> TPersistent * { return new T(); };
+    return *this;
+  }
+  TClassBuilder &Constructor(std::function<T *()> make) {
+    info_->objectFactory_ = [make]() -> TPersistent * { return make(); };
     return *this;
   }
 
@@ -491,6 +860,11 @@ public:
     Last().Idents = &idents;
     return *this;
   }
+  // Scripts can neither read nor write the last declared property.
+  TClassBuilder &HiddenFromScripts() {
+    Last().ScriptHidden = true;
+    return *this;
+  }
 
   TClassInfo Build() { return std::move(*info_); }
 
@@ -527,14 +901,19 @@ private:
       return const_cast<TPersistent *>(static_cast<const TPersistent *>(&value));
   }
 
+  template <class G>
+  using MutableValueType = std::remove_cvref_t<decltype(TypInfoDetail::GetMutable(
+      std::declval<G>(), std::declval<T &>()))>;
+
+  std::vector<TPropInfo> &Props() { return public_ ? info_->publicProps_ : info_->props_; }
   TPropInfo &Add(std::string name, TPropKind kind) {
-    info_->props_.emplace_back();
-    TPropInfo &p = info_->props_.back();
+    Props().emplace_back();
+    TPropInfo &p = Props().back();
     p.Name = std::move(name);
     p.Kind = kind;
     return p;
   }
-  TPropInfo &Last() { return info_->props_.back(); }
+  TPropInfo &Last() { return Props().back(); }
 
   template <class G, class S>
   TClassBuilder &Ordinal(std::string name, TPropKind kind, G get, S set) {
@@ -554,6 +933,7 @@ private:
   }
 
   std::unique_ptr<TClassInfo> info_;
+  bool public_ = false;
 };
 
 // Defines StaticClass() of a class that publishes nothing beyond its ancestors.

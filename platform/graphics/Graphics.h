@@ -14,6 +14,27 @@
 #include "platform/graphics/FontMetrics.h"
 #include "platform/graphics/Geometry.h"
 
+// Rectangles and points in script cells: an array of their fields.
+template <> struct TCellTraits<TRect> {
+  static constexpr TScriptKind Kind = skRect;
+  static TRect Load(const TScriptCell &cell) {
+    const Variant &v = cell.Value;
+    return TRect{v[0].AsInteger(), v[1].AsInteger(), v[2].AsInteger(), v[3].AsInteger()};
+  }
+  static TScriptCell Store(const TRect &r) {
+    return TScriptCell{Variant::Array({r.Left, r.Top, r.Right, r.Bottom}), nullptr};
+  }
+};
+template <> struct TCellTraits<TPoint> {
+  static constexpr TScriptKind Kind = skPoint;
+  static TPoint Load(const TScriptCell &cell) {
+    return TPoint{cell.Value[0].AsInteger(), cell.Value[1].AsInteger()};
+  }
+  static TScriptCell Store(const TPoint &p) {
+    return TScriptCell{Variant::Array({p.X, p.Y}), nullptr};
+  }
+};
+
 class TStream;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;

@@ -161,8 +161,21 @@ void TReader::ReadRootComponent(TComponent *root) {
     root->SetName(unique);
   }
   loaded_.push_back(std::make_unique<TComponentRef<TComponent>>(root));
-  ReadData(*root, root, 0);
-  root->ComponentState.Exclude(csReading);
+  try {
+    ReadData(*root, root, 0);
+  } catch (...) {
+    // What was being read when it failed is still on the stack.
+    stopped_ = true;
+    stoppedInside_ = reading_;
+    throw;
+  }
+  FinishReading();
+}
+
+void TReader::FinishReading() {
+  if (!root_)
+    throw EReadError("Invalid stream format");
+  root_->ComponentState.Exclude(csReading);
   ResolveFixups();
   auto loaded = std::move(loaded_);
   loaded_.clear();
@@ -221,7 +234,9 @@ void TReader::ReadComponent(TComponent *parent, int depth) {
     if (flags & ffInline)
       owner_ = component;
     current_ = component;
+    reading_.push_back({&component->ClassType(), component->Name()});
     ReadData(*component, component, depth);
+    reading_.pop_back();
     owner_ = savedOwner;
     current_ = savedCurrent;
     component->ComponentState.Exclude(csReading);
@@ -444,7 +459,8 @@ void TReader::ResolveFixups() {
 
 namespace ComponentReader {
 
-void ReadComponentRes(TStream &stream, TComponent *root, TReader::TFindMethodEvent findMethod) {
+void ReadComponentRes(TStream &stream, TComponent *root, TReader::TFindMethodEvent findMethod,
+                      TStopEvent onStop) {
   int64_t size = stream.Remaining();
   if (size < 0)
     throw EReadError("Stream read error");
@@ -452,7 +468,14 @@ void ReadComponentRes(TStream &stream, TComponent *root, TReader::TFindMethodEve
   stream.ReadBuffer(bytes.data(), size);
   TReader reader(bytes.data(), bytes.size());
   reader.OnFindMethod = std::move(findMethod);
-  reader.ReadRootComponent(root);
+  try {
+    reader.ReadRootComponent(root);
+    return;
+  } catch (const Exception &e) {
+    if (!onStop || !reader.Stopped() || !onStop(reader, e))
+      throw;
+  }
+  reader.FinishReading();
 }
 
 const TClassInfo &RegisterInertClass(const std::string &className) {

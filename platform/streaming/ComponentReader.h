@@ -12,7 +12,9 @@
 // resolved once the whole stream is read; then the root and every component
 // read get Loaded(), in creation order. On a read error the components read so
 // far stay with the root as they are (still loading, references unresolved);
-// the component being read when it failed is freed.
+// the components being read when it failed are freed. The reader tells where it
+// stopped, and a caller that accepts what was read may finish it: references
+// and events resolved among the components read, then Loaded.
 //
 // Errors (EReadError unless noted): "Invalid stream format", "Class X not found"
 // (EClassNotFound), "Property X does not exist", "Invalid property value",
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/core/Exceptions.h"
 #include "platform/streaming/FormData.h"
 
 class TStream;
@@ -74,6 +77,22 @@ public:
 
   // Reads the resource header and the stream into root.
   void ReadRootComponent(TComponent *root);
+
+  // An object that the reading was inside when it failed.
+  struct TEnclosing {
+    const TClassInfo *Class;
+    std::string Name;
+  };
+  // Whether a reading into the root failed (a bad header leaves it false).
+  bool Stopped() const { return stopped_; }
+  // The objects the failed reading was inside, outermost first, the root not
+  // counted: empty for a failure among the root's own properties or between
+  // its components. They have been freed, as the failing one has.
+  const std::vector<TEnclosing> &StoppedInside() const { return stoppedInside_; }
+  // Finishes a reading that stopped: resolves the references and events of
+  // the components read, then calls Loaded on them in creation order. Raises
+  // "Invalid property value" for a name that is not among them.
+  void FinishReading();
   // Byte offset reached, for messages.
   size_t Offset() const { return in_.Offset(); }
 
@@ -96,13 +115,21 @@ private:
   TComponent *current_ = nullptr; // component whose properties are being read
   std::vector<std::unique_ptr<Fixup>> fixups_;
   std::vector<std::unique_ptr<TComponentRef<TComponent>>> loaded_; // in creation order
+  std::vector<TEnclosing> reading_; // the components being read, outermost first
+  bool stopped_ = false;
+  std::vector<TEnclosing> stoppedInside_;
 };
 
 namespace ComponentReader {
 
-// Reads the rest of stream (a resource file) into root.
+// Whether a reading that failed with error may be finished as it stands.
+using TStopEvent = std::function<bool(const TReader &reader, const Exception &error)>;
+
+// Reads the rest of stream (a resource file) into root. When the reading
+// fails, onStop (if given) may accept what was read: the reading is then
+// finished (TReader::FinishReading) and the call returns normally.
 void ReadComponentRes(TStream &stream, TComponent *root,
-                      TReader::TFindMethodEvent findMethod = nullptr);
+                      TReader::TFindMethodEvent findMethod = nullptr, TStopEvent onStop = nullptr);
 
 // Registers a class of this name whose instances are inert components; an
 // inert class of the name already registered is answered again.

@@ -1,10 +1,12 @@
-// Modules and their creation: the data module with its creation handler, and
-// the application object whose form creation makes a module, stores it in the
+// Modules and their creation: the data module with its creation handler, the
+// form without a window that report definitions are read into, and the
+// application object whose form creation makes a module, stores it in the
 // caller's variable before the module's OnCreate runs and owns it until the
 // process ends.
 #pragma once
 
 #include "platform/core/Classes.h"
+#include "platform/graphics/Graphics.h"
 
 // A non-visual container of components with a creation handler.
 class TDataModule : public TComponent {
@@ -17,6 +19,52 @@ public:
   // Runs OnCreate once the constructors are done, so that the handler sees the
   // module's components; whoever creates a module calls it.
   virtual void AfterConstruction();
+};
+
+enum TPosition {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
+};
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = TEvent<void(TObject *Sender, TCloseAction &Action)>;
+
+// A form. There is no window here: its window settings are only stored, and
+// showing or closing it changes Visible alone.
+class TForm : public TComponent {
+  VLX_CLASS(TForm, TComponent)
+public:
+  explicit TForm(TComponent *owner);
+  ~TForm() override { DestroyComponents(); }
+
+  std::string Caption;
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  TPosition Position = poDesigned;
+  TFormStyle FormStyle = fsNormal;
+  TColor Color = clBtnFace;
+  TFont Font;
+  bool OldCreateOrder = false;
+  bool Visible = false;
+
+  TCloseEvent OnClose;
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+
+  // Runs OnCreate, as TDataModule does.
+  virtual void AfterConstruction();
+  // Makes the form visible and runs OnShow.
+  void Show();
+  // Runs OnClose with the action caHide and hides the form unless the handler
+  // answers caNone. A caFree asks for a release that only a message loop
+  // performs; there is none, so the form stays with its owner.
+  void Close();
 };
 
 class TApplication : public TComponent {

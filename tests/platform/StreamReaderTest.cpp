@@ -546,6 +546,62 @@ end
   EXPECT_TRUE(g_log.empty());
 }
 
+// A reading stopped by an unknown class tells what it was inside, and may be
+// finished: references among what was read resolve, then Loaded runs.
+TEST_F(StreamReader, StoppedReadingTellsWhereAndCanBeFinished) {
+  struct Case {
+    const char *tail; // components after First
+    std::vector<std::string> inside;
+    const char *finishError; // "" when finishing succeeds
+  } cases[] = {
+      {"  object Stop: TNoSuch\n  end\n", {}, ""},
+      {"  object Outer: TTestControl\n    object Inner: TTestControl\n      object Stop: TNoSuch\n"
+       "      end\n    end\n  end\n",
+       {"TTestControl Outer", "TTestControl Inner"},
+       ""},
+      {"  object Stop: TNoSuch\n  end\n  object Later: TTestControl\n  end\n", {}, ""},
+  };
+  for (const Case &c : cases) {
+    for (bool referenceLater : {false, true}) {
+      SCOPED_TRACE(std::string(c.tail) + (referenceLater ? " (reference after the stop)" : ""));
+      root.reset(new TTestForm(nullptr));
+      g_log.clear();
+      std::string text = std::string("object Form1: TTestForm\n  object First: TTestControl\n") +
+                         "    Buddy = " + (referenceLater ? "Later" : "Second") + "\n  end\n" +
+                         "  object Second: TTestControl\n  end\n" + c.tail + "end\n";
+      std::string bytes = Binary(text);
+      TReader reader(bytes.data(), bytes.size());
+      EXPECT_THROW(reader.ReadRootComponent(root.get()), EClassNotFound);
+      ASSERT_TRUE(reader.Stopped());
+      std::vector<std::string> inside;
+      for (const auto &e : reader.StoppedInside())
+        inside.push_back(e.Class->Name() + " " + e.Name);
+      EXPECT_EQ(inside, c.inside);
+      EXPECT_EQ(Find("Outer"), nullptr); // what was being read is freed
+      EXPECT_TRUE(g_log.empty());
+      if (referenceLater) {
+        try {
+          reader.FinishReading();
+          ADD_FAILURE() << "finished";
+        } catch (const EReadError &e) {
+          EXPECT_EQ(e.Message, "Invalid property value");
+        }
+        continue;
+      }
+      reader.FinishReading();
+      EXPECT_EQ(Find("First")->Buddy.Get(), Find("Second"));
+      EXPECT_FALSE(Find("Second")->ComponentState.Contains(csLoading));
+      EXPECT_EQ(g_log.front(), "loaded Form1");
+    }
+  }
+  // A bad header stops nothing that could be finished.
+  std::string bad = Binary("object F: TTestForm\nend\n");
+  bad[bad.find("TPF0")] = 'X';
+  TReader reader(bad.data(), bad.size());
+  EXPECT_THROW(reader.ReadRootComponent(root.get()), EReadError);
+  EXPECT_FALSE(reader.Stopped());
+}
+
 TEST_F(StreamReader, InertClassesKeepEverything) {
   Read(R"(object Form1: TTestForm
   object Chart1: TChartInert
