@@ -1,0 +1,64 @@
+// The report server's program: the start-up steps of the engine and of the
+// service's units, in one explicit order, then the CGI application object
+// that reads the one request, dispatches it and writes the response.
+#include <cstdio>
+#include <exception>
+
+#include "pagemodel/RLUtils.h"
+#include "platform/web/CGIApp.h"
+#include "platform/web/Forms.h"
+#include "service/IVellixReportImpl.h"
+#include "service/IVellixReportIntf.h"
+#include "service/UArquivos1.h"
+#include "service/UConstantes.h"
+#include "service/UExtensos.h"
+#include "service/URegistro.h"
+#include "service/Unit1.h"
+
+namespace {
+
+void IniciaConstantes() { UConstantes::TipoBanco = "fbdParadox"; }
+
+// The runner's list; its last call registers TRLDraftFilter once more.
+void RegistraRunner() { URegistro::Registra(URegistro::PrimeiraLista()); }
+
+void RegistraWebModule() { URegistro::Registra(URegistro::SegundaLista()); }
+
+// The service's start-up steps, in the order their units run them.
+void (*const Inicializacao[])() = {
+    IniciaConstantes,  UExtensos::InitializeUnit,  IVellixReportIntf::InitializeUnit,
+    RegistraRunner,    UArquivos1::InitializeUnit, IVellixReportImpl::InitializeUnit,
+    RegistraWebModule,
+};
+
+// The modules live until the process ends; they go before the process-wide
+// lists their writers are entered in.
+void Finaliza() {
+  CGIApp::Application().DestroyComponents();
+  Forms::Application().DestroyComponents();
+  UConstantes::TipoBanco.clear();
+  RLUtils::FinalizeUnit();
+}
+
+} // namespace
+
+int main() {
+  try {
+    // The engine's and the platform's packs start before the service's units.
+    RLUtils::InitializeUnit();
+    URegistro::RegistraControlesPadrao();
+    for (auto passo : Inicializacao)
+      passo();
+    TCGIApplication &application = CGIApp::Application();
+    application.Initialize();
+    application.CreateForm(Unit1::WebModule1);
+    application.Run();
+  } catch (const std::exception &e) {
+    // Only a start-up failure gets here; the response has not begun.
+    std::fprintf(stderr, "VellixReportServer: %s\n", e.what());
+    Finaliza();
+    return 1;
+  }
+  Finaliza();
+  return 0;
+}
