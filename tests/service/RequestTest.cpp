@@ -258,8 +258,9 @@ TEST_F(Request, RefusedInput) {
         Call(source);
         ADD_FAILURE() << "no fault";
       } catch (const Exception &e) {
-        if (c.answer == Fault)
+        if (c.answer == Fault) {
           EXPECT_NE(e.Message.find(c.extension), std::string::npos) << e.Message;
+        }
       }
     }
     EXPECT_EQ(listener.Count() - before, c.answer == Connects ? 1 : 0);
@@ -298,10 +299,11 @@ TEST_F(Request, Paths) {
     std::string r = response.str();
     std::string body = r.substr(r.find("\r\n\r\n") + 4);
     EXPECT_EQ(r.substr(0, 15), "Status: 200 OK\r") << path;
-    if (std::string(path) == "/wsdl")
+    if (std::string(path) == "/wsdl") {
       EXPECT_NE(body.find("IIVellixReport"), std::string::npos);
-    else
+    } else {
       EXPECT_EQ(body, "") << path;
+    }
   }
   InvokeRegistry::Clear();
 }
