@@ -9,10 +9,13 @@
 #include "engine/RLReportPublish.h"
 #include "engine/RLRichText.h"
 #include "pagemodel/RLConsts.h"
+#include "platform/web/Forms.h"
 #include "writers/RLFilters.h"
 
 namespace {
 
+using Forms::FormStyleInfo;
+using Forms::PositionInfo;
 using RLReportPublish::As;
 using RLReportPublish::PublishControl;
 
@@ -31,16 +34,6 @@ const TEnumInfo &PrintQualityInfo() {
 }
 const TEnumInfo &WindowStateInfo() {
   static const TEnumInfo info("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
-  return info;
-}
-const TEnumInfo &PositionInfo() {
-  static const TEnumInfo info(
-      "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                    "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
-  return info;
-}
-const TEnumInfo &FormStyleInfo() {
-  static const TEnumInfo info("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
   return info;
 }
 const TEnumInfo &BorderIconInfo() {

@@ -25,7 +25,11 @@ const TClassInfo &TFormForma1::StaticClass() {
 }
 
 TFormForma1::TFormForma1(TComponent *owner) : TForm(owner) {
-  SetName("FormForma1");
+  // Another form of the owner may keep the name: this one takes the next free one.
+  std::string name = "FormForma1";
+  for (int i = 1; owner && owner->FindComponent(name) && owner->FindComponent(name) != this; ++i)
+    name = "FormForma1_" + std::to_string(i);
+  SetName(name);
   Caption = "FormForma1";
   ClientWidth = 487;
   ClientHeight = 294;

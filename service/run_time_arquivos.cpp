@@ -12,6 +12,7 @@
 #include "engine/RLReport.h"
 #include "pagemodel/RLUtils.h"
 #include "platform/data/ZDataset.h"
+#include "platform/script/Scripter.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/system/Files.h"
 #include "platform/system/Format.h"
@@ -111,10 +112,9 @@ void AtribuiParametros(TZAbstractRODataset &query, const TStrings &parametros) {
       TParam *param = query.Params.Items(k);
       if (AnsiUpperCase(param->Name) != nome)
         continue;
-      if (EhData(valor))
-        param->SetAsDateTime(StrToDateTime(valor));
-      else
-        param->SetAsString(valor);
+      // As a value: a parameter of a stored kind keeps it (a date parameter
+      // stays a date), one of no kind takes the value's.
+      param->SetValue(EhData(valor) ? Variant::FromDate(StrToDateTime(valor)) : Variant(valor));
     }
   }
 }
@@ -152,6 +152,23 @@ bool AceitaParada(TComponent *form, const TReader &reader, const Exception &erro
     if (e.Class->InheritsFrom(TRLReport::StaticClass()))
       return false;
   return true;
+}
+
+// The form scripters' main blocks, in component order; an event a script
+// sets runs after the component's own handler.
+void ExecutaScripts(TComponent *form) {
+  std::vector<std::unique_ptr<TComponentRef<TatPascalFormScripter>>> scripters;
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto *scripter = ClassCast<TatPascalFormScripter>(form->Components(i)))
+      scripters.push_back(std::make_unique<TComponentRef<TatPascalFormScripter>>(scripter));
+  for (const auto &ref : scripters) {
+    TatPascalFormScripter *scripter = ref->Get();
+    if (!scripter) // freed by an earlier script
+      continue;
+    scripter->EventBroker().RestoreEvents();
+    scripter->EventSetMode = esAddEventOnBottom;
+    scripter->RunMainBlock();
+  }
 }
 
 } // namespace
@@ -200,17 +217,21 @@ void VerificaExtensao(const std::string &Extensao) {
 
 void LeDefinicao(const std::string &NomeArquivo, TComponent *Form) {
   TFileStream file(NomeArquivo, fmOpenRead | fmShareDenyWrite);
-  ComponentReader::ReadComponentRes(file, Form, nullptr,
+  ComponentReader::ReadComponentRes(file, Form, Scripting::MethodLookup(),
                                     [Form](const TReader &reader, const Exception &error) {
                                       return AceitaParada(Form, reader, error);
                                     });
 }
 
-TRLReport *PreparaExecucao(TComponent *Form, bool /*ModoRelatorio*/, const TStrings &Parametros) {
+TRLReport *PreparaExecucao(TComponent *Form, bool ModoRelatorio, const TStrings &Parametros) {
   AplicaTipo();
   EscondeMarcados(Form, false);
   AbreDataSets(Form, Parametros);
-  return LocalizaRelatorio(Form);
+  TRLReport *report = LocalizaRelatorio(Form);
+  ExecutaScripts(Form);
+  if (!report && !ModoRelatorio)
+    ExecutaScripts(Form);
+  return report;
 }
 
 TFormForma1 *ExecutaRelatorio(TFormForma1 *&Form, bool ModoRelatorio, const TStrings &Parametros,

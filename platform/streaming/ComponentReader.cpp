@@ -153,10 +153,15 @@ void TReader::ReadRootComponent(TComponent *root) {
   root_ = owner_ = current_ = root;
   root->ComponentState.Include(csLoading).Include(csReading);
   if (!name.empty() && !SameName(name, root->Name())) {
-    // Another live module of that name keeps it; this one takes the next free one.
+    // Another live module or another component of the root's owner keeps
+    // that name; this one takes the next free one.
+    auto taken = [root](const std::string &n) {
+      TComponent *module = ComponentReader::FindModule(n);
+      TComponent *sibling = root->Owner() ? root->Owner()->FindComponent(n) : nullptr;
+      return (module && module != root) || (sibling && sibling != root);
+    };
     std::string unique = name;
-    for (int i = 1;
-         ComponentReader::FindModule(unique) && ComponentReader::FindModule(unique) != root; ++i)
+    for (int i = 1; taken(unique); ++i)
       unique = name + "_" + std::to_string(i);
     root->SetName(unique);
   }

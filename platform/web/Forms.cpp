@@ -12,22 +12,6 @@ void TDataModule::AfterConstruction() {
     OnCreate(this);
 }
 
-namespace {
-
-const TEnumInfo &PositionInfo() {
-  static const TEnumInfo info(
-      "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                    "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
-  return info;
-}
-
-const TEnumInfo &FormStyleInfo() {
-  static const TEnumInfo info("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-  return info;
-}
-
-} // namespace
-
 const TClassInfo &TForm::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TForm>("TForm")
@@ -39,10 +23,10 @@ const TClassInfo &TForm::StaticClass() {
               [](TForm &f, int v) { f.Color = static_cast<TColor>(v); })
           .Idents(ColorIdents())
           .Default(static_cast<int>(clBtnFace))
-          .Enum("FormStyle", FormStyleInfo(), &TForm::FormStyle)
+          .Enum("FormStyle", Forms::FormStyleInfo(), &TForm::FormStyle)
           .Default(static_cast<int>(fsNormal))
           .Boolean("OldCreateOrder", &TForm::OldCreateOrder)
-          .Enum("Position", PositionInfo(), &TForm::Position)
+          .Enum("Position", Forms::PositionInfo(), &TForm::Position)
           .Default(static_cast<int>(poDesigned))
           .Boolean("Visible", &TForm::Visible)
           .Default(false)
@@ -60,12 +44,6 @@ void TForm::AfterConstruction() {
     OnCreate(this);
 }
 
-void TForm::Show() {
-  Visible = true;
-  if (OnShow)
-    OnShow(this);
-}
-
 void TForm::Close() {
   TCloseAction action = caHide;
   if (OnClose)
@@ -80,6 +58,18 @@ const TClassInfo &TApplication::StaticClass() {
 }
 
 namespace Forms {
+
+const TEnumInfo &PositionInfo() {
+  static const TEnumInfo info(
+      "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                    "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
+  return info;
+}
+
+const TEnumInfo &FormStyleInfo() {
+  static const TEnumInfo info("TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
+  return info;
+}
 
 TApplication &Application() {
   static TApplication application;

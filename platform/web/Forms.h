@@ -59,8 +59,6 @@ public:
 
   // Runs OnCreate, as TDataModule does.
   virtual void AfterConstruction();
-  // Makes the form visible and runs OnShow.
-  void Show();
   // Runs OnClose with the action caHide and hides the form unless the handler
   // answers caNone. A caFree asks for a release that only a message loop
   // performs; there is none, so the form stays with its owner.
@@ -92,6 +90,10 @@ public:
 };
 
 namespace Forms {
+
+// The value names of TPosition and TFormStyle, as definitions store them.
+const TEnumInfo &PositionInfo();
+const TEnumInfo &FormStyleInfo();
 
 // The application object of the program; its modules live until the process ends.
 TApplication &Application();

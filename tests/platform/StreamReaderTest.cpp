@@ -651,6 +651,13 @@ TEST_F(StreamReader, RootTakesAFreeNameAmongModules) {
   Read("object Form1: TTestForm\nend\n");
   EXPECT_EQ(root->Name(), "Form1_1");
   ComponentReader::RemoveModule(other.get());
+  // A sibling of the same owner keeps its name too.
+  TOwned<TComponent> owner(new TComponent(nullptr));
+  (new TComponent(owner.get()))->SetName("Form2");
+  root.reset(new TTestForm(owner.get()));
+  Read("object Form2: TTestForm\nend\n");
+  EXPECT_EQ(root->Name(), "Form2_1");
+  root.reset();
 }
 
 // Every cut of a good definition raises a read error; none crashes or leaks.

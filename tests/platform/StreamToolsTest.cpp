@@ -69,12 +69,16 @@ TEST_F(StreamTools, FloatsKeepTheirDecimalValue) {
   EXPECT_EQ(ReadFile(dir / "back.txt"), "object F: TF\n  A = 25.4\n  B = 1e-4000\nend\n");
 }
 
-TEST_F(StreamTools, PrepareReportSaysWhichDatasetsOpen) {
-  ToolRun r = Tool("prepare_report", "");
-  EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.output.rfind("usage: prepare_report DEFINITION OUTPUT...\n", 0), 0u) << r.output;
-  EXPECT_NE(r.output.find("Datasets open only when the definition opens them"), std::string::npos)
-      << r.output;
+TEST_F(StreamTools, PrepareReportSaysHowParametersReachIt) {
+  for (const char *arguments : {"", " def.bin", " def.bin A=1"}) {
+    ToolRun r = Tool("prepare_report", arguments);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.output.rfind(
+                  "usage: prepare_report [-d DIRECTORY] DEFINITION [NAME=VALUE...] OUTPUT...\n", 0),
+              0u)
+        << r.output;
+    EXPECT_NE(r.output.find("bound to the read-only queries"), std::string::npos) << r.output;
+  }
 }
 
 TEST_F(StreamTools, FaultsNameTheLineOrOffset) {
