@@ -399,6 +399,13 @@ const TClassInfo *GetClass(std::string_view name) {
   return it == registry.end() ? nullptr : it->second;
 }
 
+std::vector<const TClassInfo *> RegisteredClasses() {
+  std::vector<const TClassInfo *> out;
+  for (const auto &entry : Registry())
+    out.push_back(entry.second);
+  return out;
+}
+
 const TClassInfo &FindClass(std::string_view name) {
   const TClassInfo *info = GetClass(name);
   if (!info)

@@ -435,6 +435,8 @@ void UnRegisterClass(const TClassInfo &info);
 const TClassInfo *GetClass(std::string_view name);
 // Raises EClassNotFound "Class X not found".
 const TClassInfo &FindClass(std::string_view name);
+// Every registered class, by name.
+std::vector<const TClassInfo *> RegisteredClasses();
 
 // Whether text is an identifier (letter or "_", then letters, digits, "_").
 bool IsValidIdent(std::string_view text);

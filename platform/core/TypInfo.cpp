@@ -30,6 +30,13 @@ bool TIntIdentMap::IdentToInt(std::string_view name, int64_t &value) const {
   return false;
 }
 
+std::vector<std::string> TIntIdentMap::Names() const {
+  std::vector<std::string> out;
+  for (const auto &e : entries_)
+    out.push_back(e.Name);
+  return out;
+}
+
 bool TIntIdentMap::IntToIdent(int64_t value, std::string &name) const {
   for (const auto &e : entries_)
     if (e.Value == value) {

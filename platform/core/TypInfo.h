@@ -103,6 +103,7 @@ public:
   const std::string &TypeName() const { return typeName_; }
   bool IdentToInt(std::string_view name, int64_t &value) const;
   bool IntToIdent(int64_t value, std::string &name) const;
+  std::vector<std::string> Names() const;
 
 private:
   std::string typeName_;
@@ -298,13 +299,17 @@ inline TMemberType DateType() { return TMemberType{skDate}; }
 struct TMemberParam {
   std::string Name;
   TMemberType Type;
-  bool ByRef = false; // written back into the caller's variable
+  bool ByRef = false;    // written back into the caller's variable
+  bool Optional = false; // may be left out, from the last (call.Args is then shorter)
 };
 template <class A> TMemberParam Param(std::string name, const TEnumInfo *enumType = nullptr) {
-  return TMemberParam{std::move(name), MemberType<A>(enumType), false};
+  return TMemberParam{std::move(name), MemberType<A>(enumType), false, false};
 }
 template <class A> TMemberParam VarParam(std::string name, const TEnumInfo *enumType = nullptr) {
-  return TMemberParam{std::move(name), MemberType<A>(enumType), true};
+  return TMemberParam{std::move(name), MemberType<A>(enumType), true, false};
+}
+template <class A> TMemberParam OptParam(std::string name, const TEnumInfo *enumType = nullptr) {
+  return TMemberParam{std::move(name), MemberType<A>(enumType), false, true};
 }
 
 // One call of a member or routine: the arguments in parameter order (by
@@ -315,6 +320,8 @@ class TMemberCall {
 public:
   std::vector<TScriptCell> Args;
   TScriptCell Result;
+  // Objects the code made that the caller takes over (a scripter frees them with itself).
+  std::vector<TObject *> Adopt;
 
   template <class A> A Arg(size_t index) const { return TCellTraits<A>::Load(Args.at(index)); }
   template <class A> void SetArg(size_t index, const A &value) {

@@ -47,6 +47,13 @@ const TClassInfo *TScriptLibrary::FindClass(std::string_view name) const {
   return nullptr;
 }
 
+const TLibraryException *TScriptLibrary::FindException(std::string_view name) const {
+  for (const auto &e : exceptions_)
+    if (SameName(e.Name, name))
+      return &e;
+  return nullptr;
+}
+
 namespace ScriptLibraries {
 
 namespace {

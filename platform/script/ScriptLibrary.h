@@ -36,6 +36,15 @@ struct TLibraryConstant {
   TMemberType Type; // skNone: as the value's own type
 };
 
+// An exception class scripts name in "on E: EName do" and "raise EName.Create(...)".
+struct TLibraryException {
+  std::string Name;
+  // Raises an exception of the class with the message.
+  std::function<void(const std::string &message)> Raise;
+  // Whether a caught exception is of the class (or a descendant).
+  std::function<bool(const std::exception &caught)> Matches;
+};
+
 class TScriptLibrary {
 public:
   // className names the library's class ("TatUExtensosLibrary"); libraryName
@@ -54,14 +63,23 @@ public:
   // Makes a class known to scripts by name, with the members its class
   // information declares (published and public ones).
   TScriptLibrary &Class(const TClassInfo &info);
+  // An exception class E of the platform, known to scripts by name.
+  template <class E> TScriptLibrary &ExceptionClass(std::string name) {
+    exceptions_.push_back(
+        {std::move(name), [](const std::string &message) { throw E(message); },
+         [](const std::exception &caught) { return dynamic_cast<const E *>(&caught) != nullptr; }});
+    return *this;
+  }
 
   const std::vector<TLibraryRoutine> &Routines() const { return routines_; }
   const std::vector<TLibraryConstant> &Constants() const { return constants_; }
   const std::vector<const TClassInfo *> &Classes() const { return classes_; }
+  const std::vector<TLibraryException> &Exceptions() const { return exceptions_; }
   // None when the library has no entry of the name; case is ignored.
   const TLibraryRoutine *FindRoutine(std::string_view name) const;
   const TLibraryConstant *FindConstant(std::string_view name) const;
   const TClassInfo *FindClass(std::string_view name) const;
+  const TLibraryException *FindException(std::string_view name) const;
 
 private:
   std::string className_;
@@ -69,6 +87,7 @@ private:
   std::vector<TLibraryRoutine> routines_;
   std::vector<TLibraryConstant> constants_;
   std::vector<const TClassInfo *> classes_;
+  std::vector<TLibraryException> exceptions_;
 };
 
 namespace ScriptLibraries {
