@@ -7,11 +7,13 @@
 #include <climits>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/RLReportPublish.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
+#include "platform/system/Strings.h"
 
 namespace {
 
@@ -26,16 +28,6 @@ bool IsTextChar(char ch) {
   const unsigned char c = static_cast<unsigned char>(ch);
   return (c >= 32 && c <= 58) || (c >= 60 && c <= 91) || (c >= 93 && c <= 122) || c == '|' ||
          c == '~' || c >= 128;
-}
-
-int HexValue(char c) {
-  if (IsDigit(c))
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 int Clamped(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
@@ -201,9 +193,10 @@ private:
       char h, l;
       if (!reader_.Next(h) || !reader_.Next(l))
         return false;
-      if (HexValue(h) >= 0 && HexValue(l) >= 0) {
+      if (Strings::HexDigitValue(h) >= 0 && Strings::HexDigitValue(l) >= 0) {
         t.Kind = tkText;
-        t.Text = std::string(1, static_cast<char>(HexValue(h) * 16 + HexValue(l)));
+        t.Text = std::string(
+            1, static_cast<char>(Strings::HexDigitValue(h) * 16 + Strings::HexDigitValue(l)));
       }
       return true;
     }
@@ -262,7 +255,6 @@ private:
 enum TRichAlignment : uint8_t { raLeft = 1, raRight, raCenter, raJustify };
 
 struct TRichFont {
-  int Number = 0;
   std::string Name;
   TFontCharset Charset = 0;
 };
@@ -352,12 +344,11 @@ private:
       NewLine();
       alignments_.back() = raLeft;
     } else if (w.Name == "f") {
-      auto it = std::find_if(fonts_.begin(), fonts_.end(),
-                             [&](const TRichFont &f) { return f.Number == w.Param; });
+      auto it = fonts_.find(w.Param);
       if (it != fonts_.end())
         ChangeFont([&](TFont &f) {
-          f.SetName(it->Name);
-          f.SetCharset(it->Charset);
+          f.SetName(it->second.Name);
+          f.SetCharset(it->second.Charset);
         });
     } else if (word == "b" || word == "b0") {
       SetStyleBit(fsBold, word == "b");
@@ -401,6 +392,7 @@ private:
   // False when reading ended inside the entry group.
   bool ReadFontEntries() {
     TRichFont *current = nullptr;
+    TRichFont unused;
     TToken t;
     while (lexer_.Read(t)) {
       if (t.Kind == tkClose)
@@ -413,8 +405,10 @@ private:
       } else if (t.Kind == tkWord) {
         const TControlWord w = SplitWord(t.Text);
         if (w.Name == "f") {
-          fonts_.push_back({w.Param, Font().Name(), Font().Charset()});
-          current = &fonts_.back();
+          // A number met again keeps its first entry.
+          auto [it, added] = fonts_.try_emplace(w.Param);
+          current = added ? &it->second : &unused;
+          *current = {Font().Name(), Font().Charset()};
         } else if (w.Name == "fcharset" && current) {
           current->Charset = static_cast<TFontCharset>(w.Param & 0xFF);
         }
@@ -470,26 +464,38 @@ private:
     while (start < run.size()) {
       std::string_view rest(run.data() + start, run.size() - start);
       size_t n = rest.size();
-      int64_t w = TextWidth(rest);
-      if (wordWrap_ && x_ + w > rect_.Right) {
-        // The longest part ending at a word's end that fits what is left.
+      int64_t w = 0;
+      if (!wordWrap_) {
+        w = TextWidth(rest);
+      } else {
+        // Measured word by word, so that a long run costs once its length:
+        // the whole run when it fits, else the longest part ending at a
+        // word's end that fits what is left of the line.
         size_t best = 0, firstEnd = 0, measured = 0;
         int64_t bestWidth = 0, firstWidth = 0, width = 0;
+        bool fits = true;
         for (size_t i = 1; i <= rest.size(); ++i) {
-          if (IsBlank(rest[i - 1]) || (i < rest.size() && !IsBlank(rest[i])))
+          if (i < rest.size() && (IsBlank(rest[i - 1]) || !IsBlank(rest[i])))
             continue;
           width += TextWidth(rest.substr(measured, i - measured));
           measured = i;
-          if (firstEnd == 0) {
+          const bool wordEnd = !IsBlank(rest[i - 1]);
+          if (wordEnd && firstEnd == 0) {
             firstEnd = i;
             firstWidth = width;
           }
-          if (x_ + width > rect_.Right)
+          if (x_ + width > rect_.Right) {
+            fits = false;
             break;
-          best = i;
-          bestWidth = width;
+          }
+          if (wordEnd) {
+            best = i;
+            bestWidth = width;
+          }
         }
-        if (best > 0) {
+        if (fits) {
+          w = width;
+        } else if (best > 0) {
           n = best;
           w = bestWidth;
         } else if (lineHasText_) {
@@ -501,6 +507,8 @@ private:
         } else if (firstEnd > 0) {
           n = firstEnd;
           w = firstWidth;
+        } else {
+          w = width;
         }
       }
       const TRichAlignment alignment = static_cast<TRichAlignment>(alignments_.back());
@@ -527,7 +535,8 @@ private:
   const bool wordWrap_;
   const bool drawn_;
   TFont noFont_;
-  std::vector<TRichFont> fonts_;
+  // By the number each entry was given with "f".
+  std::unordered_map<int, TRichFont> fonts_;
   std::vector<TColor> colors_;
   // One per group level, the outermost first.
   std::vector<uint8_t> alignments_;
@@ -540,14 +549,15 @@ private:
 
 // The height a rich text control takes: its text measured in its font at the
 // width it prints at, with room for the top and bottom borders.
-int RichTextHeight(TRLCustomControl &control, const std::string &caption, bool wordWrap) {
-  std::string text = caption;
+int RichTextHeight(const TRLCustomMultiLine &control) {
+  std::string text = control.Caption();
   if (text.empty() && !control.IsPreparing())
     text = control.Name();
   RLUtils::ScratchBitmap().Canvas().Font.Assign(control.Font());
   TPoint extent;
-  RLRichText::MeasureRichText(
-      text, Rect(0, 0, control.CalcPrintClientRect().Width(), control.Height()), wordWrap, extent);
+  RLRichText::MeasureRichText(text,
+                              Rect(0, 0, control.CalcPrintClientRect().Width(), control.Height()),
+                              control.WordWrap(), extent);
   int h = extent.Y;
   const TRLBorders &b = *control.Borders();
   if (int w = b.Width(); w > 0) {
@@ -557,6 +567,13 @@ int RichTextHeight(TRLCustomControl &control, const std::string &caption, bool w
       h += w + 1;
   }
   return h;
+}
+
+// The size of either rich text control: its own, or with AutoSize the
+// measured height.
+void RichTextSize(const TRLCustomMultiLine &control, int &width, int &height) {
+  width = control.Width();
+  height = control.AutoSize() ? RichTextHeight(control) : control.Height();
 }
 
 } // namespace
@@ -591,16 +608,10 @@ std::string TRLCustomRichText::BuildCaption() {
   return text;
 }
 
-void TRLCustomRichText::ComputeSize(int &width, int &height) {
-  width = Width();
-  height = Height();
-  if (AutoSize())
-    height = RichTextHeight(*this, Caption(), WordWrap());
-}
+void TRLCustomRichText::ComputeSize(int &width, int &height) { RichTextSize(*this, width, height); }
 
 void TRLCustomRichText::PerformPrint() {
-  TRLGraphicSurface &s = BeginTextPrint();
-  RLRichText::DrawRichText(Caption(), s, CalcPrintClientRect(), WordWrap());
+  RLRichText::DrawRichText(Caption(), BeginTextPrint(), CalcPrintClientRect(), WordWrap());
 }
 
 // ---- TRLCustomDBRichText
@@ -610,15 +621,11 @@ TRLCustomDBRichText::TRLCustomDBRichText(TComponent *owner) : TRLCustomDBMemo(ow
 }
 
 void TRLCustomDBRichText::ComputeSize(int &width, int &height) {
-  width = Width();
-  height = Height();
-  if (AutoSize())
-    height = RichTextHeight(*this, Caption(), WordWrap());
+  RichTextSize(*this, width, height);
 }
 
 void TRLCustomDBRichText::PerformPrint() {
-  TRLGraphicSurface &s = BeginTextPrint();
-  RLRichText::DrawRichText(Caption(), s, CalcPrintClientRect(), WordWrap());
+  RLRichText::DrawRichText(Caption(), BeginTextPrint(), CalcPrintClientRect(), WordWrap());
 }
 
 // ---- published information

@@ -207,6 +207,25 @@ inline void FrameAllSides(TRLCustomControl &c, int width) {
   SetOrdProp(*c.Borders(), "Width", width);
 }
 
+// Whether any pixel of rows top to bottom, width pixels wide, is not white.
+inline bool Inked(TCanvas &canvas, int width, int top, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x)
+      if (canvas.Pixel(x, y) != clWhite)
+        return true;
+  return false;
+}
+
+// Runs f and expects the engine error with the given message.
+template <class F> void ExpectReportError(F &&f, const std::string &message) {
+  try {
+    f();
+    ADD_FAILURE() << "no error";
+  } catch (const ERLReportError &e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
 inline std::ostream &operator<<(std::ostream &os, const TRect &r) {
   return os << "(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ")";
 }

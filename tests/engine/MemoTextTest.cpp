@@ -165,16 +165,9 @@ TEST_F(LineLayout, OnACanvasTheLinesAreDrawn) {
   canvas.Brush.Style = bsClear;
   RLReport::DrawMultiLineText("Hello\r\nWorld", canvas, taLeftJustify, true, Rect(0, 0, 200, 100));
   int lh = canvas.TextHeight("A");
-  auto inked = [&](int top, int bottom) {
-    for (int y = top; y < bottom; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (canvas.Pixel(x, y) != clWhite)
-          return true;
-    return false;
-  };
-  EXPECT_TRUE(inked(0, lh));
-  EXPECT_TRUE(inked(lh, 2 * lh));
-  EXPECT_FALSE(inked(2 * lh, 100));
+  EXPECT_TRUE(Inked(canvas, 200, 0, lh));
+  EXPECT_TRUE(Inked(canvas, 200, lh, 2 * lh));
+  EXPECT_FALSE(Inked(canvas, 200, 2 * lh, 100));
 }
 
 class MemoSize : public ::testing::Test {
@@ -428,13 +421,8 @@ TEST(DataMemo, TextOfAFieldOrAFormulaOverSQLite) {
   memo->SetDataField("MISPELT");
   own->DataSet()->Close();
   h.report->ReportState = rsWriting;
-  try {
-    memo->BuildCaption();
-    FAIL() << "no error";
-  } catch (const ERLReportError &e) {
-    EXPECT_EQ(std::string(e.what()),
-              RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
-  }
+  ExpectReportError([&] { memo->BuildCaption(); },
+                    RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
   EXPECT_THROW(memo->Field(), ERLReportError);
   h.report->ReportState = rsAbout;
   memo->SetDataSource(nullptr);

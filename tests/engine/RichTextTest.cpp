@@ -150,6 +150,12 @@ std::vector<TRenderCase> RenderCases() {
         {"b", 10 + W("a", courier), 20, times},
         {"c", 10 + W("a", courier) + W("b", times), 20, times}},
        20 + std::max(H(courier), H(times))},
+      {"a font number met again keeps its first entry",
+       "{{\\fonttbl{\\f1 Courier New;}{\\f1 Times New Roman;}}\\f1 a}",
+       300,
+       true,
+       {{"a", 10, 20, "Courier New"}},
+       20 + H("Courier New")},
       {"a size the font layer refuses changes nothing",
        "{\\fs2000000000 a\\fs24 b}",
        300,
@@ -251,8 +257,18 @@ TEST(RichTextRender, HostileSourcesEndWithoutHarm) {
     EXPECT_LE(s.ObjectCount(), 3);
     EXPECT_EQ(s.Font.Size(), size);
   }
-  // A target of neither kind measures nothing.
+  // A long run wrapped a word to a line costs once its length per line.
+  std::string words;
+  for (int i = 0; i < 50000; ++i)
+    words += "ab ";
+  TRLGraphicSurface s;
+  s.Font.Assign(FontOf("Arial", 10));
   TPoint extent{-1, -1};
+  RLRichText::RenderRichText("{" + words + "}", s, Rect(0, 0, W("ab") + 1, 10), true, extent);
+  EXPECT_EQ(s.ObjectCount(), 50000);
+  EXPECT_EQ(extent.Y, 50000 * H());
+  // A target of neither kind measures nothing.
+  extent = {-1, -1};
   RLRichText::RenderRichText("{\\b abc}", RLReport::TRLTextTarget(), Rect(5, 5, 50, 50), true,
                              extent);
   EXPECT_EQ(extent, (TPoint{5, 5}));
@@ -266,16 +282,9 @@ TEST(RichTextRender, OnACanvasTheRunsAreDrawn) {
   RLRichText::RenderRichText("{Hello\\par World}", canvas, Rect(0, 0, 200, 60), true, extent);
   const int h = H();
   EXPECT_EQ(extent, (TPoint{std::max(W("Hello"), W("World")), 2 * h}));
-  auto inked = [&](int top, int bottom) {
-    for (int y = top; y < bottom; ++y)
-      for (int x = 0; x < 200; ++x)
-        if (canvas.Pixel(x, y) != clWhite)
-          return true;
-    return false;
-  };
-  EXPECT_TRUE(inked(0, h));
-  EXPECT_TRUE(inked(h, 2 * h));
-  EXPECT_FALSE(inked(2 * h, 60));
+  EXPECT_TRUE(Inked(canvas, 200, 0, h));
+  EXPECT_TRUE(Inked(canvas, 200, h, 2 * h));
+  EXPECT_FALSE(Inked(canvas, 200, 2 * h, 60));
 }
 
 const char TwoLines[] = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
@@ -306,28 +315,27 @@ TEST(RichTextControl, TheMeasuredHeightIsThePrintedHeight) {
     rich->SetName("Rich1");
     rich->SetParent(band);
     rich->SetFont(FontOf("Arial", 10));
-    rich->SetBounds(20, 40, 250, 10);
+    // The first line fits the width, but not the width inside the borders.
+    rich->SetBounds(20, 40, W("Plain first line") + 3, 10);
     if (border)
       FrameAllSides(*rich, border);
     rich->Lines().Add(TwoLines);
     RLUtils::ScratchBitmap().Canvas().Font.Assign(FontOf("Courier New", 30, fsBold));
     rich->AdjustBounds();
     const int allowance = border ? border + 1 : 0;
-    const int text = H() + H("Times New Roman", 14);
-    EXPECT_EQ(rich->Height(), text + 2 * allowance);
 
     ASSERT_TRUE(h.report->Prepare()) << h.report->PrepareErrorText;
     ASSERT_EQ(h.report->Pages()->PageCount(), 1);
     std::vector<TRLTextObject *> runs = RichObjects(*h.report->Pages()->Pages(0), "Label");
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0]->Font.Name(), "Arial");
-    EXPECT_EQ(runs[0]->Font.Style, 0);
-    EXPECT_EQ(runs[0]->Font.Size, 10);
-    EXPECT_EQ(runs[1]->Font.Name(), "Times New Roman");
+    ASSERT_GE(runs.size(), border ? 5u : 4u);
+    EXPECT_EQ(runs.front()->Font.Name(), "Arial");
+    EXPECT_EQ(runs.front()->Font.Style, 0);
+    EXPECT_EQ(runs.front()->Font.Size, 10);
+    EXPECT_EQ(runs.back()->Font.Name(), "Times New Roman");
     const int clientTop = band->Top() + rich->Top() + border;
-    EXPECT_EQ(runs[0]->Origin.Y, clientTop);
-    EXPECT_EQ(runs[1]->BoundsRect.Bottom - clientTop, text);
-    EXPECT_EQ(runs[0]->Origin.X, rich->Left() + border);
+    EXPECT_EQ(runs.front()->Origin.Y, clientTop);
+    EXPECT_EQ(runs.front()->Origin.X, rich->Left() + border);
+    EXPECT_EQ(rich->Height(), runs.back()->BoundsRect.Bottom - clientTop + 2 * allowance);
   }
 }
 
@@ -363,13 +371,8 @@ TEST(RichTextControl, CaptionsOfTheLinesAndOfTheData) {
   data->SetDataField("MISPELT");
   own->DataSet()->Close();
   h.report->ReportState = rsWriting;
-  try {
-    data->BuildCaption();
-    FAIL() << "no error";
-  } catch (const ERLReportError &e) {
-    EXPECT_EQ(std::string(e.what()),
-              RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
-  }
+  ExpectReportError([&] { data->BuildCaption(); },
+                    RLConsts::ActiveLocaleStrings.TextNotFound + ": Notes.DataField \"MISPELT\"");
 }
 
 TEST(RichTextControl, DataRichTextPrintsEachRecordsOwnText) {
