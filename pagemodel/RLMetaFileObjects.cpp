@@ -112,32 +112,6 @@ void ReadPoints(TStream &stream, TRLMetaPointArray &points) {
   }
 }
 
-// Page coordinates to canvas coordinates: offset + round(value x scale).
-struct TTransform {
-  double scaleX, scaleY;
-  int offsetX, offsetY;
-  int X(int32_t x) const { return AddWrapped(offsetX, Round(x * scaleX)); }
-  int Y(int32_t y) const { return AddWrapped(offsetY, Round(y * scaleY)); }
-  TPoint Point(const TRLMetaPoint &p) const { return TPoint{X(p.X), Y(p.Y)}; }
-  TRect Rect(const TRLMetaRect &r) const {
-    return TRect{X(r.Left), Y(r.Top), X(r.Right), Y(r.Bottom)};
-  }
-  std::vector<TPoint> Points(const TRLMetaPointArray &points) const {
-    std::vector<TPoint> out;
-    out.reserve(points.size());
-    for (const TRLMetaPoint &p : points)
-      out.push_back(Point(p));
-    return out;
-  }
-};
-
-// Pixels and rectangles cover at least one device pixel at any scale.
-TRect AtLeastOnePixel(TRect r) {
-  r.Right = std::max(r.Right, r.Left + 1);
-  r.Bottom = std::max(r.Bottom, r.Top + 1);
-  return r;
-}
-
 void ApplyPen(TCanvas &canvas, const TRLMetaPen &pen, double scaleX) {
   MetaPenToPen(pen, canvas.Pen);
   ScalePenWidth(canvas.Pen, scaleX);
@@ -586,14 +560,14 @@ TRLGraphicObject *TRLResetClipRectObject::CreateOn(TRLGraphicSurface *surface) c
 // ---- painting
 
 void TRLPixelObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   canvas.Brush.Style = bsSolid;
   canvas.Brush.Color = MetaColorToColor(Color);
   canvas.FillRect(AtLeastOnePixel(t.Rect(BoundsRect)));
 }
 
 void TRLLineObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   ApplyPen(canvas, Pen, sx);
   MetaBrushToBrush(Brush, canvas.Brush);
   TPoint from = t.Point(FromPoint), to = t.Point(ToPoint);
@@ -602,14 +576,14 @@ void TRLLineObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int o
 }
 
 void TRLRectangleObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   ApplyPen(canvas, Pen, sx);
   MetaBrushToBrush(Brush, canvas.Brush);
   canvas.Rectangle(AtLeastOnePixel(t.Rect(BoundsRect)));
 }
 
 void TRLTextObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   MetaBrushToBrush(Brush, canvas.Brush);
   MetaFontToFont(Font, canvas.Font, sy);
   TPoint origin = t.Point(Origin);
@@ -618,20 +592,20 @@ void TRLTextObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int o
 }
 
 void TRLFillRectObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   MetaBrushToBrush(Brush, canvas.Brush);
   canvas.FillRect(t.Rect(BoundsRect));
 }
 
 void TRLEllipseObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   ApplyPen(canvas, Pen, sx);
   MetaBrushToBrush(Brush, canvas.Brush);
   canvas.Ellipse(t.Rect(BoundsRect));
 }
 
 void TRLPolygonObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   std::vector<TPoint> points = t.Points(Points);
   ApplyPen(canvas, Pen, sx);
   MetaBrushToBrush(Brush, canvas.Brush);
@@ -639,7 +613,7 @@ void TRLPolygonObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, in
 }
 
 void TRLPolylineObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   std::vector<TPoint> points = t.Points(Points);
   ApplyPen(canvas, Pen, sx);
   canvas.Brush.Style = bsClear;
@@ -647,12 +621,12 @@ void TRLPolylineObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, i
 }
 
 void TRLImageObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   StretchDrawImageData(canvas, t.Rect(BoundsRect), Data, Parity);
 }
 
 void TRLSetClipRectObject::PaintTo(TCanvas &canvas, double sx, double sy, int ox, int oy) {
-  TTransform t{sx, sy, ox, oy};
+  TPageTransform t{sx, sy, ox, oy};
   TRLGraphicSurface *surface = Surface();
   surface->PushClipRect(surface->clipRect_);
   surface->clipRect_ = t.Rect(BoundsRect);

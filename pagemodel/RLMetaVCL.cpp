@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pagemodel/RLMetaFileIO.h"
 #include "pagemodel/RLUtils.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/system/Streams.h"
@@ -272,6 +273,27 @@ void StretchDrawImageData(TCanvas &canvas, TRect rect, const std::string &data, 
   if (parity && graphic->Width() > 0)
     rect.Right = rect.Left + (RLUtils::RectWidth(rect) / graphic->Width()) * graphic->Width() + 1;
   canvas.StretchDraw(rect, *graphic);
+}
+
+int TPageTransform::X(int32_t x) const {
+  return RLMetaFileIO::AddWrapped(offsetX, Round(x * scaleX));
+}
+int TPageTransform::Y(int32_t y) const {
+  return RLMetaFileIO::AddWrapped(offsetY, Round(y * scaleY));
+}
+
+std::vector<TPoint> TPageTransform::Points(const TRLMetaPointArray &points) const {
+  std::vector<TPoint> out;
+  out.reserve(points.size());
+  for (const TRLMetaPoint &p : points)
+    out.push_back(Point(p));
+  return out;
+}
+
+TRect AtLeastOnePixel(TRect r) {
+  r.Right = std::max(r.Right, r.Left + 1);
+  r.Bottom = std::max(r.Bottom, r.Top + 1);
+  return r;
 }
 
 void ScalePenWidth(TPen &pen, double factor) {

@@ -83,6 +83,22 @@ std::unique_ptr<TGraphic> ImageDataToGraphic(const std::string &data);
 // With parity the drawn width is cut to whole picture widths plus one pixel.
 void StretchDrawImageData(TCanvas &canvas, TRect rect, const std::string &data, bool parity);
 void ScalePenWidth(TPen &pen, double factor);
+
+// Page coordinates to canvas coordinates: offset + round(value x scale),
+// moving with the stored fields' 32-bit wrap-around.
+struct TPageTransform {
+  double scaleX, scaleY;
+  int offsetX, offsetY;
+  int X(int32_t x) const;
+  int Y(int32_t y) const;
+  TPoint Point(const TRLMetaPoint &p) const { return TPoint{X(p.X), Y(p.Y)}; }
+  TRect Rect(const TRLMetaRect &r) const {
+    return TRect{X(r.Left), Y(r.Top), X(r.Right), Y(r.Bottom)};
+  }
+  std::vector<TPoint> Points(const TRLMetaPointArray &points) const;
+};
+// Pixels and rectangles cover at least one device pixel at any scale.
+TRect AtLeastOnePixel(TRect r);
 // An empty rectangle hides everything, as the PDF writer's clipping does.
 void SetCanvasClipRect(TCanvas &canvas, const TRect &rect);
 void ResetCanvasClipRect(TCanvas &canvas);

@@ -123,8 +123,9 @@ void TRLPrinterWrapper::SetPaperSize(double width, double height, bool landscape
       Printer().ResetDevice();
       mode = Printer().LockDeviceMode();
     }
+    // Raised, not a silent abort: a print run must not end as if it was cancelled.
     if (!mode)
-      throw EAbort("Operation aborted");
+      throw EPrinter("The printer \"" + PrinterName() + "\" gives no device settings");
     uint32_t fields = mode->Fields;
     mode->Fields |= TPrinterDeviceMode::dmPaperSize;
     mode->PaperSize = static_cast<int16_t>(paper.PaperCode);

@@ -17,6 +17,8 @@ packages=(
   chromium-headless-shell
   # the RTF benchmark's peer
   librtf-writer-perl
+  # the private print server of the printing tests
+  cups-daemon cups-client cups-filters
   # barcode readers that check the printed codes
   zbar-tools python3-zxing-cpp
   # faces that a best match would prefer for classic names: the tests show

@@ -2,18 +2,19 @@
 #include "platform/print/Printers.h"
 
 namespace {
-[[noreturn]] void NoPrinter() { throw EPrinter("There is no default printer currently selected"); }
 std::unique_ptr<TPrinter> g_printer;
 } // namespace
 
-TPrinterCaps TNoPrinter::DeviceCaps() { NoPrinter(); }
-TPrinterInfo TNoPrinter::Info() { NoPrinter(); }
-void TNoPrinter::BeginDoc() { NoPrinter(); }
-void TNoPrinter::NewPage() { NoPrinter(); }
-void TNoPrinter::EndDoc() { NoPrinter(); }
-TCanvas &TNoPrinter::Canvas() { NoPrinter(); }
+TPrinterCaps TNoPrinter::DeviceCaps() { Printers::NoDefaultPrinter(); }
+TPrinterInfo TNoPrinter::Info() { Printers::NoDefaultPrinter(); }
+void TNoPrinter::BeginDoc() { Printers::NoDefaultPrinter(); }
+void TNoPrinter::NewPage() { Printers::NoDefaultPrinter(); }
+void TNoPrinter::EndDoc() { Printers::NoDefaultPrinter(); }
+TCanvas &TNoPrinter::Canvas() { Printers::NoDefaultPrinter(); }
 
 namespace Printers {
+
+void NoDefaultPrinter() { throw EPrinter("There is no default printer currently selected"); }
 
 TPrinter &Printer() {
   if (!g_printer)

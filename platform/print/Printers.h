@@ -87,9 +87,27 @@ public:
   virtual TCanvas &Canvas() = 0;
 };
 
+// What a side keeps of the next job until it starts: orientation, copies and
+// title; a setup dialog and device-change notices do nothing.
+class TPrinterJobSettings : public TPrinter {
+public:
+  void NotifyDeviceModeChange(const std::string &) override {}
+  bool ExecuteSetup() override { return false; }
+  TPrinterOrientation Orientation() const override { return orientation_; }
+  void SetOrientation(TPrinterOrientation orientation) override { orientation_ = orientation; }
+  int Copies() const override { return copies_; }
+  void SetCopies(int copies) override { copies_ = copies; }
+  void SetTitle(const std::string &title) override { title_ = title; }
+
+protected:
+  TPrinterOrientation orientation_ = TPrinterOrientation::Portrait;
+  int copies_ = 1;
+  std::string title_;
+};
+
 // A machine without printers, as a report server is: no printer can be
 // selected, and printing raises EPrinter.
-class TNoPrinter : public TPrinter {
+class TNoPrinter : public TPrinterJobSettings {
 public:
   std::vector<std::string> Printers() override { return {}; }
   void Refresh() override {}
@@ -101,22 +119,10 @@ public:
   TPrinterDeviceMode *LockDeviceMode() override { return nullptr; }
   void UnlockDeviceMode() override {}
   TPrinterInfo Info() override;
-  void NotifyDeviceModeChange(const std::string &) override {}
-  bool ExecuteSetup() override { return false; }
-  TPrinterOrientation Orientation() const override { return orientation_; }
-  void SetOrientation(TPrinterOrientation orientation) override { orientation_ = orientation; }
-  int Copies() const override { return copies_; }
-  void SetCopies(int copies) override { copies_ = copies; }
-  void SetTitle(const std::string &title) override { title_ = title; }
   void BeginDoc() override;
   void NewPage() override;
   void EndDoc() override;
   TCanvas &Canvas() override;
-
-private:
-  TPrinterOrientation orientation_ = TPrinterOrientation::Portrait;
-  int copies_ = 1;
-  std::string title_;
 };
 
 namespace Printers {
@@ -124,4 +130,6 @@ namespace Printers {
 TPrinter &Printer();
 // Puts another side in place (the previous one is freed); returns it.
 TPrinter &SetPrinter(std::unique_ptr<TPrinter> printer);
+// What every side raises when it has no printer to print on.
+[[noreturn]] void NoDefaultPrinter();
 } // namespace Printers

@@ -7,6 +7,7 @@
 #include "pagemodel/RLPrinters.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/print/Printers.h"
+#include "tests/MemoryPrinter.h"
 
 namespace {
 
@@ -44,65 +45,6 @@ TEST(RLPrinters, NoPrinterGivesFixedMetricsAndNothingElse) {
   printer.SetPaperSize(210, 297, false, false);
   EXPECT_THROW(printer.BeginDoc("job"), EPrinter);
 }
-
-// A printing system in memory: printers with ports, settings and devices.
-class TMemoryPrinter : public TPrinter {
-public:
-  struct TEntry {
-    std::string Name;
-    TPrinterInfo Info;
-    bool Device = true;
-    bool Settings = true;
-  };
-  std::vector<TEntry> Installed;
-  std::vector<TEntry> AfterRefresh;
-  int Selected = -1;
-  int InfoCalls = 0;
-  TPrinterDeviceMode Mode;
-  std::string Notified;
-  TPrinterOrientation Orient = TPrinterOrientation::Portrait;
-
-  std::vector<std::string> Printers() override {
-    std::vector<std::string> names;
-    for (auto &e : Installed)
-      names.push_back(e.Name);
-    return names;
-  }
-  void Refresh() override {
-    Installed = AfterRefresh;
-    if (Selected >= int(Installed.size()))
-      Selected = -1;
-  }
-  int PrinterIndex() const override { return Selected; }
-  void SetPrinterIndex(int index) override {
-    Selected = index < 0 ? (Installed.empty() ? -1 : 0) : index;
-  }
-  bool HasDevice() override { return Selected >= 0 && Installed[Selected].Device; }
-  void ResetDevice() override {}
-  TPrinterCaps DeviceCaps() override { return {600, 600, 5100, 6600, 100, 120, 4900, 6300}; }
-  TPrinterDeviceMode *LockDeviceMode() override {
-    return Selected >= 0 && Installed[Selected].Settings ? &Mode : nullptr;
-  }
-  void UnlockDeviceMode() override {}
-  TPrinterInfo Info() override {
-    ++InfoCalls;
-    return Installed.at(Selected).Info;
-  }
-  void NotifyDeviceModeChange(const std::string &name) override { Notified = name; }
-  bool ExecuteSetup() override { return Selected >= 0; }
-  TPrinterOrientation Orientation() const override { return Orient; }
-  void SetOrientation(TPrinterOrientation o) override { Orient = o; }
-  int Copies() const override { return 1; }
-  void SetCopies(int) override {}
-  void SetTitle(const std::string &) override {}
-  void BeginDoc() override {}
-  void NewPage() override {}
-  void EndDoc() override {}
-  TCanvas &Canvas() override { return page_.Canvas(); }
-
-private:
-  TBitmap page_{1, 1};
-};
 
 TEST(RLPrinters, SelectionNamesAndPorts) {
   TMemoryPrinter system;
@@ -182,11 +124,16 @@ TEST(RLPrinters, PaperSizeAndMetricsOfAPrinter) {
   EXPECT_EQ(printer.Canvas().Font.PixelsPerInch(), 600);
 
   // A printer without a device falls back silently; one without settings
-  // aborts the paper change.
+  // fails the paper change, naming the printer.
   printer.SetPrinterIndex(1);
   printer.LoadMetrics(m);
   ExpectNoPrinterMetrics(m);
-  EXPECT_THROW(printer.SetPaperSize(100, 150, false, false), EAbort);
+  try {
+    printer.SetPaperSize(100, 150, false, false);
+    ADD_FAILURE() << "no error for a printer without settings";
+  } catch (const EPrinter &e) {
+    EXPECT_NE(e.Message.find("\"Plotter\""), std::string::npos) << e.Message;
+  }
 }
 
 } // namespace
