@@ -64,7 +64,7 @@ template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
        c.SetShowText(static_cast<TRLBarcodeTextOption>(v));
      }).Default(static_cast<int>(boNone));
   else if (name == "BeforePrint")
-    b.Event(name, "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
+    b.Event(name, BeforeTextEventType(), As<T>(&TRLCustomControl::BeforeText));
   else if (name == "DataField") {
     if constexpr (std::is_base_of_v<TRLCustomDBBarcode, T>)
       b.String(name, &T::DataField, &T::SetDataField).Default(std::string());

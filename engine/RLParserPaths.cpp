@@ -7,12 +7,14 @@
 
 namespace {
 
-// A connection's password, and the connection properties that may carry one,
-// are never handed to a formula, whichever way the formula reaches them.
+// A property its class hides from scripts (a connection's password, and the
+// connection properties that may carry one) is never handed to a formula
+// either, whichever way the formula reaches it.
 bool IsSecret(const TPersistent *object, const std::string &name) {
-  if (!object || !object->ClassType().InheritsFrom("TZConnection"))
+  if (!object)
     return false;
-  return SameName(name, "Password") || SameName(name, "Properties");
+  const TPropInfo *prop = object->ClassType().FindProperty(name);
+  return prop && prop->ScriptHidden;
 }
 
 std::string SetToText(const TEnumInfo &type, int64_t bits) {
@@ -181,6 +183,51 @@ namespace {
 const TEnumInfo ParserOptionInfo("TRLParserOption", {"poScanComponents"});
 } // namespace
 
+namespace {
+
+const TEnumInfo &TokenKindInfo() {
+  static const TEnumInfo info("TRLParserTokenKind",
+                              {"tkNull", "tkUnknown", "tkIdentifier", "tkValue", "tkLiteral",
+                               "tkOperator", "tkEnterBrackets", "tkExitBrackets", "tkBracketsBreak",
+                               "tkCodeEnter", "tkCodeBreak", "tkCodeExit"});
+  return info;
+}
+
+// The exception reaches report code as its message.
+TEventParam ExceptionParam() {
+  TEventParam p;
+  p.Name = "E";
+  p.Type = MemberType<std::string>();
+  p.Load = [](const TEventArg &arg, TScriptCell &cell) {
+    cell = TScriptCell();
+    cell.Value = Variant(static_cast<const Exception *>(arg.Ptr)->Message);
+  };
+  return p;
+}
+
+const TEventTypeInfo &OnIdentifierEventType() {
+  static const TEventTypeInfo info{
+      "TRLParserOnIdentifierEvent",
+      {EventParam<TObject *>("Sender"), EventParam<std::string>("Identifier"),
+       EventParam<Variant>("Params"), EventParam<Variant>("Result", true)}};
+  return info;
+}
+const TEventTypeInfo &OnTokenEventType() {
+  static const TEventTypeInfo info{
+      "TRLParserOnTokenEvent",
+      {EventParam<TObject *>("Sender"), EventParam<std::string>("Token", true),
+       EventParam<TRLParserTokenKind>("Kind", true, &TokenKindInfo())}};
+  return info;
+}
+const TEventTypeInfo &OnExceptionEventType() {
+  static const TEventTypeInfo info{
+      "TRLParserOnException",
+      {EventParam<TObject *>("Sender"), ExceptionParam(), EventParam<Variant>("Result", true)}};
+  return info;
+}
+
+} // namespace
+
 const TClassInfo &TRLExpressionParser::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TRLExpressionParser>("TRLExpressionParser")
@@ -188,10 +235,10 @@ const TClassInfo &TRLExpressionParser::StaticClass() {
                   &TRLExpressionParser::SetExpression)
           .Set("Options", ParserOptionInfo, &TRLExpressionParser::Options)
           .Default(Variant(1))
-          .Event("OnIdentifier", "TRLParserOnIdentifierEvent", &TRLExpressionParser::OnIdentifier)
-          .Event("OnUnknown", "TRLParserOnIdentifierEvent", &TRLExpressionParser::OnUnknown)
-          .Event("OnToken", "TRLParserOnTokenEvent", &TRLExpressionParser::OnToken)
-          .Event("OnException", "TRLParserOnException", &TRLExpressionParser::OnException)
+          .Event("OnIdentifier", OnIdentifierEventType(), &TRLExpressionParser::OnIdentifier)
+          .Event("OnUnknown", OnIdentifierEventType(), &TRLExpressionParser::OnUnknown)
+          .Event("OnToken", OnTokenEventType(), &TRLExpressionParser::OnToken)
+          .Event("OnException", OnExceptionEventType(), &TRLExpressionParser::OnException)
           .Build();
   return info;
 }

@@ -100,6 +100,33 @@ using TRLOnComputeEvent =
     TEvent<void(TObject *Sender, Variant &Value, std::string &Text, bool &ComputeIt)>;
 using TRLOnDrawEvent = TEvent<void(TObject *Sender, TRLGraphicSurface *Surface, TRect Rect)>;
 
+// The parameter lists of the engine's event types, declared once each.
+const TEventTypeInfo &BeforePrintEventType();
+const TEventTypeInfo &AfterPrintEventType();
+const TEventTypeInfo &BeforeTextEventType();
+const TEventTypeInfo &OnComputeEventType();
+const TEventTypeInfo &OnDrawEventType();
+const TEventTypeInfo &OnDataCountEventType();
+const TEventTypeInfo &OnNeedDataEventType();
+const TEventTypeInfo &OnDataRecordEventType();
+const TEventTypeInfo &OnGetBreakEventType();
+
+// A read-only view of a list of controls, as report code reads one: Count
+// and the items from 0.
+class TRLControlList : public TPersistent {
+  VLX_CLASS(TRLControlList, TPersistent)
+public:
+  explicit TRLControlList(const std::vector<TRLCustomControl *> &items) : items_(&items) {}
+  TRLControlList(const TRLControlList &) = delete;
+  TRLControlList &operator=(const TRLControlList &) = delete;
+  int Count() const { return static_cast<int>(items_->size()); }
+  // Raises EListError outside 0 .. Count - 1.
+  TRLCustomControl *Items(int index) const;
+
+private:
+  const std::vector<TRLCustomControl *> *items_;
+};
+
 // Sets a control-state flag for the lifetime of the guard, on every exit.
 class TRLControlStateGuard {
 public:
@@ -174,6 +201,7 @@ public:
   TRect OldBoundsRect;
   TRect PeekBoundsRect;
   const std::vector<TRLCustomControl *> &Holdeds() const { return holdeds_; }
+  TRLControlList &HoldedList() { return holdedList_; }
   bool PrintIt = false;
   bool UseFixedSize = false;
   int FixedWidth = 0;
@@ -237,6 +265,7 @@ public:
   void PrepareControls();
   void PrintControls();
   void PushBoundsRect();
+  // Raises when no PushBoundsRect saved the bounds.
   void PopBoundsRect();
   void PushChildrenBoundsRect();
   void PopChildrenBoundsRect();
@@ -293,8 +322,11 @@ private:
   TRLHoldStyle holdStyle_ = hsAsColumn;
   TRLHoldStyle secondHoldStyle_ = hsAsColumn;
   std::vector<TRLCustomControl *> holdeds_;
+  TRLControlList holdedList_{holdeds_};
   std::unique_ptr<TRLBorders> borders_;
   std::unique_ptr<TRLRealBounds> realBounds_;
+  // Pushes not yet popped: a pop without one would take bounds nobody saved.
+  int boundsPushes_ = 0;
 
   // The enclosing objects, asked for many times per printed band; kept while
   // no parent link of any control changes.
@@ -327,6 +359,9 @@ public:
   TRLMargins *Margins() const { return margins_.get(); }
   void SetMargins(TRLMargins *value);
   TRLGraphicSurface &Surface() const { return *surface_; }
+  // The surface while the site prints; raises when it is closed, since what
+  // is drawn then would be cleared when the site next opens it.
+  TRLGraphicSurface &OpenedSurface() const;
   TRLOnDrawEvent OnDraw;
 
   int PrintLeft = 0, PrintTop = 0, PrintWidth = 0, PrintHeight = 0;
@@ -528,8 +563,11 @@ public:
 
 // The per-pager index of bands and sub-details by band type, ordered by Top.
 class TRLSortedBands : public TPersistent {
+  VLX_CLASS(TRLSortedBands, TPersistent)
 public:
   TRLSortedBands() = default;
+  TRLSortedBands(const TRLSortedBands &) = delete;
+  TRLSortedBands &operator=(const TRLSortedBands &) = delete;
   void Add(TRLCustomControl *control);
   void Clear();
   void ResetPage();
@@ -537,10 +575,15 @@ public:
   const std::vector<TRLCustomControl *> &List(TRLBandType type) const { return lists_[type]; }
   bool Printed(TRLBandType type) const { return printed_[type]; }
   void SetPrinted(TRLBandType type, bool value) { printed_[type] = value; }
+  TRLControlList &ListView(TRLBandType type) { return views_[type]; }
 
 private:
   std::vector<TRLCustomControl *> lists_[RLBandTypeCount];
   bool printed_[RLBandTypeCount] = {};
+  TRLControlList views_[RLBandTypeCount] = {TRLControlList(lists_[0]), TRLControlList(lists_[1]),
+                                            TRLControlList(lists_[2]), TRLControlList(lists_[3]),
+                                            TRLControlList(lists_[4]), TRLControlList(lists_[5]),
+                                            TRLControlList(lists_[6])};
 };
 
 enum TRLPrintBandResult { brNoBands, brPrinted, brStackExit };
@@ -623,6 +666,7 @@ public:
   void SortBands();
   void BeginDoc();
   void EndDoc();
+  // Raises unless the report prepares.
   void NewPage();
   virtual void DoBeginDoc();
   virtual void DoEndDoc();
@@ -829,8 +873,12 @@ public:
   void SetExpressionParser(TRLExpressionParser *value);
   TRLCustomControl *ParseControl() const { return parseControl_; }
 
+  // Prepare, Clear, saving, loading and printing raise while a report of the
+  // chain prepares: they would drop or write the pages being made.
   bool Prepare();
   void Clear();
+  // A report of this one's chain is preparing.
+  bool Preparing() const;
   void Cancel() { Canceled = true; }
   void SaveToFile(const std::string &fileName);
   void SaveToStream(TStream &stream);
@@ -872,6 +920,9 @@ public:
 
 private:
   void TakeLoadedSettings();
+  void RefuseWhilePreparing(const char *operation) const;
+  bool PrepareNow();
+  void ClearPages();
   bool DoPrepare();
   void WriteStorageInfo();
   // The text of a failure; empty for a silent abort.
@@ -898,6 +949,7 @@ private:
   bool adjustableMargins_ = false;
   int pageCounter_ = 0;
   bool failed_ = false;
+  bool preparing_ = false;
 };
 
 class TRLReport : public TRLCustomReport {
@@ -1397,6 +1449,9 @@ const TEnumInfo &BehaviorInfo();
 const TEnumInfo &PageBreakingInfo();
 const TEnumInfo &ControlAlignInfo();
 const TEnumInfo &BandTypeInfo();
+const TEnumInfo &AutoSizeDirInfo();
+const TEnumInfo &ControlStateInfo();
+const TEnumInfo &RecordActionInfo();
 
 // The alignments that set a control's width, or its height, from its site.
 bool ImposesWidth(TRLControlAlign align);

@@ -122,9 +122,9 @@ template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
       b.Enum(name, PageBreakingInfo(), As<T>(&TRLCustomBand::PageBreaking))
           .Default(static_cast<int>(pbNone));
   } else if (name == "BeforePrint") {
-    b.Event(name, "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
+    b.Event(name, BeforePrintEventType(), As<T>(&TRLCustomControl::BeforePrint));
   } else if (name == "OnDraw") {
-    b.Event(name, "TRLOnDrawEvent", As<T>(&TRLCustomSite::OnDraw));
+    b.Event(name, OnDrawEventType(), As<T>(&TRLCustomSite::OnDraw));
   } else
     throw EPropertyError("Property " + name + " is not known to the control classes");
 }
@@ -139,12 +139,196 @@ TClassInfo BuildPublished(const std::string &className, const std::vector<std::s
 
 } // namespace
 
-VLX_PLAIN_CLASS(TRLCustomControl)
-VLX_PLAIN_CLASS(TRLCustomSite)
+namespace RLReport {
+
+const TEnumInfo &AutoSizeDirInfo() {
+  static const TEnumInfo info("TRLAutoSizeDirType", {"asWidthDir", "asHeightDir"});
+  return info;
+}
+const TEnumInfo &ControlStateInfo() {
+  static const TEnumInfo info("TRLControlStateType",
+                              {"stPrinting", "stAligningControls", "stAdjustingHoldeds",
+                               "stAdjustingBounds", "stExpandingParent", "stRestoringBounds",
+                               "stMeasuringHeights"});
+  return info;
+}
+const TEnumInfo &RecordActionInfo() {
+  static const TEnumInfo info("TRLRecordAction",
+                              {"raUseIt", "raIgnoreIt", "raUseAndRetain", "raBlankAndRetain"});
+  return info;
+}
+
+} // namespace RLReport
+
+const TEventTypeInfo &BeforePrintEventType() {
+  static const TEventTypeInfo info{
+      "TRLBeforePrintEvent", {EventParam<TObject *>("Sender"), EventParam<bool>("PrintIt", true)}};
+  return info;
+}
+const TEventTypeInfo &AfterPrintEventType() {
+  static const TEventTypeInfo info{"TRLAfterPrintEvent", {EventParam<TObject *>("Sender")}};
+  return info;
+}
+const TEventTypeInfo &BeforeTextEventType() {
+  static const TEventTypeInfo info{"TRLBeforeTextEvent",
+                                   {EventParam<TObject *>("Sender"),
+                                    EventParam<std::string>("Text", true),
+                                    EventParam<bool>("PrintIt", true)}};
+  return info;
+}
+const TEventTypeInfo &OnComputeEventType() {
+  static const TEventTypeInfo info{
+      "TRLOnComputeEvent",
+      {EventParam<TObject *>("Sender"), EventParam<Variant>("Value", true),
+       EventParam<std::string>("Text", true), EventParam<bool>("ComputeIt", true)}};
+  return info;
+}
+const TEventTypeInfo &OnDrawEventType() {
+  static const TEventTypeInfo info{"TRLOnDrawEvent",
+                                   {EventParam<TObject *>("Sender"),
+                                    EventParam<TRLGraphicSurface *>("Surface"),
+                                    EventParam<TRect>("Rect")}};
+  return info;
+}
+const TEventTypeInfo &OnDataCountEventType() {
+  static const TEventTypeInfo info{
+      "TRLOnDataCountEvent", {EventParam<TObject *>("Sender"), EventParam<int>("DataCount", true)}};
+  return info;
+}
+const TEventTypeInfo &OnNeedDataEventType() {
+  static const TEventTypeInfo info{
+      "TRLOnNeedDataEvent", {EventParam<TObject *>("Sender"), EventParam<bool>("MoreData", true)}};
+  return info;
+}
+const TEventTypeInfo &OnDataRecordEventType() {
+  static const TEventTypeInfo info{
+      "TRLOnDataRecordEvent",
+      {EventParam<TObject *>("Sender"), EventParam<int>("RecNo"), EventParam<int>("CopyNo"),
+       EventParam<bool>("Eof", true),
+       EventParam<TRLRecordAction>("RecordAction", true, &RLReport::RecordActionInfo())}};
+  return info;
+}
+const TEventTypeInfo &OnGetBreakEventType() {
+  static const TEventTypeInfo info{
+      "TRLOnGetBreakEvent", {EventParam<TObject *>("Sender"), EventParam<bool>("BreakIt", true)}};
+  return info;
+}
+
+TRLCustomControl *TRLControlList::Items(int index) const {
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return (*items_)[index];
+}
+
+const TClassInfo &TRLControlList::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TRLControlList>("TRLControlList")
+          .Public()
+          .Integer("Count", &TRLControlList::Count)
+          .IndexedProperty(
+              "Items", {Param<int>("Index")}, MemberType<TRLCustomControl *>(),
+              [](TRLControlList &l, TMemberCall &c) { c.Return(l.Items(c.Arg<int>(0))); })
+          .DefaultProperty()
+          .Build();
+  return info;
+}
+
+// What report code reaches of every control beyond its published properties.
+const TClassInfo &TRLCustomControl::StaticClass() {
+  using T = TRLCustomControl;
+  auto object = [](auto find) { return [find](T &t, TMemberCall &c) { c.Return(find(t)); }; };
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLCustomControl")
+          .Public()
+          .Set("AutoSizeDir", RLReport::AutoSizeDirInfo(), &T::AutoSizeDir)
+          .Boolean("AutoExpand", &T::AutoExpand, &T::SetAutoExpand)
+          .Boolean("AutoTrunc", &T::AutoTrunc, &T::SetAutoTrunc)
+          .Set("ControlState", RLReport::ControlStateInfo(), &T::ControlState)
+          .Integer("ClientHeight", &T::ClientHeight, &T::SetClientHeight)
+          .Integer("ClientWidth", &T::ClientWidth, &T::SetClientWidth)
+          .PublicProperty("HolderOffset", &T::HolderOffset,
+                          [](T &t, TPoint p) { t.HolderOffset = p; })
+          .PublicProperty("SecondHolderOffset", &T::SecondHolderOffset,
+                          [](T &t, TPoint p) { t.SecondHolderOffset = p; })
+          .PublicProperty("OldBoundsRect", &T::OldBoundsRect,
+                          [](T &t, TRect r) { t.OldBoundsRect = r; })
+          .PublicProperty("PeekBoundsRect", &T::PeekBoundsRect,
+                          [](T &t, TRect r) { t.PeekBoundsRect = r; })
+          .PublicProperty("ClientRect", &T::ClientRect, [](T &t, TRect r) { t.SetClientRect(r); })
+          .PublicProperty("Holdeds", [](T &t) { return &t.HoldedList(); })
+          .PublicProperty("MasterReport", &T::MasterReport)
+          // A control a script creates takes its place by its parent.
+          .PublicProperty(
+              "Parent", [](T &t) { return t.Parent(); },
+              [](T &t, TComponent *parent) { t.SetParent(parent); })
+          .PublicMethod("SetBounds",
+                        {Param<int>("ALeft"), Param<int>("ATop"), Param<int>("AWidth"),
+                         Param<int>("AHeight")},
+                        [](T &t, TMemberCall &c) {
+                          t.SetBounds(c.Arg<int>(0), c.Arg<int>(1), c.Arg<int>(2), c.Arg<int>(3));
+                        })
+          .PublicFunction("IsMeasurable", {}, MemberType<bool>(),
+                          [](T &t, TMemberCall &c) { c.Return(t.IsMeasurable()); })
+          .PublicMethod("MeasureHeight", {}, [](T &t, TMemberCall &) { t.MeasureHeight(); })
+          .PublicMethod("PushBoundsRect", {}, [](T &t, TMemberCall &) { t.PushBoundsRect(); })
+          .PublicMethod("PopBoundsRect", {}, [](T &t, TMemberCall &) { t.PopBoundsRect(); })
+          .PublicMethod("Print", {}, [](T &t, TMemberCall &) { t.Print(); })
+          .PublicMethod("Realign", {}, [](T &t, TMemberCall &) { t.Realign(); })
+          .PublicFunction("FindParentSite", {}, MemberType<TRLCustomSite *>(),
+                          object([](T &t) { return t.FindParentSite(); }))
+          .PublicFunction("FindParentBand", {}, MemberType<TRLCustomBand *>(),
+                          object([](T &t) { return t.FindParentBand(); }))
+          .PublicFunction("FindParentGroup", {}, MemberType<TRLCustomGroup *>(),
+                          object([](T &t) { return t.FindParentGroup(); }))
+          .PublicFunction("FindParentPager", {}, MemberType<TRLCustomPager *>(),
+                          object([](T &t) { return t.FindParentPager(); }))
+          .PublicFunction("FindParentSkipper", {}, MemberType<TRLCustomSkipper *>(),
+                          object([](T &t) { return t.FindParentSkipper(); }))
+          .PublicFunction("FindParentReport", {}, MemberType<TRLCustomReport *>(),
+                          object([](T &t) { return t.FindParentReport(); }))
+          .PublicFunction("FindParentSurface", {}, MemberType<TRLGraphicSurface *>(),
+                          object([](T &t) { return t.FindParentSurface(); }))
+          .PublicFunction("RequestParentPager", {}, MemberType<TRLCustomPager *>(),
+                          object([](T &t) { return &t.RequestParentPager(); }))
+          .PublicFunction("RequestParentSkipper", {}, MemberType<TRLCustomSkipper *>(),
+                          object([](T &t) { return &t.RequestParentSkipper(); }))
+          .PublicFunction("RequestParentReport", {}, MemberType<TRLCustomReport *>(),
+                          object([](T &t) { return &t.RequestParentReport(); }))
+          .PublicFunction("RequestParentSurface", {}, MemberType<TRLGraphicSurface *>(),
+                          object([](T &t) { return &t.RequestParentSurface(); }))
+          .Build();
+  return info;
+}
+
+const TClassInfo &TRLCustomSite::StaticClass() {
+  using T = TRLCustomSite;
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLCustomSite")
+          .Public()
+          .PublicProperty("Surface", [](T &t) { return &t.OpenedSurface(); })
+          .PublicMethod("OpenSurface", {}, [](T &t, TMemberCall &) { t.OpenSurface(); })
+          .PublicMethod("CloseSurface", {}, [](T &t, TMemberCall &) { t.CloseSurface(); })
+          .PublicMethod("DrawClient", {}, [](T &t, TMemberCall &) { t.DrawClient(); })
+          .PublicMethod("Initialize", {}, [](T &t, TMemberCall &) { t.Initialize(); })
+          .PublicMethod("ComputeDetail", {Param<TRLCustomControl *>("Caller")},
+                        [](T &t, TMemberCall &c) { t.ComputeDetail(c.Arg<TRLCustomControl *>(0)); })
+          .Build();
+  return info;
+}
+
 VLX_PLAIN_CLASS(TRLCustomPanel)
 VLX_PLAIN_CLASS(TRLCustomBandSet)
 VLX_PLAIN_CLASS(TRLCustomBand)
-VLX_PLAIN_CLASS(TRLCustomDetailGrid)
+
+const TClassInfo &TRLCustomDetailGrid::StaticClass() {
+  static const TClassInfo info =
+      TClassBuilder<TRLCustomDetailGrid>("TRLCustomDetailGrid")
+          .Public()
+          .Integer("ColIndex", [](const TRLCustomDetailGrid &g) { return g.ColIndex; })
+          .Integer("RowIndex", [](const TRLCustomDetailGrid &g) { return g.RowIndex; })
+          .Build();
+  return info;
+}
 
 const TClassInfo &TRLPanel::StaticClass() {
   static const TClassInfo info = BuildPublished<TRLPanel>(

@@ -392,9 +392,15 @@ void TRLCustomControl::PrintControls() {
   });
 }
 
-void TRLCustomControl::PushBoundsRect() { PeekBoundsRect = BoundsRect(); }
+void TRLCustomControl::PushBoundsRect() {
+  PeekBoundsRect = BoundsRect();
+  ++boundsPushes_;
+}
 
 void TRLCustomControl::PopBoundsRect() {
+  if (boundsPushes_ == 0)
+    throw ERLReportError(Name() + ".PopBoundsRect: no bounds were saved");
+  --boundsPushes_;
   TRLControlStateGuard guard(ControlState, stRestoringBounds);
   SetBoundsRect(PeekBoundsRect);
 }
@@ -417,7 +423,11 @@ void TRLCustomControl::PushChildrenBoundsRect() {
 }
 
 void TRLCustomControl::PopChildrenBoundsRect() {
-  ForEachControlBelow(this, [](TRLCustomControl *c) { c->PopBoundsRect(); });
+  // A control that joined while its band printed has nothing saved to restore.
+  ForEachControlBelow(this, [](TRLCustomControl *c) {
+    if (c->boundsPushes_ > 0)
+      c->PopBoundsRect();
+  });
 }
 
 // -- measuring

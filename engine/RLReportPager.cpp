@@ -300,7 +300,12 @@ void TRLCustomPager::DoEndDoc() {
 
 void TRLCustomPager::EndDoc() { DoEndDoc(); }
 
-void TRLCustomPager::NewPage() { BreakPage(nullptr, false); }
+void TRLCustomPager::NewPage() {
+  TRLCustomReport *report = FindParentReport();
+  if (!report || !report->Preparing())
+    throw ERLReportError(Name() + ".NewPage: the report is not being prepared");
+  BreakPage(nullptr, false);
+}
 
 void TRLCustomPager::Initialize() {
   TRLCustomBandSet::Initialize();

@@ -58,7 +58,7 @@ template <class T> bool PublishSite(TClassBuilder<T> &b, const std::string &name
     else if (name == "Margins")
       b.template Object<TRLMargins>(name, &T::Margins, &T::SetMargins);
     else if (name == "BeforePrint")
-      b.Event(name, "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
+      b.Event(name, BeforePrintEventType(), As<T>(&TRLCustomControl::BeforePrint));
     else
       return false;
     return true;
@@ -104,11 +104,11 @@ template <class T> bool PublishSkipper(TClassBuilder<T> &b, const std::string &n
       b.Enum(name, RecordRangeInfo(), As<T>(&TRLCustomSkipper::RecordRange))
           .Default(static_cast<int>(rrAllRecords));
     else if (name == "OnDataCount")
-      b.Event(name, "TRLOnDataCountEvent", As<T>(&TRLCustomSkipper::OnDataCount));
+      b.Event(name, OnDataCountEventType(), As<T>(&TRLCustomSkipper::OnDataCount));
     else if (name == "OnDataRecord")
-      b.Event(name, "TRLOnDataRecordEvent", As<T>(&TRLCustomSkipper::OnDataRecord));
+      b.Event(name, OnDataRecordEventType(), As<T>(&TRLCustomSkipper::OnDataRecord));
     else if (name == "OnNeedData")
-      b.Event(name, "TRLOnNeedDataEvent", As<T>(&TRLCustomSkipper::OnNeedData));
+      b.Event(name, OnNeedDataEventType(), As<T>(&TRLCustomSkipper::OnNeedData));
     else
       return false;
     return true;
@@ -130,7 +130,7 @@ template <class T> void PublishAll(TClassBuilder<T> &b, std::initializer_list<co
 
 // Text controls stream their text event as "BeforePrint".
 template <class T> void PublishTextEvents(TClassBuilder<T> &b) {
-  b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
+  b.Event("BeforePrint", BeforeTextEventType(), As<T>(&TRLCustomControl::BeforeText));
   Publish(b, "OnMeasureHeight");
 }
 
@@ -174,11 +174,116 @@ const TClassInfo &TRLPreviewOptions::StaticClass() {
   return info;
 }
 
-VLX_PLAIN_CLASS(TRLCustomPager)
+namespace {
+
+const TEnumInfo &PrintBandResultInfo() {
+  static const TEnumInfo info("TRLPrintBandResult", {"brNoBands", "brPrinted", "brStackExit"});
+  return info;
+}
+const TEnumInfo &ReportStateInfo() {
+  static const TEnumInfo info("TRLReportState", {"rsAbout", "rsWriting", "rsClosing", "rsReady"});
+  return info;
+}
+
+} // namespace
+
+// The pager's public operations, which report code may call while it prepares.
+const TClassInfo &TRLCustomPager::StaticClass() {
+  using T = TRLCustomPager;
+  auto proc = [](void (T::*op)()) { return [op](T &t, TMemberCall &) { (t.*op)(); }; };
+  auto row = [](int (T::*op)()) { return [op](T &t, TMemberCall &c) { c.Return((t.*op)()); }; };
+  auto go = [](bool (T::*op)()) { return [op](T &t, TMemberCall &c) { c.Return((t.*op)()); }; };
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLCustomPager")
+          .Public()
+          .PublicProperty("SortedBands", [](T &t) { return &t.SortedBands; })
+          .Boolean("NewPageNeeded", [](const T &t) { return const_cast<T &>(t).NewPageNeeded(); })
+          .PublicFunction(
+              "PrintBands", {Param<TRLBandType>("BandType", &RLReport::BandTypeInfo())},
+              MemberType<TRLPrintBandResult>(&PrintBandResultInfo()),
+              [](T &t, TMemberCall &c) { c.Return(t.PrintBands(c.Arg<TRLBandType>(0))); })
+          .PublicMethod("PrintBand", {Param<TRLCustomBand *>("Band")},
+                        [](T &t, TMemberCall &c) {
+                          if (auto *band = c.Arg<TRLCustomBand *>(0))
+                            t.PrintBand(*band);
+                        })
+          .PublicMethod("PrintSite", {Param<TRLCustomSite *>("Site")},
+                        [](T &t, TMemberCall &c) {
+                          if (auto *site = c.Arg<TRLCustomSite *>(0))
+                            t.PrintSite(*site);
+                        })
+          .PublicMethod("PrintDetails", {}, proc(&T::PrintDetails))
+          .PublicMethod("PrintHeaders", {}, proc(&T::PrintHeaders))
+          .PublicMethod("PrintFooters", {Param<bool>("Summary")},
+                        [](T &t, TMemberCall &c) { t.PrintFooters(c.Arg<bool>(0)); })
+          .PublicMethod("PrintCompletion", {}, proc(&T::PrintCompletion))
+          .PublicMethod("MeasureFooters", {}, proc(&T::MeasureFooters))
+          .PublicFunction("GetRelativeFooterRow", {}, MemberType<int>(),
+                          row(&T::GetRelativeFooterRow))
+          .PublicFunction("GetRelativeSummaryRow", {}, MemberType<int>(),
+                          row(&T::GetRelativeSummaryRow))
+          .PublicFunction("GetRelativeColumnFooterRow", {}, MemberType<int>(),
+                          row(&T::GetRelativeColumnFooterRow))
+          .PublicFunction("GoFooterRow", {}, MemberType<bool>(), go(&T::GoFooterRow))
+          .PublicFunction("GoSummaryRow", {}, MemberType<bool>(), go(&T::GoSummaryRow))
+          .PublicFunction("GoColumnFooterRow", {}, MemberType<bool>(), go(&T::GoColumnFooterRow))
+          .PublicMethod("InvalidatePage", {}, proc(&T::InvalidatePage))
+          .PublicMethod("BeginDoc", {}, proc(&T::BeginDoc))
+          .PublicMethod("EndDoc", {}, proc(&T::EndDoc))
+          .PublicMethod("NewPage", {}, proc(&T::NewPage))
+          .Build();
+  return info;
+}
+
 VLX_PLAIN_CLASS(TRLCustomSkipper)
 VLX_PLAIN_CLASS(TRLCustomGroup)
 VLX_PLAIN_CLASS(TRLCustomSubDetail)
-VLX_PLAIN_CLASS(TRLCustomReport)
+// The names report code uses of a report; PageIndex and the state are read only.
+const TClassInfo &TRLCustomReport::StaticClass() {
+  using T = TRLCustomReport;
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLCustomReport")
+          .Public()
+          .Integer("PageIndex", [](const T &t) { return t.PageIndex; })
+          .Integer("PageNumber", &T::PageNumber)
+          .Enum("ReportState", ReportStateInfo(), [](const T &t) { return t.ReportState; })
+          .Boolean("Canceled", &T::Canceled)
+          .PublicProperty(
+              "ReportDateTime", &T::ReportDateTime, [](T &t, double v) { t.ReportDateTime = v; },
+              DateType())
+          .PublicProperty(
+              "PriorReport", [](T &t) { return t.PriorReport.Get(); },
+              [](T &t, TRLCustomReport *r) { t.SetPriorReport(r); })
+          .PublicProperty("Pages", &T::Pages)
+          .PublicFunction("Prepare", {}, MemberType<bool>(),
+                          [](T &t, TMemberCall &c) { c.Return(t.Prepare()); })
+          .PublicFunction("Preview", {}, MemberType<bool>(),
+                          [](T &t, TMemberCall &c) { c.Return(t.Preview()); })
+          .PublicFunction("PreviewModal", {}, MemberType<bool>(),
+                          [](T &t, TMemberCall &c) { c.Return(t.PreviewModal()); })
+          .PublicMethod("ClosePreview", {}, [](T &t, TMemberCall &) { t.ClosePreview(); })
+          .PublicFunction("ShowPrintDialog", {}, MemberType<bool>(),
+                          [](T &t, TMemberCall &c) { c.Return(t.ShowPrintDialog()); })
+          .PublicMethod("SaveToFile", {Param<std::string>("FileName")},
+                        [](T &t, TMemberCall &c) { t.SaveToFile(c.Arg<std::string>(0)); })
+          .PublicMethod("LoadFromFile", {Param<std::string>("FileName")},
+                        [](T &t, TMemberCall &c) { t.LoadFromFile(c.Arg<std::string>(0)); })
+          .PublicMethod("Clear", {}, [](T &t, TMemberCall &) { t.Clear(); })
+          .PublicMethod("Cancel", {}, [](T &t, TMemberCall &) { t.Cancel(); })
+          .PublicFunction("Parse",
+                          {Param<TRLCustomControl *>("Control"), Param<std::string>("Expression")},
+                          MemberType<Variant>(),
+                          [](T &t, TMemberCall &c) {
+                            c.Return(t.Parse(c.Arg<TRLCustomControl *>(0), c.Arg<std::string>(1)));
+                          })
+          .PublicMethod("SetProgressPhase", {Param<std::string>("Phase")},
+                        [](T &t, TMemberCall &c) { t.SetProgressPhase(c.Arg<std::string>(0)); })
+          .PublicMethod("SetProgressSize", {Param<int>("Size")},
+                        [](T &t, TMemberCall &c) { t.SetProgressSize(c.Arg<int>(0)); })
+          .PublicMethod("StepProgress", {}, [](T &t, TMemberCall &) { t.StepProgress(); })
+          .Build();
+  return info;
+}
 VLX_PLAIN_CLASS(TRLCustomLabel)
 VLX_PLAIN_CLASS(TRLCustomAngleLabel)
 VLX_PLAIN_CLASS(TRLCustomDBControl)
@@ -200,7 +305,7 @@ const TClassInfo &TRLGroup::StaticClass() {
                    "InsideMargins", "IntegralHeight", "Margins", "MaxBands", "MinBands",
                    "PageBreaking", "ParentColor", "ParentFont", "RealBounds", "Transparent",
                    "Visible", "AfterPrint", "BeforePrint"});
-    b.Event("OnGetBreak", "TRLOnGetBreakEvent", As<TRLGroup>(&TRLCustomGroup::OnGetBreak));
+    b.Event("OnGetBreak", OnGetBreakEventType(), As<TRLGroup>(&TRLCustomGroup::OnGetBreak));
     return b.Build();
   }();
   return info;
@@ -268,7 +373,7 @@ const TClassInfo &TRLReport::StaticClass() {
                                                 &T::SetExpressionParser);
     PublishAll(
         b, {"Transparent", "Visible", "AfterPrint", "BeforePrint", "OnDataCount", "OnDataRecord"});
-    b.Event("OnFilterText", "TRLBeforeTextEvent", As<T>(&TRLCustomReport::OnFilterText));
+    b.Event("OnFilterText", BeforeTextEventType(), As<T>(&TRLCustomReport::OnFilterText));
     Publish(b, "OnNeedData");
     b.Event("OnPageEnding", "TNotifyEvent", As<T>(&TRLCustomReport::OnPageEnding));
     b.Event("OnPageStarting", "TNotifyEvent", As<T>(&TRLCustomReport::OnPageStarting));
@@ -361,7 +466,7 @@ template <class T> void PublishImage(TClassBuilder<T> &b, bool picture) {
   PublishAll(b, {"SecondHolder", "SecondHoldStyle"});
   b.Boolean("Stretch", &T::Stretch, &T::SetStretch).Default(false);
   PublishAll(b, {"Transparent", "Visible", "AfterPrint"});
-  b.Event("BeforePrint", "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
+  b.Event("BeforePrint", BeforePrintEventType(), As<T>(&TRLCustomControl::BeforePrint));
   Publish(b, "OnMeasureHeight");
 }
 

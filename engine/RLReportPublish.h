@@ -75,7 +75,7 @@ template <class T> bool PublishControl(TClassBuilder<T> &b, const std::string &n
   else if (name == "Enabled")
     b.Boolean(name, &T::Enabled, &T::SetEnabled).Default(true);
   else if (name == "AfterPrint")
-    b.Event(name, "TRLAfterPrintEvent", As<T>(&TRLCustomControl::AfterPrint));
+    b.Event(name, AfterPrintEventType(), As<T>(&TRLCustomControl::AfterPrint));
   else if (name == "OnMeasureHeight")
     b.Event(name, "TNotifyEvent", As<T>(&TRLCustomControl::OnMeasureHeight));
   else
@@ -114,7 +114,7 @@ template <class T> void PublishMultiLine(TClassBuilder<T> &b, int64_t behaviorDe
                       "Transparent", "Visible"});
   b.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Default(true);
   PublishControls(b, {"AfterPrint"});
-  b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
+  b.Event("BeforePrint", BeforeTextEventType(), As<T>(&TRLCustomControl::BeforeText));
   PublishControls(b, {"OnMeasureHeight"});
 }
 

@@ -24,6 +24,15 @@ int DeviceToPagePixels(int pixels, int pixelsPerInch) {
                            pixelsPerInch);
 }
 
+// Marks the surfaces of site and of every site below it closed, as a failed
+// preparation leaves them open: the next one would add to pages already gone.
+void CloseSurfaces(TComponent *control) {
+  if (auto *site = ClassCast<TRLCustomSite>(control))
+    site->Surface().Close();
+  for (TComponent *child : RLReport::ChildrenOf(control))
+    CloseSurfaces(child);
+}
+
 TRLMetaOrientation MetaOrientationOf(TRLPageOrientation orientation) {
   return orientation == poLandscape ? RLMetaFile::MetaOrientationLandscape
                                     : RLMetaFile::MetaOrientationPortrait;
@@ -293,7 +302,29 @@ void TRLCustomReport::DataNext() {
 
 // ---- life cycle
 
+bool TRLCustomReport::Preparing() const {
+  const TRLCustomReport *master = MasterReport();
+  const TRLCustomReport *first = master ? master : this;
+  // A chain that loops back on itself ends where it started.
+  int steps = 0;
+  for (const TRLCustomReport *r = first; r && (r != first || steps == 0) && steps < 1000;
+       r = r->NextReport.Get(), ++steps)
+    if (r->preparing_)
+      return true;
+  return false;
+}
+
+void TRLCustomReport::RefuseWhilePreparing(const char *operation) const {
+  if (Preparing())
+    throw ERLReportError(Name() + "." + operation + ": the report is being prepared");
+}
+
 void TRLCustomReport::Clear() {
+  RefuseWhilePreparing("Clear");
+  ClearPages();
+}
+
+void TRLCustomReport::ClearPages() {
   pageSurface_.reset();
   if (pages_)
     pages_->Clear();
@@ -334,7 +365,7 @@ bool TRLCustomReport::DoPrepare() {
   TRLCustomReport *master = MasterReport();
   if (!master)
     master = this;
-  Clear();
+  ClearPages();
   ReportState = rsWriting;
   ReportDateTime = Now();
   auto resetNumbering = [&] {
@@ -378,7 +409,7 @@ bool TRLCustomReport::DoPrepare() {
       master->pages_->Macros().SetValues(prior->LastPageMacroName(), number);
   }
   if (TRLCustomReport *next = NextReport) {
-    if (!next->Prepare()) {
+    if (!next->PrepareNow()) {
       // The chain's failure is the master's.
       failed_ = next->failed_;
       if (failed_)
@@ -399,6 +430,16 @@ std::string TRLCustomReport::ErrorText(const Exception &e) const {
 }
 
 bool TRLCustomReport::Prepare() {
+  RefuseWhilePreparing("Prepare");
+  return PrepareNow();
+}
+
+bool TRLCustomReport::PrepareNow() {
+  preparing_ = true;
+  struct TDone {
+    bool &flag;
+    ~TDone() { flag = false; }
+  } done{preparing_};
   PushBoundsRect();
   failed_ = false;
   PrepareErrorText.clear();
@@ -408,6 +449,7 @@ bool TRLCustomReport::Prepare() {
   } catch (Exception &e) {
     ReportState = rsAbout;
     pageSurface_.reset();
+    CloseSurfaces(this);
     if (PriorReport) {
       PopBoundsRect();
       throw;
@@ -424,6 +466,7 @@ bool TRLCustomReport::Prepare() {
     result = false;
   } catch (...) {
     ReportState = rsAbout;
+    CloseSurfaces(this);
     PopBoundsRect();
     throw;
   }
@@ -453,6 +496,7 @@ bool TRLCustomReport::RequirePrepared() {
 }
 
 void TRLCustomReport::SaveToFile(const std::string &fileName) {
+  RefuseWhilePreparing("SaveToFile");
   RequirePrepared();
   TRLGraphicStorage *pages = MasterPages();
   if (TRLCustomSaveFilter *filter = RLFilters::SaveFilterByFileName(fileName)) {
@@ -464,6 +508,7 @@ void TRLCustomReport::SaveToFile(const std::string &fileName) {
 }
 
 void TRLCustomReport::SaveToStream(TStream &stream) {
+  RefuseWhilePreparing("SaveToStream");
   RequirePrepared();
   MasterPages()->SaveToStream(stream);
 }
@@ -478,6 +523,7 @@ bool TRLCustomReport::ShowPrintDialog() {
 }
 
 void TRLCustomReport::PerformPrint() {
+  RefuseWhilePreparing("Print");
   TRLPrinterWrapper &printer = RLPrinters::RLPrinter();
   printer.SetPaperSize(pageSetup_->PaperWidth(), pageSetup_->PaperHeight(),
                        pageSetup_->Orientation() == poLandscape, pageSetup_->ForceEmulation);
@@ -522,12 +568,14 @@ void TRLCustomReport::TakeLoadedSettings() {
 }
 
 void TRLCustomReport::LoadFromFile(const std::string &fileName) {
+  RefuseWhilePreparing("LoadFromFile");
   Clear();
   pages_->LoadFromFile(fileName);
   TakeLoadedSettings();
 }
 
 void TRLCustomReport::LoadFromStream(TStream &stream) {
+  RefuseWhilePreparing("LoadFromStream");
   Clear();
   pages_->LoadFromStream(stream);
   TakeLoadedSettings();

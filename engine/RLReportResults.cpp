@@ -256,8 +256,8 @@ const TClassInfo &TRLDBResult::StaticClass() {
     PublishControls(b, {"SecondHolder", "SecondHoldStyle"});
     b.String("Text", &T::Text, &T::SetText).Default(std::string());
     PublishControls(b, {"Transparent", "Visible", "AfterPrint"});
-    b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
-    b.Event("OnCompute", "TRLOnComputeEvent", As<T>(&TRLCustomDBResult::OnCompute));
+    b.Event("BeforePrint", BeforeTextEventType(), As<T>(&TRLCustomControl::BeforeText));
+    b.Event("OnCompute", OnComputeEventType(), As<T>(&TRLCustomDBResult::OnCompute));
     PublishControls(b, {"OnMeasureHeight"});
     return b.Build();
   }();

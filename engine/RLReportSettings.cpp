@@ -85,6 +85,8 @@ const TClassInfo &TRLBorders::StaticClass() {
   auto custom = [](const TRLBorders &b) { return b.Sides() == sdCustom; };
   static const TClassInfo info =
       TClassBuilder<TRLBorders>("TRLBorders")
+          // Report code may create one without an owner.
+          .Constructor([] { return new TRLBorders(nullptr); })
           .Enum("Sides", BorderSidesInfo(), &TRLBorders::Sides, &TRLBorders::SetSides)
           .Default(static_cast<int>(sdNone))
           .Boolean("DrawLeft", &TRLBorders::DrawLeft, &TRLBorders::SetDrawLeft)
@@ -261,6 +263,7 @@ const TClassInfo &TRLMargins::StaticClass() {
   };
   static const TClassInfo info = [&] {
     TClassBuilder<TRLMargins> b("TRLMargins");
+    b.Constructor([] { return new TRLMargins(nullptr); });
     b.Float("LeftMargin", &TRLMargins::LeftMargin, &TRLMargins::SetLeftMargin)
         .Stored(false)
         .Float("TopMargin", &TRLMargins::TopMargin, &TRLMargins::SetTopMargin)
@@ -312,6 +315,8 @@ const TClassInfo &TRLPageSetup::StaticClass() {
   auto custom = [](const TRLPageSetup &p) { return p.PaperSize() == fpCustom; };
   static const TClassInfo info =
       TClassBuilder<TRLPageSetup>("TRLPageSetup")
+          // Report code may create one without an owner.
+          .Constructor([] { return new TRLPageSetup(nullptr); })
           .Enum("PaperSize", PaperSizeInfo(), &TRLPageSetup::PaperSize, &TRLPageSetup::SetPaperSize)
           .Default(static_cast<int>(fpA4))
           .Enum("Orientation", PageOrientationInfo(), &TRLPageSetup::Orientation,
@@ -407,6 +412,8 @@ void TRLPageSetup::Assign(const TRLPageSetup &source) {
 const TClassInfo &TRLRealBounds::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TRLRealBounds>("TRLRealBounds")
+          // Report code may create one without an owner.
+          .Constructor([] { return new TRLRealBounds(nullptr); })
           .Enum("UsedUnit", RealBoundsUnitInfo(), &TRLRealBounds::UsedUnit)
           .Default(static_cast<int>(buNone))
           .Float("Left", &TRLRealBounds::Left)
@@ -426,6 +433,8 @@ const TClassInfo &TRLRealBounds::StaticClass() {
 const TClassInfo &TRLBackground::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TRLBackground>("TRLBackground")
+          // Report code may create one without an owner.
+          .Constructor([] { return new TRLBackground(nullptr); })
           .Enum("Align", ControlAlignInfo(), &TRLBackground::Align, &TRLBackground::SetAlign)
           .Default(static_cast<int>(faClient))
           .Enum("Arrange", ImageArrangeInfo(), &TRLBackground::Arrange, &TRLBackground::SetArrange)
@@ -601,6 +610,8 @@ void TRLBackground::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
 const TClassInfo &TRLDegradeEffect::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TRLDegradeEffect>("TRLDegradeEffect")
+          // Report code may create one without an owner.
+          .Constructor([] { return new TRLDegradeEffect(nullptr); })
           .Enum("Direction", DegradeDirectionInfo(), &TRLDegradeEffect::Direction,
                 &TRLDegradeEffect::SetDirection)
           .Default(static_cast<int>(ddNone))

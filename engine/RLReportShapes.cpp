@@ -298,7 +298,7 @@ const TClassInfo &TRLDraw::StaticClass() {
     b.Object<TControlPen>("Pen", &T::Pen, &T::SetPen);
     publish(
         {"RealBounds", "SecondHolder", "SecondHoldStyle", "Transparent", "Visible", "AfterPrint"});
-    b.Event("BeforePrint", "TRLBeforePrintEvent", As<T>(&TRLCustomControl::BeforePrint));
+    b.Event("BeforePrint", BeforePrintEventType(), As<T>(&TRLCustomControl::BeforePrint));
     publish({"OnMeasureHeight"});
     // Old definitions name the shape by one "Kind" identifier.
     b.Defined("Kind", [](T &c, const TFormValue &v) { c.ReadKind(v.AsIdent()); });

@@ -592,6 +592,12 @@ void TRLCustomSite::OpenSurface() {
   SurfaceBeginDraw();
 }
 
+TRLGraphicSurface &TRLCustomSite::OpenedSurface() const {
+  if (!surface_->Opened())
+    throw ERLReportError(Name() + ".Surface: the surface is closed");
+  return *surface_;
+}
+
 void TRLCustomSite::CloseSurface() {
   if (!surface_->Opened())
     return;

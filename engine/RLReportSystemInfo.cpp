@@ -174,7 +174,7 @@ const TClassInfo &TRLSystemInfo::StaticClass() {
                         "SecondHoldStyle"});
     b.String("Text", &T::Text, &T::SetText).Default(std::string());
     PublishControls(b, {"Transparent", "Visible", "AfterPrint"});
-    b.Event("BeforePrint", "TRLBeforeTextEvent", As<T>(&TRLCustomControl::BeforeText));
+    b.Event("BeforePrint", BeforeTextEventType(), As<T>(&TRLCustomControl::BeforeText));
     PublishControls(b, {"OnMeasureHeight"});
     return b.Build();
   }();

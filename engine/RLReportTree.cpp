@@ -10,6 +10,14 @@
 
 namespace {
 
+// A band type that report code passes as an index: one of the seven.
+TRLBandType BandTypeArg(const TMemberCall &call) {
+  int64_t v = call.Args.at(0).Value.AsInt64();
+  if (v < 0 || v >= RLBandTypeCount)
+    throw ERangeError("Band type out of range (" + std::to_string(v) + ")");
+  return static_cast<TRLBandType>(v);
+}
+
 const TFormValue *InertValue(const TComponent *c, std::string_view name) {
   auto *inert = ClassCast<TInertComponent>(c);
   return inert ? inert->Property(name) : nullptr;
@@ -216,6 +224,31 @@ void CopyPublishedProperties(TPersistent &dest, const TPersistent &source) {
 } // namespace RLReport
 
 // ---- TRLSortedBands
+
+const TClassInfo &TRLSortedBands::StaticClass() {
+  using T = TRLSortedBands;
+  static const TMemberParam bandType = Param<TRLBandType>("BandType", &RLReport::BandTypeInfo());
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLSortedBands")
+          .Constructor()
+          .Public()
+          .PublicMethod("Add", {Param<TRLCustomControl *>("Control")},
+                        [](T &t, TMemberCall &c) {
+                          if (auto *control = c.Arg<TRLCustomControl *>(0))
+                            t.Add(control);
+                        })
+          .PublicMethod("Clear", {}, [](T &t, TMemberCall &) { t.Clear(); })
+          .PublicMethod("ResetPage", {}, [](T &t, TMemberCall &) { t.ResetPage(); })
+          .PublicMethod("ResetAll", {}, [](T &t, TMemberCall &) { t.ResetAll(); })
+          .IndexedProperty("List", {bandType}, MemberType<TRLControlList *>(),
+                           [](T &t, TMemberCall &c) { c.Return(&t.ListView(BandTypeArg(c))); })
+          .IndexedProperty(
+              "Printed", {bandType}, MemberType<bool>(),
+              [](T &t, TMemberCall &c) { c.Return(t.Printed(BandTypeArg(c))); },
+              [](T &t, TMemberCall &c) { t.SetPrinted(BandTypeArg(c), c.Value<bool>()); })
+          .Build();
+  return info;
+}
 
 void TRLSortedBands::Add(TRLCustomControl *control) {
   TRLBandType type;

@@ -466,11 +466,14 @@ TRLGraphicObject *CreateObjectOfKind(uint8_t kind, TRLGraphicSurface *surface);
 
 // ---------------------------------------------------------------- page surface
 
-class TRLGraphicSurface : public TRLFaceNameList {
+// A persistent object with class information, so that report code can reach
+// its operations through the class registry.
+class TRLGraphicSurface : public TPersistent, public TRLFaceNameList {
+  VLX_CLASS(TRLGraphicSurface, TPersistent)
 public:
   TRLGraphicSurface();
   // Leaves its storage's cache, then frees its objects.
-  virtual ~TRLGraphicSurface();
+  ~TRLGraphicSurface() override;
   TRLGraphicSurface(const TRLGraphicSurface &) = delete;
   TRLGraphicSurface &operator=(const TRLGraphicSurface &) = delete;
 

@@ -15,8 +15,52 @@
 using namespace RLMetaFile;
 using namespace RLMetaFileIO;
 
+// Report code reaches the pages and the macros; Add, Link and Unlink are not
+// offered, since every surface it can reach belongs to someone already and the
+// links decide when the storage frees itself.
 const TClassInfo &TRLGraphicStorage::StaticClass() {
-  static const TClassInfo info = TClassBuilder<TRLGraphicStorage>("TRLGraphicStorage").Build();
+  using T = TRLGraphicStorage;
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLGraphicStorage")
+          .Public()
+          .Integer("PageCount", &T::PageCount)
+          .Strings("Macros", [](const T &t) -> const TStringList & { return t.Macros(); })
+          .Integer("FirstPageNumber", &T::FirstPageNumber, &T::SetFirstPageNumber)
+          .Integer("LastPageNumber", &T::LastPageNumber, &T::SetLastPageNumber)
+          .String("Title", &T::Title, &T::SetTitle)
+          .String("JobTitle", &T::JobTitle, &T::SetJobTitle)
+          .Integer("Orientation", &T::Orientation,
+                   [](T &t, int v) { t.SetOrientation(static_cast<uint8_t>(v)); })
+          .Float("PaperWidth", &T::PaperWidth, &T::SetPaperWidth)
+          .Float("PaperHeight", &T::PaperHeight, &T::SetPaperHeight)
+          .Float("OrientedPaperWidth", &T::OrientedPaperWidth)
+          .Float("OrientedPaperHeight", &T::OrientedPaperHeight)
+          .Integer("Width", &T::Width)
+          .Integer("Height", &T::Height)
+          .Integer("OrientedWidth", &T::OrientedWidth)
+          .Integer("OrientedHeight", &T::OrientedHeight)
+          .Integer("FileVersion", &T::FileVersion, &T::SetFileVersion)
+          .IndexedProperty("Pages", {Param<int>("Index")}, MemberType<TRLGraphicSurface *>(),
+                           [](T &t, TMemberCall &c) {
+                             int index = c.Arg<int>(0);
+                             if (index < 0 || index >= t.PageCount())
+                               throw EListError("List index out of bounds (" +
+                                                std::to_string(index) + ")");
+                             c.Return(t.Pages(index));
+                           })
+          .DefaultProperty()
+          .PublicMethod("Update", {Param<TRLGraphicSurface *>("Surface")},
+                        [](T &t, TMemberCall &c) {
+                          if (auto *surface = c.Arg<TRLGraphicSurface *>(0))
+                            t.Update(surface);
+                        })
+          .PublicMethod("Clear", {}, [](T &t, TMemberCall &) { t.Clear(); })
+          .PublicMethod("FlushPages", {}, [](T &t, TMemberCall &) { t.FlushPages(); })
+          .PublicMethod("SaveToFile", {Param<std::string>("FileName")},
+                        [](T &t, TMemberCall &c) { t.SaveToFile(c.Arg<std::string>(0)); })
+          .PublicMethod("LoadFromFile", {Param<std::string>("FileName")},
+                        [](T &t, TMemberCall &c) { t.LoadFromFile(c.Arg<std::string>(0)); })
+          .Build();
   return info;
 }
 
@@ -73,6 +117,9 @@ void TRLGraphicStorage::Add(TRLGraphicSurface *surface) {
 }
 
 void TRLGraphicStorage::Update(TRLGraphicSurface *surface) {
+  // Another's surface would take a page slot of this storage.
+  if (surface->Storage() != this)
+    throw EInvalidOperation("The page does not belong to this storage");
   StorePage(surface);
   surface->Modified = false;
 }

@@ -27,6 +27,128 @@ template <class R> bool Intersects(const R &a, const R &b) {
 
 } // namespace
 
+// Report code draws through the same operations as the engine. Polygon takes
+// an array, and the pictures and the brush, font and pen are no objects a
+// script holds, so those are not offered.
+const TClassInfo &TRLGraphicSurface::StaticClass() {
+  using T = TRLGraphicSurface;
+  auto rect = [](const TMemberCall &c, size_t i) { return c.Arg<TRect>(i); };
+  static const TClassInfo info =
+      TClassBuilder<T>("TRLGraphicSurface")
+          .Public()
+          .PublicProperty("PenPos", &T::PenPos, [](T &t, TPoint p) { t.PenPos = p; })
+          .Integer("Width", &T::Width)
+          .Integer("Height", &T::Height)
+          .PublicProperty("Margins", &T::Margins, [](T &t, TRect r) { t.Margins = r; })
+          .Boolean("Modified", &T::Modified)
+          .Integer("Tag", &T::Tag)
+          .PublicProperty("Storage", &T::Storage)
+          .Integer("PageIndex", &T::PageIndex)
+          .Integer("ObjectCount", &T::ObjectCount)
+          .Boolean("Opened", &T::Opened)
+          .PublicProperty("ClipRect", [](T &t) { return t.ClipRect(); })
+          .Strings("Fonts", [](const T &t) -> const TStringList & { return t.Fonts(); })
+          .Strings("Macros", [](const T &t) -> const TStringList & { return t.Macros(); })
+          .Integer("Orientation", &T::Orientation, &T::SetOrientation)
+          .Float("PaperWidth", &T::PaperWidth, &T::SetPaperWidth)
+          .Float("PaperHeight", &T::PaperHeight, &T::SetPaperHeight)
+          .Float("OrientedPaperWidth", &T::OrientedPaperWidth)
+          .Float("OrientedPaperHeight", &T::OrientedPaperHeight)
+          .Integer("OrientedWidth", &T::OrientedWidth)
+          .Integer("OrientedHeight", &T::OrientedHeight)
+          .IndexedProperty(
+              "Pixels", {Param<int>("X"), Param<int>("Y")}, MemberType<int>(),
+              [](T &t, TMemberCall &c) {
+                c.Return(static_cast<int>(t.GetPixel(c.Arg<int>(0), c.Arg<int>(1))));
+              },
+              [](T &t, TMemberCall &c) {
+                t.SetPixel(c.Arg<int>(0), c.Arg<int>(1), static_cast<TColor>(c.Value<int>()));
+              })
+          .PublicMethod("Open", {}, [](T &t, TMemberCall &) { t.Open(); })
+          .PublicMethod("Close", {}, [](T &t, TMemberCall &) { t.Close(); })
+          .PublicMethod("Clear", {}, [](T &t, TMemberCall &) { t.Clear(); })
+          .PublicMethod("MoveTo", {Param<int>("X"), Param<int>("Y")},
+                        [](T &t, TMemberCall &c) { t.MoveTo(c.Arg<int>(0), c.Arg<int>(1)); })
+          .PublicMethod("LineTo", {Param<int>("X"), Param<int>("Y")},
+                        [](T &t, TMemberCall &c) { t.LineTo(c.Arg<int>(0), c.Arg<int>(1)); })
+          .PublicMethod(
+              "Rectangle",
+              {Param<int>("Left"), Param<int>("Top"), Param<int>("Right"), Param<int>("Bottom")},
+              [](T &t, TMemberCall &c) {
+                t.Rectangle(c.Arg<int>(0), c.Arg<int>(1), c.Arg<int>(2), c.Arg<int>(3));
+              })
+          .PublicMethod("FillRect", {Param<TRect>("Rect")},
+                        [rect](T &t, TMemberCall &c) { t.FillRect(rect(c, 0)); })
+          .PublicMethod("TextOut", {Param<int>("X"), Param<int>("Y"), Param<std::string>("Text")},
+                        [](T &t, TMemberCall &c) {
+                          t.TextOut(c.Arg<int>(0), c.Arg<int>(1), c.Arg<std::string>(2));
+                        })
+          .PublicMethod("TextOutEx",
+                        {Param<int>("X"), Param<int>("Y"), Param<std::string>("Text"),
+                         Param<int>("TextFlags")},
+                        [](T &t, TMemberCall &c) {
+                          t.TextOutEx(c.Arg<int>(0), c.Arg<int>(1), c.Arg<std::string>(2),
+                                      static_cast<TRLMetaTextFlags>(c.Arg<int>(3)));
+                        })
+          .PublicMethod(
+              "TextRectEx",
+              {Param<TRect>("Rect"), Param<int>("X"), Param<int>("Y"), Param<std::string>("Text"),
+               Param<int>("Alignment"), Param<int>("Layout"), Param<int>("TextFlags")},
+              [rect](T &t, TMemberCall &c) {
+                t.TextRectEx(rect(c, 0), c.Arg<int>(1), c.Arg<int>(2), c.Arg<std::string>(3),
+                             static_cast<TRLMetaTextAlignment>(c.Arg<int>(4)),
+                             static_cast<TRLMetaTextLayout>(c.Arg<int>(5)),
+                             static_cast<TRLMetaTextFlags>(c.Arg<int>(6)));
+              })
+          .PublicMethod("Write", {Param<std::string>("Text")},
+                        [](T &t, TMemberCall &c) { t.Write(c.Arg<std::string>(0)); })
+          .PublicMethod("WriteLn", {Param<std::string>("Text")},
+                        [](T &t, TMemberCall &c) { t.WriteLn(c.Arg<std::string>(0)); })
+          .PublicMethod("SetClipRect", {Param<TRect>("Rect")},
+                        [rect](T &t, TMemberCall &c) { t.SetClipRect(rect(c, 0)); })
+          .PublicMethod("ResetClipRect", {}, [](T &t, TMemberCall &) { t.ResetClipRect(); })
+          .PublicMethod("PushClipRect", {Param<TRect>("Rect")},
+                        [rect](T &t, TMemberCall &c) { t.PushClipRect(rect(c, 0)); })
+          .PublicMethod("PopClipRect", {VarParam<TRect>("Rect")},
+                        [rect](T &t, TMemberCall &c) {
+                          TRect r = rect(c, 0);
+                          t.PopClipRect(r);
+                          c.SetArg(0, r);
+                        })
+          .PublicFunction(
+              "TextWidth", {Param<std::string>("Text")}, MemberType<int>(),
+              [](T &t, TMemberCall &c) { c.Return(t.TextWidth(c.Arg<std::string>(0))); })
+          .PublicFunction(
+              "TextHeight", {Param<std::string>("Text")}, MemberType<int>(),
+              [](T &t, TMemberCall &c) { c.Return(t.TextHeight(c.Arg<std::string>(0))); })
+          .PublicMethod("DrawSurface",
+                        {Param<int>("X"), Param<int>("Y"), Param<TRLGraphicSurface *>("Surface")},
+                        [](T &t, TMemberCall &c) {
+                          if (auto *s = c.Arg<TRLGraphicSurface *>(2))
+                            t.DrawSurface(c.Arg<int>(0), c.Arg<int>(1), *s);
+                        })
+          .PublicMethod("CopyRect",
+                        {Param<TRect>("DestRect"), Param<TRLGraphicSurface *>("Surface"),
+                         Param<TRect>("SourceRect")},
+                        [rect](T &t, TMemberCall &c) {
+                          if (auto *s = c.Arg<TRLGraphicSurface *>(1))
+                            t.CopyRect(rect(c, 0), *s, rect(c, 2));
+                        })
+          .PublicFunction("FindFreeRow", {Param<int>("NearRow"), VarParam<int>("Row")},
+                          MemberType<bool>(),
+                          [](T &t, TMemberCall &c) {
+                            int row = c.Arg<int>(1);
+                            c.Return(t.FindFreeRow(c.Arg<int>(0), row));
+                            c.SetArg(1, row);
+                          })
+          .PublicMethod("SaveToFile", {Param<std::string>("FileName")},
+                        [](T &t, TMemberCall &c) { t.SaveToFile(c.Arg<std::string>(0)); })
+          .PublicMethod("LoadFromFile", {Param<std::string>("FileName")},
+                        [](T &t, TMemberCall &c) { t.LoadFromFile(c.Arg<std::string>(0)); })
+          .Build();
+  return info;
+}
+
 TRLGraphicSurface::TRLGraphicSurface() {
   Brush.Color = clWhite;
   Brush.Style = bsSolid;

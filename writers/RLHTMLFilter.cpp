@@ -177,6 +177,19 @@ const std::string &TRLHTMLTextFile::FileName() const { return file_->FileName();
 
 // ---------------------------------------------------------------- filter
 
+namespace {
+
+// The graphic is no object report code holds: it arrives as nil.
+const TEventTypeInfo &SaveGraphicEventType() {
+  static const TEventTypeInfo info{
+      "TRLHTMLSaveGraphicEvent",
+      {EventParam<TObject *>("Sender"), EventParam<TGraphic *>("AGraphic"),
+       EventParam<std::string>("FileName", true), EventParam<bool>("Saved", true)}};
+  return info;
+}
+
+} // namespace
+
 const TClassInfo &TRLHTMLFilter::StaticClass() {
   using T = TRLHTMLFilter;
   static const TClassInfo info =
@@ -186,7 +199,7 @@ const TClassInfo &TRLHTMLFilter::StaticClass() {
           .String("FileName", &T::FileName)
           .String("DisplayName", &T::GetDisplayName, &T::SetDisplayName)
           .StoredIf([](const T &f) { return f.DisplayNameStored(); })
-          .Event("OnSaveGraphic", "TRLHTMLSaveGraphicEvent", &T::OnSaveGraphic)
+          .Event("OnSaveGraphic", SaveGraphicEventType(), &T::OnSaveGraphic)
           .Build();
   return info;
 }

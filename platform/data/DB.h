@@ -36,6 +36,15 @@ using TFieldSetTextEvent = TEvent<void(TField *Sender, const std::string &Text)>
 using TDataSetNotifyEvent = TEvent<void(TDataSet *DataSet)>;
 using TFilterRecordEvent = TEvent<void(TDataSet *DataSet, bool &Accept)>;
 
+// The parameter lists of the data events, declared once each.
+const TEventTypeInfo &FieldNotifyEventType();
+const TEventTypeInfo &FieldGetTextEventType();
+const TEventTypeInfo &FieldSetTextEventType();
+const TEventTypeInfo &DataSetNotifyEventType();
+const TEventTypeInfo &FilterRecordEventType();
+const TEventTypeInfo &DataSetErrorEventType();
+const TEventTypeInfo &DataChangeEventType();
+
 // ---- Fields
 
 class TField : public TComponent {

@@ -23,6 +23,43 @@ const TEnumInfo &FilterOptionInfo() {
 
 // ---- TDataSet
 
+const TEventTypeInfo &FieldNotifyEventType() {
+  static const TEventTypeInfo info{"TFieldNotifyEvent", {EventParam<TField *>("Sender")}};
+  return info;
+}
+const TEventTypeInfo &FieldGetTextEventType() {
+  static const TEventTypeInfo info{"TFieldGetTextEvent",
+                                   {EventParam<TField *>("Sender"),
+                                    EventParam<std::string>("Text", true),
+                                    EventParam<bool>("DisplayText")}};
+  return info;
+}
+const TEventTypeInfo &FieldSetTextEventType() {
+  static const TEventTypeInfo info{
+      "TFieldSetTextEvent", {EventParam<TField *>("Sender"), EventParam<std::string>("Text")}};
+  return info;
+}
+const TEventTypeInfo &DataSetNotifyEventType() {
+  static const TEventTypeInfo info{"TDataSetNotifyEvent", {EventParam<TDataSet *>("DataSet")}};
+  return info;
+}
+const TEventTypeInfo &FilterRecordEventType() {
+  static const TEventTypeInfo info{
+      "TFilterRecordEvent", {EventParam<TDataSet *>("DataSet"), EventParam<bool>("Accept", true)}};
+  return info;
+}
+const TEventTypeInfo &DataSetErrorEventType() {
+  static const TEventTypeInfo info{"TDataSetErrorEvent",
+                                   {EventParam<TDataSet *>("DataSet"), EventParam<TObject *>("E"),
+                                    EventParam<int>("Action", true)}};
+  return info;
+}
+const TEventTypeInfo &DataChangeEventType() {
+  static const TEventTypeInfo info{
+      "TDataChangeEvent", {EventParam<TObject *>("Sender"), EventParam<TField *>("Field")}};
+  return info;
+}
+
 const TClassInfo &TDataSet::StaticClass() {
   static const TClassInfo info =
       TClassBuilder<TDataSet>("TDataSet")
@@ -37,30 +74,36 @@ const TClassInfo &TDataSet::StaticClass() {
           .Set("FilterOptions", FilterOptionInfo(), &TDataSet::FilterOptions)
           .Boolean("ObjectView", &TDataSet::ObjectView)
           .Default(false)
-          .Event("BeforeOpen", "TDataSetNotifyEvent", &TDataSet::BeforeOpen)
-          .Event("AfterOpen", "TDataSetNotifyEvent", &TDataSet::AfterOpen)
-          .Event("BeforeClose", "TDataSetNotifyEvent", &TDataSet::BeforeClose)
-          .Event("AfterClose", "TDataSetNotifyEvent", &TDataSet::AfterClose)
-          .Event("BeforeInsert", "TDataSetNotifyEvent", &TDataSet::BeforeInsert)
-          .Event("AfterInsert", "TDataSetNotifyEvent", &TDataSet::AfterInsert)
-          .Event("BeforeEdit", "TDataSetNotifyEvent", &TDataSet::BeforeEdit)
-          .Event("AfterEdit", "TDataSetNotifyEvent", &TDataSet::AfterEdit)
-          .Event("BeforePost", "TDataSetNotifyEvent", &TDataSet::BeforePost)
-          .Event("AfterPost", "TDataSetNotifyEvent", &TDataSet::AfterPost)
-          .Event("BeforeCancel", "TDataSetNotifyEvent", &TDataSet::BeforeCancel)
-          .Event("AfterCancel", "TDataSetNotifyEvent", &TDataSet::AfterCancel)
-          .Event("BeforeDelete", "TDataSetNotifyEvent", &TDataSet::BeforeDelete)
-          .Event("AfterDelete", "TDataSetNotifyEvent", &TDataSet::AfterDelete)
-          .Event("BeforeScroll", "TDataSetNotifyEvent", &TDataSet::BeforeScroll)
-          .Event("AfterScroll", "TDataSetNotifyEvent", &TDataSet::AfterScroll)
-          .Event("BeforeRefresh", "TDataSetNotifyEvent", &TDataSet::BeforeRefresh)
-          .Event("AfterRefresh", "TDataSetNotifyEvent", &TDataSet::AfterRefresh)
-          .Event("OnCalcFields", "TDataSetNotifyEvent", &TDataSet::OnCalcFields)
-          .Event("OnDeleteError", "TDataSetErrorEvent", &TDataSet::OnDeleteError)
-          .Event("OnEditError", "TDataSetErrorEvent", &TDataSet::OnEditError)
-          .Event("OnFilterRecord", "TFilterRecordEvent", &TDataSet::OnFilterRecord)
-          .Event("OnNewRecord", "TDataSetNotifyEvent", &TDataSet::OnNewRecord)
-          .Event("OnPostError", "TDataSetErrorEvent", &TDataSet::OnPostError)
+          .Event("BeforeOpen", DataSetNotifyEventType(), &TDataSet::BeforeOpen)
+          .Event("AfterOpen", DataSetNotifyEventType(), &TDataSet::AfterOpen)
+          .Event("BeforeClose", DataSetNotifyEventType(), &TDataSet::BeforeClose)
+          .Event("AfterClose", DataSetNotifyEventType(), &TDataSet::AfterClose)
+          .Event("BeforeInsert", DataSetNotifyEventType(), &TDataSet::BeforeInsert)
+          .Event("AfterInsert", DataSetNotifyEventType(), &TDataSet::AfterInsert)
+          .Event("BeforeEdit", DataSetNotifyEventType(), &TDataSet::BeforeEdit)
+          .Event("AfterEdit", DataSetNotifyEventType(), &TDataSet::AfterEdit)
+          .Event("BeforePost", DataSetNotifyEventType(), &TDataSet::BeforePost)
+          .Event("AfterPost", DataSetNotifyEventType(), &TDataSet::AfterPost)
+          .Event("BeforeCancel", DataSetNotifyEventType(), &TDataSet::BeforeCancel)
+          .Event("AfterCancel", DataSetNotifyEventType(), &TDataSet::AfterCancel)
+          .Event("BeforeDelete", DataSetNotifyEventType(), &TDataSet::BeforeDelete)
+          .Event("AfterDelete", DataSetNotifyEventType(), &TDataSet::AfterDelete)
+          .Event("BeforeScroll", DataSetNotifyEventType(), &TDataSet::BeforeScroll)
+          .Event("AfterScroll", DataSetNotifyEventType(), &TDataSet::AfterScroll)
+          .Event("BeforeRefresh", DataSetNotifyEventType(), &TDataSet::BeforeRefresh)
+          .Event("AfterRefresh", DataSetNotifyEventType(), &TDataSet::AfterRefresh)
+          .Event("OnCalcFields", DataSetNotifyEventType(), &TDataSet::OnCalcFields)
+          .Event("OnDeleteError", DataSetErrorEventType(), &TDataSet::OnDeleteError)
+          .Event("OnEditError", DataSetErrorEventType(), &TDataSet::OnEditError)
+          .Event("OnFilterRecord", FilterRecordEventType(), &TDataSet::OnFilterRecord)
+          .Event("OnNewRecord", DataSetNotifyEventType(), &TDataSet::OnNewRecord)
+          .Event("OnPostError", DataSetErrorEventType(), &TDataSet::OnPostError)
+          // Report code may open what the runner leaves closed.
+          .PublicMethod("Open", {}, [](TDataSet &d, TMemberCall &) { d.Open(); })
+          .PublicMethod("Close", {}, [](TDataSet &d, TMemberCall &) { d.Close(); })
+          .PublicFunction(
+              "FieldByName", {Param<std::string>("FieldName")}, MemberType<TField *>(),
+              [](TDataSet &d, TMemberCall &c) { c.Return(d.FieldByName(c.Arg<std::string>(0))); })
           .Build();
   return info;
 }
@@ -417,7 +460,7 @@ const TClassInfo &TDataSource::StaticClass() {
           .ComponentBy<TDataSet>("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet)
           .Boolean("Enabled", &TDataSource::Enabled)
           .Default(true)
-          .Event("OnDataChange", "TDataChangeEvent", &TDataSource::OnDataChange)
+          .Event("OnDataChange", DataChangeEventType(), &TDataSource::OnDataChange)
           .Event("OnStateChange", "TNotifyEvent", &TDataSource::OnStateChange)
           .Event("OnUpdateData", "TNotifyEvent", &TDataSource::OnUpdateData)
           .Build();

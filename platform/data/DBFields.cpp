@@ -133,6 +133,9 @@ const TClassInfo &TField::StaticClass() {
           .String("ImportedConstraint", &TField::ImportedConstraint)
           .Integer("Index", &TField::Index)
           .Stored(false)
+          .Public()
+          .VariantProp("Value", &TField::Value)
+          .Published()
           .String("KeyFields", &TField::KeyFields)
           .Boolean("LookupCache", &TField::LookupCache)
           .Default(false)
@@ -165,10 +168,10 @@ const TClassInfo &TField::StaticClass() {
                   f.FieldKind = fkLookup;
               })
           .Stored(false)
-          .Event("OnChange", "TFieldNotifyEvent", &TField::OnChange)
-          .Event("OnGetText", "TFieldGetTextEvent", &TField::OnGetText)
-          .Event("OnSetText", "TFieldSetTextEvent", &TField::OnSetText)
-          .Event("OnValidate", "TFieldNotifyEvent", &TField::OnValidate)
+          .Event("OnChange", FieldNotifyEventType(), &TField::OnChange)
+          .Event("OnGetText", FieldGetTextEventType(), &TField::OnGetText)
+          .Event("OnSetText", FieldSetTextEventType(), &TField::OnSetText)
+          .Event("OnValidate", FieldNotifyEventType(), &TField::OnValidate)
           .Build();
   return info;
 }

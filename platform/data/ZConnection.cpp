@@ -39,11 +39,13 @@ const TClassInfo &TZConnection::StaticClass() {
           .Boolean("LoginPrompt", &TZConnection::LoginPrompt)
           .Default(false)
           .String("Password", &TZConnection::Password)
+          .HiddenFromScripts()
           .Integer("Port", &TZConnection::Port)
           .Default(0)
           .Strings(
               "Properties", [](const TZConnection &c) { return Lines(c.Properties); },
               [](TZConnection &c, const std::vector<std::string> &l) { SetLines(c.Properties, l); })
+          .HiddenFromScripts()
           .String("Protocol", &TZConnection::Protocol)
           .Boolean("ReadOnly", &TZConnection::ReadOnly)
           .Default(false)

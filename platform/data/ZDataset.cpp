@@ -121,6 +121,10 @@ const TClassInfo &TZAbstractRODataset::StaticClass() {
           .Boolean("ParamCheck", &TZAbstractRODataset::ParamCheck)
           .Default(true)
           .Object<TCollection>("Params", [](const TZAbstractRODataset &d) { return &d.Params; })
+          .PublicFunction("ParamByName", {Param<std::string>("ParamName")}, MemberType<TParam *>(),
+                          [](TZAbstractRODataset &d, TMemberCall &c) {
+                            c.Return(d.ParamByName(c.Arg<std::string>(0)));
+                          })
           .Strings(
               "Properties", [](const TZAbstractRODataset &d) { return Lines(d.Properties); },
               [](TZAbstractRODataset &d, const std::vector<std::string> &l) {
@@ -325,7 +329,8 @@ const TClassInfo &TZAbstractDataset::StaticClass() {
           .Default(static_cast<int>(umUpdateChanged))
           .Enum("WhereMode", WhereModeInfo(), &TZAbstractDataset::WhereMode)
           .Default(static_cast<int>(wmWhereKeyOnly))
-          .Event("OnApplyUpdateError", "TDataSetErrorEvent", &TZAbstractDataset::OnApplyUpdateError)
+          .Event("OnApplyUpdateError", DataSetErrorEventType(),
+                 &TZAbstractDataset::OnApplyUpdateError)
           .Build();
   return info;
 }

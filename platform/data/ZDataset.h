@@ -111,7 +111,7 @@ public:
   TZWhereMode WhereMode = wmWhereKeyOnly;
   TZUpdateMode UpdateMode = umUpdateChanged;
   std::string SequenceField;
-  TEvent<void(TDataSet *, int, bool &)> OnApplyUpdateError;
+  TEvent<void(TDataSet *, TObject *, int &)> OnApplyUpdateError;
 };
 
 class TZQuery : public TZAbstractDataset {
