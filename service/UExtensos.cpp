@@ -110,4 +110,21 @@ std::string ExtensoValor(double Valor) {
 
 void InitializeUnit() { pExtensoValor = &ExtensoValor; }
 
+const TScriptLibrary &Biblioteca() {
+  static const TScriptLibrary biblioteca =
+      TScriptLibrary("TatUExtensosLibrary", "UExtensos")
+          .Function("ExtensoValor", {Param<double>("Valor")}, MemberType<std::string>(),
+                    [](TMemberCall &c) { c.Return(ExtensoValor(c.Arg<double>(0))); })
+          .Function("ExtensoCentena", {Param<std::string>("Texto"), Param<int>("Tipo")},
+                    MemberType<std::string>(),
+                    [](TMemberCall &c) {
+                      c.Return(ExtensoCentena(c.Arg<std::string>(0), c.Arg<int>(1)));
+                    })
+          .Constant("cTipoExtensoValor", Variant(cTipoExtensoValor))
+          .Constant("cTipoExtensoData", Variant(cTipoExtensoData));
+  return biblioteca;
+}
+
+void RegistraBiblioteca() { ScriptLibraries::RegisterLibrary(Biblioteca(), false); }
+
 } // namespace UExtensos

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Exceptions.h"
+#include "platform/script/ScriptLibrary.h"
 
 namespace UExtensos {
 
@@ -29,5 +30,10 @@ extern std::string (*pExtensoValor)(double Valor);
 
 // The unit's start-up step.
 void InitializeUnit();
+
+// The script library "UExtensos": ExtensoValor, ExtensoCentena and the two
+// kinds' constants; registered explicit by RegistraBiblioteca.
+const TScriptLibrary &Biblioteca();
+void RegistraBiblioteca();
 
 } // namespace UExtensos

@@ -137,4 +137,26 @@ void FormataExtenso(int Largura, double Valor, const std::string &Preenchimento,
   }
 }
 
+const TScriptLibrary &Biblioteca() {
+  static const TScriptLibrary biblioteca =
+      TScriptLibrary("TatUFormataExtensoLibrary", "UFormataExtenso")
+          .Procedure("FormataExtenso",
+                     {Param<int>("Largura"), Param<double>("Valor"),
+                      Param<std::string>("Preenchimento"), Param<bool>("ComValor"),
+                      VarParam<std::string>("Linha1"), VarParam<std::string>("Linha2"),
+                      VarParam<std::string>("Linha3"), VarParam<std::string>("Linha4")},
+                     [](TMemberCall &c) {
+                       std::string l[4];
+                       FormataExtenso(c.Arg<int>(0), c.Arg<double>(1), c.Arg<std::string>(2),
+                                      c.Arg<bool>(3), l[0], l[1], l[2], l[3]);
+                       for (size_t i = 0; i < 4; ++i)
+                         c.SetArg(4 + i, l[i]);
+                     })
+          .Function("Crypt", {Param<Variant>("Acao"), Param<Variant>("Texto")},
+                    MemberType<Variant>(), [](TMemberCall &) {});
+  return biblioteca;
+}
+
+void RegistraBiblioteca() { ScriptLibraries::RegisterLibrary(Biblioteca(), false); }
+
 } // namespace UFormataExtenso

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/core/Exceptions.h"
+#include "platform/script/ScriptLibrary.h"
 
 VLX_DECLARE_EXCEPTION(ECryptKeyError, Exception)
 
@@ -46,5 +47,11 @@ std::string Decipher(std::string_view cipher, std::string_view key);
 void FormataExtenso(int Largura, double Valor, const std::string &Preenchimento, bool ComValor,
                     std::string &Linha1, std::string &Linha2, std::string &Linha3,
                     std::string &Linha4);
+
+// The script library "UFormataExtenso": FormataExtenso, writing the four lines
+// back, and Crypt, which answers an empty value: the credential cipher is not
+// for scripts. Registered explicit by RegistraBiblioteca.
+const TScriptLibrary &Biblioteca();
+void RegistraBiblioteca();
 
 } // namespace UFormataExtenso

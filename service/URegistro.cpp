@@ -9,6 +9,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/data/ZConnection.h"
 #include "platform/data/ZDataset.h"
+#include "platform/script/Scripter.h"
 #include "platform/streaming/ComponentReader.h"
 #include "writers/RLHTMLFilter.h"
 #include "writers/RLPDFFilter.h"
@@ -112,11 +113,11 @@ const std::vector<TRegistro> &PrimeiraLista() {
       {"TTabSheet", nullptr},
       {"TCustomClientDataSet", Real<TCustomClientDataSet>},
       {"TZStoredProc", Real<TZStoredProc>},
-      {"TatPascalScripter", nullptr, false},
-      {"TatScriptDebugger", nullptr, false},
-      {"TatPascalFormScripter", nullptr, false},
+      {"TatPascalScripter", Real<TatPascalScripter>},
+      {"TatScriptDebugger", nullptr},
+      {"TatPascalFormScripter", Real<TatPascalFormScripter>},
       {"TPgCSV", nullptr},
-      {"TatBasicFormScripter", nullptr, false},
+      {"TatBasicFormScripter", nullptr},
       {"TRLDraftFilter", nullptr},
   };
   return lista;
@@ -209,11 +210,11 @@ const std::vector<TRegistro> &SegundaLista() {
       {"TMaskEdit", nullptr},
       {"TTabSheet", nullptr},
       {"TZStoredProc", Real<TZStoredProc>},
-      {"TatPascalScripter", nullptr, false},
-      {"TatScriptDebugger", nullptr, false},
-      {"TatPascalFormScripter", nullptr, false},
+      {"TatPascalScripter", Real<TatPascalScripter>},
+      {"TatScriptDebugger", nullptr},
+      {"TatPascalFormScripter", Real<TatPascalFormScripter>},
       {"TPgCSV", nullptr},
-      {"TatBasicFormScripter", nullptr, false},
+      {"TatBasicFormScripter", nullptr},
       {"TTeeCommander", nullptr},
       {"TFlexCelReport", nullptr},
       {"TXLSAdapter", nullptr},

@@ -9,26 +9,51 @@
 #include "platform/web/Forms.h"
 #include "service/IVellixReportImpl.h"
 #include "service/IVellixReportIntf.h"
+#include "service/UAceitaNumeroLote.h"
 #include "service/UArquivos1.h"
 #include "service/UConstantes.h"
+#include "service/UErro.h"
 #include "service/UExtensos.h"
+#include "service/UFormataExtenso.h"
+#include "service/UPergunta.h"
 #include "service/URegistro.h"
 #include "service/Unit1.h"
+#include "writers/RLSpoolFilter.h"
 
 namespace {
 
 void IniciaConstantes() { UConstantes::TipoBanco = "fbdParadox"; }
 
-// The runner's list; its last call registers TRLDraftFilter once more.
-void RegistraRunner() { URegistro::Registra(URegistro::PrimeiraLista()); }
+// The runner's classes and its automatic libraries; of those the build offers
+// the two message dialogs' (the others' packs are not built). The list's last
+// call registers TRLDraftFilter once more, which changes nothing.
+void RegistraRunner() {
+  URegistro::Registra(URegistro::PrimeiraLista());
+  ScriptLibraries::RegisterLibrary(UErro::Biblioteca(), true);
+  ScriptLibraries::RegisterLibrary(UPergunta::Biblioteca(), true);
+}
+
+// The script-binding units of UExtensos and UFormataExtenso.
+void RegistraBibliotecasExtenso() {
+  UExtensos::RegistraBiblioteca();
+  UFormataExtenso::RegistraBiblioteca();
+}
 
 void RegistraWebModule() { URegistro::Registra(URegistro::SegundaLista()); }
 
 // The service's start-up steps, in the order their units run them.
 void (*const Inicializacao[])() = {
-    IniciaConstantes,  UExtensos::InitializeUnit,  IVellixReportIntf::InitializeUnit,
-    RegistraRunner,    UArquivos1::InitializeUnit, IVellixReportImpl::InitializeUnit,
-    RegistraWebModule,
+    IniciaConstantes,                  // UConstantes
+    UExtensos::InitializeUnit,         // pExtensoValor
+    IVellixReportIntf::InitializeUnit, // the SOAP interface
+    UErro::InitializeUnit,             // pMsgErro, its library explicit
+    UPergunta::InitializeUnit,         // pMsgPergunta, its library explicit
+    UAceitaNumeroLote::InitializeUnit, // pAceitaNumeroLote, its library explicit
+    RegistraRunner,                    // run_time_arquivos
+    UArquivos1::InitializeUnit,        // the dataset routines' variables
+    IVellixReportImpl::InitializeUnit, // the class of the interface
+    RegistraBibliotecasExtenso,        // the amounts' libraries, explicit
+    RegistraWebModule,                 // Unit1
 };
 
 // The modules live until the process ends; they go before the process-wide
@@ -47,6 +72,7 @@ int main() {
     // The engine's and the platform's packs start before the service's units.
     RLUtils::InitializeUnit();
     URegistro::RegistraControlesPadrao();
+    RLSpoolFilter::RegisterSpoolFilter();
     for (auto passo : Inicializacao)
       passo();
     TCGIApplication &application = CGIApp::Application();
