@@ -23,6 +23,26 @@ public:
 
 namespace {
 
+// The chart pack's parts (series, tools, functions) are read as inert objects
+// inside an inert chart, whatever their class: the pack is not built here.
+bool InsideInertChart(const TComponent *parent) {
+  for (auto *c = dynamic_cast<const TInertComponent *>(parent); c;
+       c = dynamic_cast<const TInertComponent *>(c->GetParentComponent()))
+    if (c->ClassType().Name() == "TChart" || c->ClassType().Name() == "TDBChart")
+      return true;
+  return false;
+}
+
+// An inert class of the name for chart parts, kept out of the class registry.
+const TClassInfo &ChartPartClass(const std::string &className) {
+  static std::vector<std::unique_ptr<TClassInfo>> parts;
+  for (const auto &p : parts)
+    if (p->Name() == className)
+      return *p;
+  parts.push_back(TInertClassBuilder::Make(className));
+  return *parts.back();
+}
+
 [[noreturn]] void PropertyError(const std::string &name) {
   throw EReadError("Property " + name + " does not exist");
 }
@@ -215,6 +235,8 @@ void TReader::ReadComponent(TComponent *parent, int depth) {
       throw EReadError("Ancestor for '" + name + "' not found");
   } else {
     const TClassInfo *cls = Classes::GetClass(className);
+    if (!cls && InsideInertChart(parent))
+      cls = &ChartPartClass(className);
     if (!cls || !cls->IsComponent() || !cls->CanCreateComponent())
       throw EClassNotFound("Class " + className + " not found");
     component = cls->CreateComponent(owner_);
