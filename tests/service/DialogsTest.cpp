@@ -2,11 +2,10 @@
 // the modal seam, the memo's scroll-bar rule, and their script libraries.
 #include <gtest/gtest.h>
 
-#include "platform/core/Variant.h"
-#include "platform/script/Scripter.h"
 #include "service/UAceitaNumeroLote.h"
 #include "service/UErro.h"
 #include "service/UPergunta.h"
+#include "tests/service/ServiceTestTools.h"
 
 namespace {
 
@@ -95,17 +94,7 @@ protected:
     ScriptLibraries::UnRegisterLibrary(UPergunta::Biblioteca());
     ScriptLibraries::UnRegisterLibrary(UAceitaNumeroLote::Biblioteca());
   }
-  std::string Run(const std::string &script) {
-    TOwned<TComponent> form{new TComponent(nullptr)};
-    auto *scripter = new TatPascalScripter(form.get());
-    scripter->SourceCode.SetText(script);
-    try {
-      std::vector<Variant> none;
-      return Variants::VarToStr(scripter->CallRoutine("Test", none));
-    } catch (const Exception &e) {
-      return "!" + e.Message;
-    }
-  }
+  std::string Run(const std::string &script) { return ServiceTestTools::RunScript(script); }
 };
 
 TEST_F(DialogLibraries, FromScripts) {
@@ -119,11 +108,11 @@ TEST_F(DialogLibraries, FromScripts) {
   // No uses entry: both message libraries are automatic.
   EXPECT_EQ(Run("function Test: Variant; begin MsgErro('a', 'b', True); "
                 "Result := MsgPergunta('T', 'x', False) end;"),
-            "7");
+            "Integer:7");
   EXPECT_EQ(shows, 1); // MsgErro shows nothing from a script
   EXPECT_EQ(Run("uses UAceitaNumeroLote;\nvar n: string;\nfunction Test: Variant; begin "
                 "Result := 'no'; if AceitaNumeroLote(n) = 1 then Result := 'ok ' + n end;"),
-            "ok LOTE7");
+            "String:ok LOTE7");
   EXPECT_EQ(Run("var n: string;\nfunction Test: Variant; begin "
                 "Result := AceitaNumeroLote(n) end;")
                 .substr(0, 1),

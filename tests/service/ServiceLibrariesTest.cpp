@@ -2,10 +2,9 @@
 // through their uses entry, var arguments written back, Crypt answering empty.
 #include <gtest/gtest.h>
 
-#include "platform/core/Variant.h"
-#include "platform/script/Scripter.h"
 #include "service/UExtensos.h"
 #include "service/UFormataExtenso.h"
+#include "tests/service/ServiceTestTools.h"
 
 namespace {
 
@@ -21,20 +20,7 @@ protected:
     ScriptLibraries::UnRegisterLibrary(UFormataExtenso::Biblioteca());
   }
 
-  // The routine Test of the script, its result's type and text; "!" and the
-  // message when the script does not compile or raises.
-  std::string Run(const std::string &script) {
-    TOwned<TComponent> form{new TComponent(nullptr)};
-    auto *scripter = new TatPascalScripter(form.get());
-    scripter->SourceCode.SetText(script);
-    try {
-      std::vector<Variant> none;
-      Variant v = scripter->CallRoutine("Test", none);
-      return Variant::TypeName(v.Type()) + ":" + Variants::VarToStr(v);
-    } catch (const Exception &e) {
-      return "!" + e.Message;
-    }
-  }
+  std::string Run(const std::string &script) { return ServiceTestTools::RunScript(script); }
 };
 
 TEST_F(ServiceLibraries, ExplicitThroughUses) {
