@@ -29,22 +29,15 @@ cd "$run/output" && exec "$run/bin/VellixReportServer"
 WRAPPER
 chmod +x "$run/cgi/vlx.cgi"
 
-pid=
-stop() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-  fi
-}
-trap stop EXIT
+. tests/interop/lighttpd.sh
+trap lighttpd_stop EXIT
 
-for attempt in 1 2 3 4 5; do
-  port=$(fetch port)
-  base="http://127.0.0.1:$port"
-  # The key is the installation's own; the sample's credentials are enciphered with it.
+# The settings of a port: the base address and a key of the installation's
+# own, with the sample's credentials enciphered under it.
+lighttpd_conf() {
   cat >"$run/bin/vlx.ini" <<INI
 [Lang]
-ipserv=$base
+ipserv=http://127.0.0.1:$1
 [Crypt]
 Key=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
 INI
@@ -54,24 +47,16 @@ INI
 server.modules = ("mod_alias", "mod_cgi", "mod_setenv")
 server.document-root = "$run/output"
 server.bind = "127.0.0.1"
-server.port = $port
+server.port = $1
 server.errorlog = "$run/lighttpd-error.log"
 alias.url = ("/cgi-bin/" => "$run/cgi/")
 \$HTTP["url"] =~ "^/cgi-bin/" { cgi.assign = (".cgi" => "") }
 setenv.add-environment = ("TMPDIR" => "$run/tmp")
 CONF
-  lighttpd -D -f "$run/lighttpd.conf" &
-  pid=$!
-  for _ in $(seq 50); do
-    [ "$(fetch get "$base/cgi-bin/vlx.cgi/report1" "$run/probe" 2>/dev/null)" = 200 ] && break 2
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  stop
-  pid=
-done
-[ -n "$pid" ] || { echo "run: lighttpd did not start"; cat "$run/lighttpd-error.log" || true; exit 1; }
-rm -f "$run/probe"
+  echo "$run/lighttpd.conf"
+}
+lighttpd_start /cgi-bin/vlx.cgi/report1 ||
+  { echo "run: lighttpd did not start"; cat "$run/lighttpd-error.log" || true; exit 1; }
 
 status=$(fetch post "$base/cgi-bin/vlx.cgi/soap/IIVellixReport" samples/service_request.xml "$run/answer.xml")
 echo "run: the service answered (HTTP $status):"

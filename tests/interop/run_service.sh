@@ -37,24 +37,17 @@ cd "$work/out" && exec "$work/bin/VellixReportServer"
 WRAPPER
 chmod +x "$work/cgi/vlx.cgi"
 
-pid=
-stop() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-  fi
-}
-trap stop EXIT
+. "$here/lighttpd.sh"
+trap lighttpd_stop EXIT
 
-for attempt in 1 2 3 4 5; do
-  port=$(http port)
-  base="http://127.0.0.1:$port"
-  printf '[Lang]\nipserv=%s\n[Crypt]\nKey=interop-key-%s\n' "$base" "$RANDOM" >"$work/bin/vlx.ini"
+lighttpd_conf() {
+  printf '[Lang]\nipserv=http://127.0.0.1:%s\n[Crypt]\nKey=interop-key-%s\n' "$1" "$RANDOM" \
+    >"$work/bin/vlx.ini"
   cat >"$work/lighttpd.conf" <<CONF
 server.modules = ("mod_alias", "mod_cgi", "mod_setenv")
 server.document-root = "$work/out"
 server.bind = "127.0.0.1"
-server.port = $port
+server.port = $1
 server.errorlog = "$work/lighttpd-error.log"
 server.max-connections = 1024
 alias.url = ("/cgi-bin/" => "$work/cgi/")
@@ -66,17 +59,10 @@ setenv.add-environment = (
   "UBSAN_OPTIONS" => "log_path=$work/sanitizer/ubsan:print_stacktrace=1:halt_on_error=1"
 )
 CONF
-  lighttpd -D -f "$work/lighttpd.conf" &
-  pid=$!
-  for _ in $(seq 50); do
-    [ "$(http get "$base/cgi-bin/vlx.cgi/report1" "$work/body")" = 200 ] && break 2
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  stop
-  pid=
-done
-[ -n "$pid" ] || { cat "$work/lighttpd-error.log" || true; fail "lighttpd did not start"; }
+  echo "$work/lighttpd.conf"
+}
+lighttpd_start /cgi-bin/vlx.cgi/report1 ||
+  { cat "$work/lighttpd-error.log" || true; fail "lighttpd did not start"; }
 cgi="$base/cgi-bin/vlx.cgi"
 soap="$cgi/soap/IIVellixReport"
 echo "service: lighttpd serves $cgi"
@@ -196,8 +182,7 @@ else
   done
 fi
 
-stop
-pid=
+lighttpd_stop
 if compgen -G "$work/sanitizer/*" >/dev/null; then
   cat "$work"/sanitizer/*
   fail "the CGI program reported sanitizer findings"
