@@ -7,12 +7,14 @@
 #include "engine/RLBarcode.h"
 #include "engine/RLReport.h"
 #include "engine/RLRichText.h"
+#include "platform/controls/ComCtrls.h"
 #include "platform/core/Classes.h"
 #include "platform/data/DBClient.h"
 #include "platform/data/ZConnection.h"
 #include "platform/data/ZDataset.h"
 #include "platform/script/Scripter.h"
 #include "platform/streaming/ComponentReader.h"
+#include "service/UBotaoActivePage.h"
 #include "writers/RLHTMLFilter.h"
 #include "writers/RLPDFFilter.h"
 #include "writers/RLRichFilter.h"
@@ -106,14 +108,14 @@ const std::vector<TClasse> &Classes() {
       {{"TLargeintField", Real<TLargeintField>}, 3},
       {{"TArrayField", Real<TArrayField>}, 3},
       {{"TStringField", Real<TStringField>}, 3},
-      {{"TPageControl", nullptr}, 3},
+      {{"TPageControl", ComCtrls::RegisterPageControl}, 3},
       {{"TUpDown", nullptr}, 3},
       {{"TDateTimePicker", nullptr}, 3},
       {{"TMonthCalendar", nullptr}, 3},
       {{"TMaskEdit", nullptr}, 3},
       {{"TCheckListBox", nullptr}, 1},
-      {{"TBotaoActivePage", nullptr, false}, 1},
-      {{"TTabSheet", nullptr}, 3},
+      {{"TBotaoActivePage", UBotaoActivePage::RegisterClass}, 1},
+      {{"TTabSheet", ComCtrls::RegisterTabSheet}, 3},
       {{"TCustomClientDataSet", Real<TCustomClientDataSet>}, 1},
       {{"TZStoredProc", Real<TZStoredProc>}, 3},
       {{"TatPascalScripter", Real<TatPascalScripter>}, 3},

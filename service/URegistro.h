@@ -10,8 +10,8 @@ class TClassInfo;
 
 namespace URegistro {
 
-// One call of a list: the class's name and its class information, or none
-// for a class registered inert. A class this build does not offer yet is
+// One call of a list: the class's name and its class information (which may
+// register it), or none for a class registered inert. A class this build does not offer yet is
 // skipped, so a definition naming it stops reading there.
 struct TRegistro {
   const char *Nome;

@@ -10,12 +10,13 @@
 // Builds the run-time information of inert classes, which have no C++ class of their own.
 class TInertClassBuilder {
 public:
-  static std::unique_ptr<TClassInfo> Make(const std::string &name) {
+  static std::unique_ptr<TClassInfo> Make(const std::string &name,
+                                          const ComponentReader::TInertFactory &factory = nullptr) {
     auto info = std::make_unique<TClassInfo>(name, &TInertComponent::StaticClass());
     const TClassInfo *self = info.get();
     info->inert_ = true;
-    info->componentFactory_ = [self](TComponent *owner) -> TComponent * {
-      return new TInertComponent(owner, *self);
+    info->componentFactory_ = [self, factory](TComponent *owner) -> TComponent * {
+      return factory ? factory(owner, *self) : new TInertComponent(owner, *self);
     };
     return info;
   }
@@ -506,13 +507,17 @@ void ReadComponentRes(TStream &stream, TComponent *root, TReader::TFindMethodEve
 }
 
 const TClassInfo &RegisterInertClass(const std::string &className) {
+  return RegisterInertClass(className, nullptr);
+}
+
+const TClassInfo &RegisterInertClass(const std::string &className, const TInertFactory &factory) {
   static std::vector<std::unique_ptr<TClassInfo>> inertClasses;
   if (const TClassInfo *existing = Classes::GetClass(className)) {
     if (existing->Inert())
       return *existing;
     throw EFilerError("A class named " + className + " already exists");
   }
-  inertClasses.push_back(TInertClassBuilder::Make(className));
+  inertClasses.push_back(TInertClassBuilder::Make(className, factory));
   Classes::RegisterClass(*inertClasses.back());
   return *inertClasses.back();
 }

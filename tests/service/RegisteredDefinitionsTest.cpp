@@ -1,8 +1,11 @@
 // Definitions holding what the service registers inert, run as the server
-// runs them: a grid before the report, a chart with its parts in a band, and
-// a spreadsheet writer of the definition's own, which is not registered.
+// runs them: a grid before the report, a chart with its parts in a band, a
+// spreadsheet writer of the definition's own, which is not registered, and
+// the page-turning button with its page control.
 #include <gtest/gtest.h>
 
+#include "platform/system/Streams.h"
+#include "service/UBotaoActivePage.h"
 #include "service/URegistro.h"
 #include "tests/service/RunnerTestTools.h"
 #include "tests/writers/PdfTestTools.h"
@@ -41,6 +44,37 @@ const std::string Report = "  object Report: TRLReport\n    DataSource = RowsSou
                            "      object Value: TRLDBText\n        DataSource = RowsSource\n"
                            "        DataField = 'NAME'\n      end\n";
 
+const std::string PageControl =
+    "  object Pages: TPageControl\n    ActivePage = Tab1\n    TabOrder = 0\n"
+    "    object Tab1: TTabSheet\n      Caption = 'Um'\n    end\n"
+    "    object Tab2: TTabSheet\n      Caption = 'Dois'\n    end\n  end\n"
+    "  object Turn: TBotaoActivePage\n    Caption = 'Dois'\n    ModalResult = 1\n"
+    "    PageControl = Pages\n    ActivePage = Tab2\n  end\n"
+    "  object Loose: TBotaoActivePage\n    ActivePage = Tab2\n  end\n"
+    "  object Clear: TBotaoActivePage\n    PageControl = Pages\n  end\n";
+
+TEST_F(RegisteredDefinitions, ThePageButtonTurnsItsPageControl) {
+  TOwned<TComponent> form{new TComponent(nullptr)};
+  std::string bytes =
+      FormData::WriteResource(FormText::Parse("object Def: TForm\n" + PageControl + "end\n"));
+  TBytesStream stream(bytes);
+  ComponentReader::ReadComponentRes(stream, form.get());
+  auto *pages = dynamic_cast<TPageControl *>(form->FindComponent("Pages"));
+  auto *tab1 = dynamic_cast<TTabSheet *>(form->FindComponent("Tab1"));
+  auto *tab2 = dynamic_cast<TTabSheet *>(form->FindComponent("Tab2"));
+  auto *turn = dynamic_cast<TBotaoActivePage *>(form->FindComponent("Turn"));
+  ASSERT_TRUE(pages && tab1 && tab2 && turn);
+  EXPECT_EQ(tab2->PageControl(), pages);
+  EXPECT_EQ(pages->ActivePage.Get(), tab1);
+  EXPECT_EQ(turn->Property("Caption")->AsText(), "Dois");
+  dynamic_cast<TBotaoActivePage &>(*form->FindComponent("Loose")).Click();
+  EXPECT_EQ(pages->ActivePage.Get(), tab1);
+  turn->Click();
+  EXPECT_EQ(pages->ActivePage.Get(), tab2);
+  dynamic_cast<TBotaoActivePage &>(*form->FindComponent("Clear")).Click();
+  EXPECT_EQ(pages->ActivePage.Get(), nullptr);
+}
+
 TEST_F(RegisteredDefinitions, InertPartsLeaveTheReportPrinting) {
   const struct {
     const char *what;
@@ -57,6 +91,7 @@ TEST_F(RegisteredDefinitions, InertPartsLeaveTheReportPrinting) {
                 "          DataSource = Rows\n        end\n"
                 "        object ChartTool1: TMarksTipTool\n        end\n"
                 "      end\n    end\n  end\n"},
+      {"a page control and its button", PageControl + Report + "    end\n  end\n"},
       {"a spreadsheet writer after the report",
        Report + "    end\n  end\n  object Writer: TRLXLSFilter\n    DisplayName = 'XLS'\n  end\n"},
   };

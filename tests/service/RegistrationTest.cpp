@@ -136,7 +136,10 @@ TEST(RegistrationTest, RegisteredClassesAreFoundAndTheSpreadsheetWriterIsNot) {
         continue;
       const TClassInfo *info = Classes::GetClass(r.Nome);
       ASSERT_NE(info, nullptr) << r.Nome;
-      EXPECT_EQ(info->Inert(), r.Classe == nullptr) << r.Nome;
+      if (r.Classe)
+        EXPECT_EQ(info, &r.Classe()) << r.Nome;
+      else
+        EXPECT_TRUE(info->Inert()) << r.Nome;
     }
   EXPECT_FALSE(Classes::GetClass("TRLXLSFilter"));
   EXPECT_TRUE(Classes::GetClass("TRLReport") && !Classes::GetClass("TRLReport")->Inert());
