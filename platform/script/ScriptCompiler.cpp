@@ -147,6 +147,11 @@ public:
       Expect(tkSemicolon);
     }
     p_->Libraries = ScriptLibraries::LibrariesToLoad(p_->Uses);
+    // Constants are read before any body: their names resolve in no routine.
+    TRoutine none;
+    std::vector<std::pair<std::string, TValue>> noConsts;
+    routine_ = &none;
+    localConsts_ = &noConsts;
     Declarations();
     size_t mainStart = 0;
     if (Is(kwBegin)) {
