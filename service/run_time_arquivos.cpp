@@ -227,11 +227,13 @@ TRLReport *PreparaExecucao(TComponent *Form, bool ModoRelatorio, const TStrings 
   AplicaTipo();
   EscondeMarcados(Form, false);
   AbreDataSets(Form, Parametros);
-  TRLReport *report = LocalizaRelatorio(Form);
+  // A script may free the report it found.
+  TComponentRef<TRLReport> report(LocalizaRelatorio(Form));
+  bool semRelatorio = !report;
   ExecutaScripts(Form);
-  if (!report && !ModoRelatorio)
+  if (semRelatorio && !ModoRelatorio)
     ExecutaScripts(Form);
-  return report;
+  return report.Get();
 }
 
 TFormForma1 *ExecutaRelatorio(TFormForma1 *&Form, bool ModoRelatorio, const TStrings &Parametros,

@@ -69,12 +69,21 @@ public:
     DefaultExt = ".htm";
     ShowProgress = false;
   }
-  void InternalBeginDoc() override { Written = FileName; }
+  void InternalBeginDoc() override {
+    Written = FileName;
+    if (Replace) { // someone else's file takes the name
+      TestTools::WriteFile("other", "other");
+      fs::rename("other", FileName);
+    }
+    if (Fail)
+      throw EWriteError("cannot write " + FileName);
+  }
   void InternalEndDoc() override {}
   void InternalNewPage() override {}
   void InternalDrawPage(TRLGraphicSurface *) override { ++PagesDrawn; }
   std::string Written;
   int PagesDrawn = 0;
+  bool Fail = false, Replace = false;
 };
 
 // A descendant of the report class, as a definition may hold one.
@@ -284,6 +293,22 @@ TEST_F(Runner, ExtensionsChooseTheWriterOrThePageFile) {
   EXPECT_EQ(RunError(def), "");
   EXPECT_EQ(htm->Written, ArquivoSaida);
   EXPECT_EQ(htm->PagesDrawn, 1);
+  // A run that fails once its name is reserved leaves no file behind, but
+  // never removes a file that has taken the name since.
+  fs::remove(ArquivoSaida);
+  ArquivoSaida.clear();
+  htm->Fail = true;
+  std::string error = RunError(def);
+  EXPECT_EQ(error, "cannot write " + htm->Written);
+  EXPECT_EQ(ArquivoSaida, "");
+  EXPECT_EQ(Outputs(), std::vector<std::string>{});
+  htm->Replace = true;
+  error = RunError(def);
+  EXPECT_EQ(error, "cannot write " + htm->Written);
+  EXPECT_EQ(Outputs(), std::vector<std::string>{htm->Written});
+  EXPECT_EQ(TestTools::ReadFile(htm->Written), "other");
+  fs::remove(htm->Written);
+  htm->Fail = htm->Replace = false;
   for (const char *ext : {".HTML", ".rpf"}) {
     SCOPED_TRACE(ext);
     ExtensaoSaida = ext;
