@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "bench/BenchTable.h"
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
@@ -39,13 +40,6 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-std::string ReadFile(const std::string &name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in)
-    throw EFOpenError("cannot open " + name);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -60,21 +54,8 @@ int main(int argc, char **argv) {
   // so the page storage keeps its file there and not in the current folder.
   RLUtils::TempDir = RLUtils::QueryTempDir();
   std::string db = RLUtils::TempDir + "vlx_table_report_" + std::to_string(getpid()) + ".db";
-  // The database engine's page cache grows with the table up to its own bound;
-  // holding it to one size keeps the figures about the report alone.
-  sqlite3_soft_heap_limit64(1 << 20);
   try {
-    {
-      auto driver = DbDriver::Connect({"sqlite", "", 0, db, "", "", "", {}});
-      // A scratch table: its creation needs no journal and need not wait for the disk.
-      driver->Execute("PRAGMA synchronous = OFF");
-      driver->Execute("PRAGMA journal_mode = OFF");
-      driver->Execute(
-          "CREATE TABLE LINES (K INTEGER PRIMARY KEY, NAME VARCHAR(20), ROWTEXT VARCHAR(20))");
-      driver->Execute("WITH RECURSIVE r(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM r WHERE k < " +
-                      std::to_string(rows) +
-                      ") INSERT INTO LINES SELECT k, 'Line ' || k, 'Row ' || k FROM r");
-    }
+    BenchTable::CreateLines(db, rows);
     DataClasses::RegisterClasses();
     RLReport::RegisterClasses();
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
@@ -87,8 +68,8 @@ int main(int argc, char **argv) {
     xls->Options = XLSOption(foFindValueCells);
 
     // The definition stream, from its text form kept beside this benchmark.
-    std::string bytes = FormData::WriteResource(
-        FormText::Parse(ReadFile(std::string(VLX_SOURCE_DIR) + "/bench/table_report.txt")));
+    std::string bytes = FormData::WriteResource(FormText::Parse(
+        BenchTable::ReadFile(std::string(VLX_SOURCE_DIR) + "/bench/table_report.txt")));
     TOwned<TComponent> root{new TComponent(nullptr)};
     TBytesStream stream(bytes);
     ComponentReader::ReadComponentRes(stream, root.get());

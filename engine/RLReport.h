@@ -812,6 +812,19 @@ public:
 
 class TRLExpressionParser;
 
+// The printer metrics of a report as report code reads them, field by field.
+class TRLPrinterMetricsView : public TPersistent {
+  VLX_CLASS(TRLPrinterMetricsView, TPersistent)
+public:
+  explicit TRLPrinterMetricsView(const TRLPrinterMetrics &metrics) : metrics_(&metrics) {}
+  TRLPrinterMetricsView(const TRLPrinterMetricsView &) = delete;
+  TRLPrinterMetricsView &operator=(const TRLPrinterMetricsView &) = delete;
+  const TRLPrinterMetrics &Metrics() const { return *metrics_; }
+
+private:
+  const TRLPrinterMetrics *metrics_;
+};
+
 // Raised by saving when the preparation failed; the message is the
 // preparation's error text.
 VLX_DECLARE_EXCEPTION(ERLPrepareError, Exception)
@@ -841,6 +854,7 @@ public:
   int PageNumber() const;
   double ReportDateTime = 0;
   TRLPrinterMetrics PrinterMetrics{};
+  TRLPrinterMetricsView &PrinterMetricsView() { return printerMetricsView_; }
   int FromPage = 1, ToPage = 0;
   std::string PageSelection;
   TComponentRef<TRLCustomReport> PriorReport;
@@ -950,6 +964,7 @@ private:
   int pageCounter_ = 0;
   bool failed_ = false;
   bool preparing_ = false;
+  TRLPrinterMetricsView printerMetricsView_{PrinterMetrics};
 };
 
 class TRLReport : public TRLCustomReport {

@@ -2,6 +2,7 @@
 // texts and images: every published property with its default, in the order
 // definitions store them, and the registration of the engine's classes.
 #include <cmath>
+#include <utility>
 
 #include "engine/RLBarcode.h"
 #include "engine/RLParser.h"
@@ -238,6 +239,30 @@ const TClassInfo &TRLCustomPager::StaticClass() {
 VLX_PLAIN_CLASS(TRLCustomSkipper)
 VLX_PLAIN_CLASS(TRLCustomGroup)
 VLX_PLAIN_CLASS(TRLCustomSubDetail)
+const TClassInfo &TRLPrinterMetricsView::StaticClass() {
+  using T = TRLPrinterMetricsView;
+  static const TClassInfo info = [] {
+    TClassBuilder<T> b("TRLPrinterMetrics");
+    b.Public();
+    const std::pair<const char *, int TRLPrinterMetrics::*> fields[] = {
+        {"PPIX", &TRLPrinterMetrics::PPIX},
+        {"PPIY", &TRLPrinterMetrics::PPIY},
+        {"PhysicalWidth", &TRLPrinterMetrics::PhysicalWidth},
+        {"PhysicalHeight", &TRLPrinterMetrics::PhysicalHeight},
+        {"MarginLeft", &TRLPrinterMetrics::MarginLeft},
+        {"MarginTop", &TRLPrinterMetrics::MarginTop},
+        {"MarginRight", &TRLPrinterMetrics::MarginRight},
+        {"MarginBottom", &TRLPrinterMetrics::MarginBottom},
+        {"ClientWidth", &TRLPrinterMetrics::ClientWidth},
+        {"ClientHeight", &TRLPrinterMetrics::ClientHeight},
+    };
+    for (const auto &[name, field] : fields)
+      b.Integer(name, [field](const T &t) { return t.Metrics().*field; });
+    return b.Build();
+  }();
+  return info;
+}
+
 // The names report code uses of a report; PageIndex and the state are read only.
 const TClassInfo &TRLCustomReport::StaticClass() {
   using T = TRLCustomReport;
@@ -255,6 +280,7 @@ const TClassInfo &TRLCustomReport::StaticClass() {
               "PriorReport", [](T &t) { return t.PriorReport.Get(); },
               [](T &t, TRLCustomReport *r) { t.SetPriorReport(r); })
           .PublicProperty("Pages", &T::Pages)
+          .PublicProperty("PrinterMetrics", [](T &t) { return &t.PrinterMetricsView(); })
           .PublicFunction("Prepare", {}, MemberType<bool>(),
                           [](T &t, TMemberCall &c) { c.Return(t.Prepare()); })
           .PublicFunction("Preview", {}, MemberType<bool>(),
