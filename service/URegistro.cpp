@@ -14,7 +14,10 @@
 #include "platform/data/ZDataset.h"
 #include "platform/script/Scripter.h"
 #include "platform/streaming/ComponentReader.h"
+#include "service/ReportScriptLibraries.h"
 #include "service/UBotaoActivePage.h"
+#include "service/UErro.h"
+#include "service/UPergunta.h"
 #include "writers/RLHTMLFilter.h"
 #include "writers/RLPDFFilter.h"
 #include "writers/RLRichFilter.h"
@@ -171,6 +174,92 @@ void Registra(const std::vector<TRegistro> &lista) {
     else
       ComponentReader::RegisterInertClass(r.Nome);
   }
+}
+
+namespace {
+
+// The libraries in first-registration order; the two message dialogs' are in
+// the runner's list only.
+struct TBiblioteca {
+  const char *Nome;
+  const TScriptLibrary &(*Biblioteca)();
+  int Listas = 3;
+};
+
+const std::vector<TBiblioteca> &TabelaBibliotecas() {
+  using namespace ReportScriptLibraries;
+  static const std::vector<TBiblioteca> tabela = {
+      {"TatDBLibrary", nullptr},
+      {"TatRLReportLibrary", ReportLibrary},
+      {"TatZAbstractRODatasetLibrary", nullptr},
+      {"TatUErroLibrary", UErro::Biblioteca, 1},
+      {"TatUPerguntaLibrary", UPergunta::Biblioteca, 1},
+      {"TatFormsLibrary", nullptr},
+      {"TatAppEvntsLibrary", nullptr},
+      {"TatComStrsLibrary", nullptr},
+      {"TatDateUtilsLibrary", DateUtilsLibrary},
+      {"TatDBCGridsLibrary", nullptr},
+      {"TatDBCtrlsLibrary", nullptr},
+      {"TatGridsLibrary", nullptr},
+      {"TatButtonsLibrary", nullptr},
+      {"TatPrintersLibrary", nullptr},
+      {"TatVarUtilsLibrary", VarUtilsLibrary},
+      {"TatDBClientLibrary", nullptr},
+      {"TatMidConstLibrary", nullptr},
+      {"TatMidasLibrary", nullptr},
+      {"TatShellAPILibrary", nullptr},
+      {"TatSysUtilsLibrary", SysUtilsLibrary},
+      {"TatDBGridsLibrary", nullptr},
+      {"TatDialogsLibrary", nullptr},
+      {"TatControlsLibrary", nullptr},
+      {"TatWindowsLibrary", nullptr},
+      {"TatSystemLibrary", SystemLibrary},
+      {"TatMapiLibrary", nullptr},
+      {"TatTabsLibrary", nullptr},
+      {"TatRLParserLibrary", ParserLibrary},
+      {"TatcDateTimeLibrary", nullptr},
+      {"TatVariantsLibrary", VariantsLibrary},
+      {"TatPgCSVLibrary", nullptr},
+      {"TatRLUtilsLibrary", UtilsLibrary},
+      {"TatRLFeedBackLibrary", nullptr},
+      {"TatRLFiltersLibrary", nullptr},
+      {"TatRLFindDialogLibrary", nullptr},
+      {"TatRLMetaFileLibrary", MetaFileLibrary},
+      {"TatRLPreviewLibrary", nullptr},
+      {"TatRLPreviewFormLibrary", nullptr},
+      {"TatRLPrintDialogLibrary", nullptr},
+      {"TatRLPrintersLibrary", nullptr},
+      {"TatRLSaveDialogLibrary", nullptr},
+      {"TatRLTypesLibrary", nullptr},
+      {"TatOutlineLibrary", nullptr},
+      {"TatGraphicsLibrary", nullptr},
+      {"TatClassesLibrary", ClassesLibrary},
+      {"TatExtCtrlsLibrary", nullptr},
+      {"TatXLSAdapterLibrary", nullptr},
+      {"TatUFlexCelReportLibrary", nullptr},
+      {"TatUExcelEditLibrary", nullptr},
+      {"TatUCustomFlexCelReportLibrary", nullptr},
+      {"TatDBClientActnResLibrary", nullptr},
+      {"TatDBClientActnsLibrary", nullptr},
+      {"TatZAbstractDatasetLibrary", nullptr},
+      {"TattbSysLibrary", nullptr},
+  };
+  return tabela;
+}
+
+} // namespace
+
+void RegistraBibliotecas(int lista) {
+  for (const TBiblioteca &b : TabelaBibliotecas())
+    if (b.Biblioteca && (b.Listas & lista))
+      ScriptLibraries::RegisterLibrary(b.Biblioteca(), true);
+}
+
+std::vector<std::pair<std::string, bool>> Bibliotecas() {
+  std::vector<std::pair<std::string, bool>> nomes;
+  for (const TBiblioteca &b : TabelaBibliotecas())
+    nomes.emplace_back(b.Nome, b.Biblioteca != nullptr);
+  return nomes;
 }
 
 void RegistraControlesPadrao() {

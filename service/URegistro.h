@@ -27,6 +27,14 @@ const std::vector<TRegistro> &SegundaLista();
 // Registers the calls of a list, in order; a class registered before is left alone.
 void Registra(const std::vector<TRegistro> &lista);
 
+// The automatic script libraries of the runner's list (1) or the web
+// module's (2), in the designed order, as far as this build offers them
+// (the others' packs are not built); each is registered automatic.
+void RegistraBibliotecas(int lista);
+// The designed names of both lists' libraries in first-registration order,
+// each with whether this build offers it.
+std::vector<std::pair<std::string, bool>> Bibliotecas();
+
 // The standard visual controls of the platform's own pack, registered inert.
 void RegistraControlesPadrao();
 

@@ -24,13 +24,11 @@ namespace {
 
 void IniciaConstantes() { UConstantes::TipoBanco = "fbdParadox"; }
 
-// The runner's classes and its automatic libraries; of those the build offers
-// the two message dialogs' (the others' packs are not built). The list's last
-// call registers TRLDraftFilter once more, which changes nothing.
+// The runner's classes and its automatic libraries; the list's last call
+// registers TRLDraftFilter once more, which changes nothing.
 void RegistraRunner() {
   URegistro::Registra(URegistro::PrimeiraLista());
-  ScriptLibraries::RegisterLibrary(UErro::Biblioteca(), true);
-  ScriptLibraries::RegisterLibrary(UPergunta::Biblioteca(), true);
+  URegistro::RegistraBibliotecas(1);
 }
 
 // The script-binding units of UExtensos and UFormataExtenso.
@@ -39,7 +37,10 @@ void RegistraBibliotecasExtenso() {
   UFormataExtenso::RegistraBiblioteca();
 }
 
-void RegistraWebModule() { URegistro::Registra(URegistro::SegundaLista()); }
+void RegistraWebModule() {
+  URegistro::Registra(URegistro::SegundaLista());
+  URegistro::RegistraBibliotecas(2);
+}
 
 // The service's start-up steps, in the order their units run them.
 void (*const Inicializacao[])() = {

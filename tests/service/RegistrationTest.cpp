@@ -2,9 +2,11 @@
 // designed classes in the designed order, and what they register can be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/core/Classes.h"
+#include "platform/script/ScriptLibrary.h"
 #include "service/URegistro.h"
 
 namespace {
@@ -145,6 +147,33 @@ TEST(RegistrationTest, RegisteredClassesAreFoundAndTheSpreadsheetWriterIsNot) {
   EXPECT_TRUE(Classes::GetClass("TRLReport") && !Classes::GetClass("TRLReport")->Inert());
   for (const char *inert : {"TChart", "TDBGrid", "TBitBtn", "TScrollBox", "TRLDraftFilter"})
     EXPECT_TRUE(Classes::GetClass(inert) && Classes::GetClass(inert)->Inert()) << inert;
+}
+
+} // namespace
+
+namespace {
+
+TEST(RegistrationTest, LibraryListsInTheDesignedOrder) {
+  auto nomes = URegistro::Bibliotecas();
+  ASSERT_EQ(nomes.size(), 54u);
+  EXPECT_EQ(nomes.front().first, "TatDBLibrary");
+  EXPECT_EQ(nomes[3].first, "TatUErroLibrary");
+  EXPECT_EQ(nomes.back().first, "TattbSysLibrary");
+  std::set<std::string> distintos;
+  for (const auto &n : nomes)
+    distintos.insert(n.first);
+  EXPECT_EQ(distintos.size(), 54u);
+  URegistro::RegistraBibliotecas(1);
+  URegistro::RegistraBibliotecas(2);
+  // Automatic: loaded without a uses entry.
+  auto loaded = ScriptLibraries::LibrariesToLoad({});
+  auto has = [&](const char *name) {
+    return std::any_of(loaded.begin(), loaded.end(),
+                       [&](const TScriptLibrary *l) { return l->ClassName() == name; });
+  };
+  EXPECT_TRUE(has("TatUErroLibrary") && has("TatUPerguntaLibrary") && has("TatRLReportLibrary") &&
+              has("TatSysUtilsLibrary"));
+  EXPECT_FALSE(has("TatUExtensosLibrary"));
 }
 
 } // namespace
