@@ -9,27 +9,8 @@
 #include <string>
 
 #include "IIVellixReportBinding.nsmap"
+#include "gsoap_capture.h"
 #include "soapIIVellixReportBindingProxy.h"
-
-static std::string Sent, Received;
-static int (*BaseSend)(struct soap *, const char *, size_t);
-static size_t (*BaseRecv)(struct soap *, char *, size_t);
-
-static int NoteSend(struct soap *soap, const char *bytes, size_t size) {
-  Sent.append(bytes, size);
-  return BaseSend(soap, bytes, size);
-}
-
-static size_t NoteRecv(struct soap *soap, char *bytes, size_t size) {
-  size_t got = BaseRecv(soap, bytes, size);
-  Received.append(bytes, got);
-  return got;
-}
-
-static void Save(const std::string &message, const std::string &file) {
-  size_t body = message.find("\r\n\r\n");
-  std::ofstream(file, std::ios::binary) << message.substr(body == std::string::npos ? 0 : body + 4);
-}
 
 static const char Rejection[] =
     "<title>Vellix Report Tool by Kalvo SOFTWARE</tile> <HTML>  <font face=\"verdana\" "
@@ -42,10 +23,7 @@ int main(int argc, char **argv) {
   }
   std::string out = argv[1];
   IIVellixReportBindingProxy proxy(SOAP_C_UTFSTRING);
-  BaseSend = proxy.soap->fsend;
-  BaseRecv = proxy.soap->frecv;
-  proxy.soap->fsend = NoteSend;
-  proxy.soap->frecv = NoteRecv;
+  NoteMessages(proxy.soap);
 
   std::string result;
   if (proxy.VlxFile(argv[2], result) != SOAP_OK) {
