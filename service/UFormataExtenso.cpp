@@ -1,10 +1,13 @@
-// The credential cipher: its key setting and both directions.
+// The credential cipher (its key setting and both directions) and the
+// amount lines.
 #include "service/UFormataExtenso.h"
 
+#include "platform/system/Format.h"
 #include "platform/system/IniFiles.h"
 #include "platform/system/Process.h"
 #include "platform/system/Random.h"
 #include "platform/system/Strings.h"
+#include "service/UExtensos.h"
 
 namespace UFormataExtenso {
 
@@ -45,8 +48,10 @@ private:
 
 } // namespace
 
-std::string CryptKey() {
-  TIniFile ini(GetProgramDir() + "vlx.ini");
+std::string CryptKey() { return CryptKey(GetProgramDir() + "vlx.ini"); }
+
+std::string CryptKey(const std::string &iniFile) {
+  TIniFile ini(iniFile);
   std::string key = ini.ReadString(CryptKeySection, CryptKeyName, DefaultCryptKey);
   if (key.empty())
     throw ECryptKeyError("The cipher key (section \"Crypt\", key \"Key\" of vlx.ini) is empty");
@@ -104,5 +109,54 @@ std::string Crypt(const std::string &Acao, const std::string &Texto) {
     return Decipher(Texto, CryptKey());
   return std::string();
 }
+
+void FormataExtenso(int Largura, double Valor, const std::string &Preenchimento, bool ComValor,
+                    std::string &Linha1, std::string &Linha2, std::string &Linha3,
+                    std::string &Linha4) {
+  if (Largura <= 0)
+    Largura = 65;
+  const size_t largura = static_cast<size_t>(Largura);
+  std::string p = Preenchimento;
+  while (!p.empty() && p.size() < 256)
+    p += p;
+  if (!UExtensos::pExtensoValor)
+    throw EInvalidOperation("FormataExtenso is called before UExtensos is started");
+  std::string t;
+  if (ComValor)
+    t = FormatFloat("R$ #,##0.00", Valor) + " (";
+  t += UExtensos::pExtensoValor(Valor);
+  if (ComValor)
+    t += ")";
+  std::string *linhas[] = {&Linha1, &Linha2, &Linha3, &Linha4};
+  for (std::string *linha : linhas)
+    *linha = p.substr(0, largura);
+  Linha1 = (t + p).substr(0, largura);
+  for (int i = 1; i < 4 && t.size() > largura; ++i) {
+    t.erase(0, largura);
+    *linhas[i] = (t + p).substr(0, largura);
+  }
+}
+
+const TScriptLibrary &Biblioteca() {
+  static const TScriptLibrary biblioteca =
+      TScriptLibrary("TatUFormataExtensoLibrary", "UFormataExtenso")
+          .Procedure("FormataExtenso",
+                     {Param<int>("Largura"), Param<double>("Valor"),
+                      Param<std::string>("Preenchimento"), Param<bool>("ComValor"),
+                      VarParam<std::string>("Linha1"), VarParam<std::string>("Linha2"),
+                      VarParam<std::string>("Linha3"), VarParam<std::string>("Linha4")},
+                     [](TMemberCall &c) {
+                       std::string l[4];
+                       FormataExtenso(c.Arg<int>(0), c.Arg<double>(1), c.Arg<std::string>(2),
+                                      c.Arg<bool>(3), l[0], l[1], l[2], l[3]);
+                       for (size_t i = 0; i < 4; ++i)
+                         c.SetArg(4 + i, l[i]);
+                     })
+          .Function("Crypt", {Param<Variant>("Acao"), Param<Variant>("Texto")},
+                    MemberType<Variant>(), [](TMemberCall &) {});
+  return biblioteca;
+}
+
+void RegistraBiblioteca() { ScriptLibraries::RegisterLibrary(Biblioteca(), false); }
 
 } // namespace UFormataExtenso

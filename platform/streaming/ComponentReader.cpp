@@ -10,18 +10,39 @@
 // Builds the run-time information of inert classes, which have no C++ class of their own.
 class TInertClassBuilder {
 public:
-  static std::unique_ptr<TClassInfo> Make(const std::string &name) {
+  static std::unique_ptr<TClassInfo> Make(const std::string &name,
+                                          const ComponentReader::TInertFactory &factory = nullptr) {
     auto info = std::make_unique<TClassInfo>(name, &TInertComponent::StaticClass());
     const TClassInfo *self = info.get();
     info->inert_ = true;
-    info->componentFactory_ = [self](TComponent *owner) -> TComponent * {
-      return new TInertComponent(owner, *self);
+    info->componentFactory_ = [self, factory](TComponent *owner) -> TComponent * {
+      return factory ? factory(owner, *self) : new TInertComponent(owner, *self);
     };
     return info;
   }
 };
 
 namespace {
+
+// The chart pack's parts (series, tools, functions) are read as inert objects
+// inside an inert chart, whatever their class: the pack is not built here.
+bool InsideInertChart(const TComponent *parent) {
+  for (auto *c = dynamic_cast<const TInertComponent *>(parent); c;
+       c = dynamic_cast<const TInertComponent *>(c->GetParentComponent()))
+    if (c->ClassType().Name() == "TChart" || c->ClassType().Name() == "TDBChart")
+      return true;
+  return false;
+}
+
+// An inert class of the name for chart parts, kept out of the class registry.
+const TClassInfo &ChartPartClass(const std::string &className) {
+  static std::vector<std::unique_ptr<TClassInfo>> parts;
+  for (const auto &p : parts)
+    if (p->Name() == className)
+      return *p;
+  parts.push_back(TInertClassBuilder::Make(className));
+  return *parts.back();
+}
 
 [[noreturn]] void PropertyError(const std::string &name) {
   throw EReadError("Property " + name + " does not exist");
@@ -215,6 +236,8 @@ void TReader::ReadComponent(TComponent *parent, int depth) {
       throw EReadError("Ancestor for '" + name + "' not found");
   } else {
     const TClassInfo *cls = Classes::GetClass(className);
+    if (!cls && InsideInertChart(parent))
+      cls = &ChartPartClass(className);
     if (!cls || !cls->IsComponent() || !cls->CanCreateComponent())
       throw EClassNotFound("Class " + className + " not found");
     component = cls->CreateComponent(owner_);
@@ -484,13 +507,17 @@ void ReadComponentRes(TStream &stream, TComponent *root, TReader::TFindMethodEve
 }
 
 const TClassInfo &RegisterInertClass(const std::string &className) {
+  return RegisterInertClass(className, nullptr);
+}
+
+const TClassInfo &RegisterInertClass(const std::string &className, const TInertFactory &factory) {
   static std::vector<std::unique_ptr<TClassInfo>> inertClasses;
   if (const TClassInfo *existing = Classes::GetClass(className)) {
     if (existing->Inert())
       return *existing;
     throw EFilerError("A class named " + className + " already exists");
   }
-  inertClasses.push_back(TInertClassBuilder::Make(className));
+  inertClasses.push_back(TInertClassBuilder::Make(className, factory));
   Classes::RegisterClass(*inertClasses.back());
   return *inertClasses.back();
 }

@@ -134,6 +134,10 @@ void ReadComponentRes(TStream &stream, TComponent *root,
 // Registers a class of this name whose instances are inert components; an
 // inert class of the name already registered is answered again.
 const TClassInfo &RegisterInertClass(const std::string &className);
+// The same with instances of a class derived from TInertComponent, which adds
+// references of its own to what it keeps.
+using TInertFactory = std::function<TInertComponent *(TComponent *owner, const TClassInfo &cls)>;
+const TClassInfo &RegisterInertClass(const std::string &className, const TInertFactory &factory);
 
 // Live modules (forms, data modules) by name, for references across modules
 // ("FormDados.VConnection"). A module leaves the table when it is freed.

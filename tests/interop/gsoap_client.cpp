@@ -6,28 +6,8 @@
 #include <string>
 
 #include "IInteropTestBinding.nsmap"
+#include "gsoap_capture.h"
 #include "soapIInteropTestBindingProxy.h"
-
-static std::string Sent, Received;
-static int (*BaseSend)(struct soap *, const char *, size_t);
-static size_t (*BaseRecv)(struct soap *, char *, size_t);
-
-static int NoteSend(struct soap *soap, const char *bytes, size_t size) {
-  Sent.append(bytes, size);
-  return BaseSend(soap, bytes, size);
-}
-
-static size_t NoteRecv(struct soap *soap, char *bytes, size_t size) {
-  size_t got = BaseRecv(soap, bytes, size);
-  Received.append(bytes, got);
-  return got;
-}
-
-// The XML after the HTTP header of a noted message.
-static void Save(const std::string &message, const std::string &file) {
-  size_t body = message.find("\r\n\r\n");
-  std::ofstream(file, std::ios::binary) << message.substr(body == std::string::npos ? 0 : body + 4);
-}
 
 int main(int argc, char **argv) {
   if (argc != 2) {
@@ -36,10 +16,7 @@ int main(int argc, char **argv) {
   }
   std::string out = argv[1];
   IInteropTestBindingProxy proxy(SOAP_C_UTFSTRING);
-  BaseSend = proxy.soap->fsend;
-  BaseRecv = proxy.soap->frecv;
-  proxy.soap->fsend = NoteSend;
-  proxy.soap->frecv = NoteRecv;
+  NoteMessages(proxy.soap);
 
   std::string result;
   if (proxy.Echo("Número ação", result) != SOAP_OK) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Variant.h"
+#include "platform/script/Scripter.h"
 #include "platform/system/Process.h"
 #include "platform/system/Text1252.h"
 #include "tests/TestTools.h"
@@ -79,6 +81,21 @@ inline std::string AuthPacket(const std::vector<TRow> &rows, std::vector<std::st
     xml += "/>";
   }
   return xml + "</ROWDATA></DATAPACKET>\n";
+}
+
+// Runs the routine Test of a script in a scripter of its own: its result's
+// type and text, or "!" and the message when the script does not compile or raises.
+inline std::string RunScript(const std::string &script) {
+  TOwned<TComponent> form{new TComponent(nullptr)};
+  auto *scripter = new TatPascalScripter(form.get());
+  scripter->SourceCode.SetText(script);
+  try {
+    std::vector<Variant> none;
+    Variant v = scripter->CallRoutine("Test", none);
+    return Variant::TypeName(v.Type()) + ":" + Variants::VarToStr(v);
+  } catch (const Exception &e) {
+    return "!" + e.Message;
+  }
 }
 
 } // namespace ServiceTestTools
