@@ -572,6 +572,8 @@ private:
       s->Line = at.Line;
       s->Column = at.Column;
       s->Target = std::move(target);
+      s->Member = dynamic_cast<TMemberExpr *>(s->Target.get());
+      s->Var = dynamic_cast<TVarRef *>(s->Target.get());
       // A bare routine name or nil may set an event.
       const TToken &v = Cur();
       if (v.Kind == kwNil) {

@@ -267,13 +267,13 @@ TFlow TAssignStmt::Exec(TMachine &m) {
   m.Step(Line);
   if (EventRoutine != -2 && Target->AssignEvent(m, EventRoutine))
     return flNormal;
-  if (auto *member = dynamic_cast<TMemberExpr *>(Target.get())) {
-    member->AssignFrom(m, *Value);
+  if (Member) {
+    Member->AssignFrom(m, *Value);
     return flNormal;
   }
   TValue v;
-  if (auto *var = dynamic_cast<TVarRef *>(Target.get()); var && var->Type.Kind == tyEnum)
-    Value->EvalAs(m, v, TExpect{var->Type.Enum, nullptr});
+  if (Var && Var->Type.Kind == tyEnum)
+    Value->EvalAs(m, v, TExpect{Var->Type.Enum, nullptr});
   else
     Value->Eval(m, v);
   Target->Assign(m, v);

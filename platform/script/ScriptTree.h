@@ -151,6 +151,9 @@ struct TAssignStmt : TStmt {
   TExprPtr Target, Value;
   int EventRoutine = -2; // a routine (>= 0) or nil (-1) that may set an event; -2 none
   TFlow Exec(TMachine &m) override;
+  // What Target is, found once.
+  TMemberExpr *Member = nullptr;
+  TVarRef *Var = nullptr;
 };
 
 struct TBlockStmt : TStmt {
