@@ -256,8 +256,10 @@ const TClassInfo &TRLPrinterMetricsView::StaticClass() {
         {"ClientWidth", &TRLPrinterMetrics::ClientWidth},
         {"ClientHeight", &TRLPrinterMetrics::ClientHeight},
     };
-    for (const auto &[name, field] : fields)
-      b.Integer(name, [field](const T &t) { return t.Metrics().*field; });
+    for (const auto &entry : fields) {
+      auto field = entry.second;
+      b.Integer(entry.first, [field](const T &t) { return t.Metrics().*field; });
+    }
     return b.Build();
   }();
   return info;

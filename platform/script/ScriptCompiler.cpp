@@ -153,7 +153,8 @@ public:
     routine_ = &none;
     localConsts_ = &noConsts;
     Declarations();
-    size_t mainStart = 0;
+    // A script may be nothing but its main block, so its start can be token 0.
+    std::optional<size_t> mainStart;
     if (Is(kwBegin)) {
       mainStart = pos_;
       SkipBlock();
@@ -167,10 +168,10 @@ public:
       CompileBody(*h.Routine, h.Consts);
     }
     if (mainStart) {
-      pos_ = mainStart;
+      pos_ = *mainStart;
       p_->Main = std::make_unique<TRoutine>();
       p_->Main->Name = "main block";
-      p_->Main->Line = t_[mainStart].Line;
+      p_->Main->Line = t_[*mainStart].Line;
       CompileBody(*p_->Main, {});
     }
     if (index_)

@@ -242,6 +242,11 @@ TEST_F(ScriptLanguage, AScriptRunsItsMainBlockAndKeepsItsGlobals) {
     other.Scripter->RunMainBlock(); // no main block: nothing runs
     EXPECT_EQ(other.W1->Caption, "") << text;
   }
+  // Nothing declared before the main block: it starts at the first token.
+  TScriptTestForm bare;
+  bare.Script("begin W1.Count := 7 end.");
+  bare.Scripter->RunMainBlock();
+  EXPECT_EQ(bare.W1->Count, 7);
 }
 
 TEST_F(ScriptLanguage, BoundsEndInAScriptErrorNeverACrash) {
