@@ -114,6 +114,7 @@ void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int l
     progress_->Position = 0;
   }
   SetPages(pages);
+  documentFailed_ = false;
   BeginDoc();
   try {
     bool drawn = false, stop = false;
@@ -145,6 +146,7 @@ void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int l
   } catch (...) {
     // The document is ended in every case; a failure to end it does not hide
     // the failure that came first.
+    documentFailed_ = true;
     try {
       EndDoc();
     } catch (...) {

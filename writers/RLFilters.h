@@ -79,12 +79,19 @@ public:
   bool Canceled = false;
   bool UsePrinterCopies = false;
 
+protected:
+  // True while FilterPages ends a document after a failure outside the
+  // writer's own drawing (a page that cannot be read back, a subclass's
+  // error): the writer then leaves no document, as when its own page fails.
+  bool DocumentFailed() const { return documentFailed_; }
+
 private:
   void ShowProgressForm();
   void HideProgressForm();
 
   std::string displayName_;
   TRLGraphicStorage *pages_ = nullptr;
+  bool documentFailed_ = false;
   std::unique_ptr<TRLFilterProgress> progress_;
 };
 

@@ -589,7 +589,7 @@ void TRLHTMLFilter::InternalEndDoc() {
   if (!work_)
     return;
   try {
-    if (failed_) {
+    if (failed_ || DocumentFailed()) {
       RemoveWrittenFiles();
     } else {
       work_->WriteLn();

@@ -127,7 +127,7 @@ void TRLPDFFilter::InternalDrawPage(TRLGraphicSurface *page) {
 void TRLPDFFilter::InternalEndDoc() {
   if (!writer_)
     return;
-  if (failed_) {
+  if (failed_ || DocumentFailed()) {
     Abandon();
     return;
   }

@@ -532,7 +532,7 @@ void TRLRichFilter::InternalEndDoc() {
   if (!body_)
     return;
   // A run whose page failed leaves no document.
-  if (failed_) {
+  if (failed_ || DocumentFailed()) {
     DropBody();
     return;
   }

@@ -459,17 +459,12 @@ void TRLXLSFilter::InternalBeginDoc() {
   isFirstPage_ = true;
   rowOffset_ = 0;
   failed_ = false;
-  handling_ = std::current_exception();
   fonts_.clear();
 }
 
 void TRLXLSFilter::InternalEndDoc() {
-  // A page that failed leaves the document unfinished: no workbook is
-  // written. The framework ends the document also when a page raised outside
-  // this writer's drawing; it then does so while handling that exception.
-  bool failed = failed_ || std::current_exception() != handling_;
-  handling_ = nullptr;
-  if (!failed)
+  // A page that failed leaves the document unfinished: no workbook is written.
+  if (!failed_ && !DocumentFailed())
     workbook_->SaveToFile(FileName);
   workbook_->Clear();
   fonts_.clear();

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -213,9 +212,6 @@ private:
   bool isFirstPage_ = true;
   int rowOffset_ = 0;
   bool failed_ = false;
-  // The exception being handled when the document began, if any: ending the
-  // document while handling another one means the run failed.
-  std::exception_ptr handling_;
   // The ranges of the current sheet that cover each row, in adding order.
   std::vector<std::vector<uint32_t>> rangesOfRow_;
   std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;

@@ -8,7 +8,12 @@
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLPrinters.h"
+#include "tests/TestTools.h"
 #include "writers/RLFilters.h"
+#include "writers/RLHTMLFilter.h"
+#include "writers/RLPDFFilter.h"
+#include "writers/RLRichFilter.h"
+#include "writers/RLXLSFilter.h"
 
 namespace {
 
@@ -210,6 +215,34 @@ TEST(FilterDriver, APageThatCannotBeReadBackFailsTheRun) {
   TRecordingFilter cached(nullptr);
   cached.FilterPages(storage, 3, -1, "", 0);
   EXPECT_EQ(cached.Log, "begin draw(3) new draw(4) new draw(5) new draw(6) new draw(7) end");
+}
+
+// The framework's own failure (a page it cannot read back) reaches every
+// writer while it ends the document: none leaves a document behind.
+TEST(FilterDriver, NoWriterLeavesADocumentAfterAPageThatCannotBeReadBack) {
+  namespace fs = std::filesystem;
+  TestTools::TTempFolder dir;
+  TComponent owner(nullptr);
+  TRLGraphicStorage *storage = Storage(&owner, 7);
+  ASSERT_EQ(truncate(storage->TempFileName().c_str(), 0), 0);
+  struct Case {
+    const char *Name;
+    std::unique_ptr<TRLCustomSaveFilter> Filter;
+  } cases[] = {
+      {"out.pdf", std::make_unique<TRLPDFFilter>(nullptr)},
+      {"out.htm", std::make_unique<TRLHTMLFilter>(nullptr)},
+      {"out.rtf", std::make_unique<TRLRichFilter>(nullptr)},
+      {"out.xls", std::make_unique<TRLXLSFilter>(nullptr)},
+  };
+  for (Case &c : cases) {
+    c.Filter->ShowProgress = false;
+    c.Filter->FileName = (dir / c.Name).string();
+    EXPECT_THROW(c.Filter->FilterPages(storage, 1, -1, "", 0), EReadError) << c.Name;
+    EXPECT_FALSE(fs::exists(dir / c.Name)) << c.Name;
+    // The same writer still writes the pages it can read.
+    c.Filter->FilterPages(storage, 3, -1, "", 0);
+    EXPECT_TRUE(fs::exists(dir / c.Name)) << c.Name;
+  }
 }
 
 TEST(FilterDriver, ProgressIsSilent) {
