@@ -52,11 +52,15 @@ inline void CreateLines(const std::string &db, long rows) {
                   ") INSERT INTO LINES SELECT k, 'Line ' || k, 'Row ' || k FROM r");
 }
 
-// The definition bench/table_report.txt read into root, its connection on db
-// and its query open.
-inline void LoadTableReport(TComponent *root, const std::string &db) {
-  std::string bytes = FormData::WriteResource(
-      FormText::Parse(ReadFile(std::string(VLX_SOURCE_DIR) + "/bench/table_report.txt")));
+inline std::string TableReportText() {
+  return ReadFile(std::string(VLX_SOURCE_DIR) + "/bench/table_report.txt");
+}
+
+// The definition bench/table_report.txt (or a text made from it) read into
+// root, its connection on db and its query open.
+inline void LoadTableReport(TComponent *root, const std::string &db,
+                            const std::string &text = TableReportText()) {
+  std::string bytes = FormData::WriteResource(FormText::Parse(text));
   TBytesStream stream(bytes);
   ComponentReader::ReadComponentRes(stream, root);
   static_cast<TZConnection *>(root->FindComponent("Connection"))->Database = db;
