@@ -209,16 +209,39 @@ void AddOldText(TRLGraphicSurface &page, const TOldRecord &r,
   o->Font.SetName(OldString(strings, r.Int(OldField::FontName)));
 }
 
+// The picture an old record's format code stands for; none for OldPictureNone.
+std::unique_ptr<TGraphic> NewOldPicture(uint8_t format) {
+  if (format == OldPictureBitmap)
+    return std::make_unique<TRLBitmap>();
+  if (format == OldPictureIcon)
+    return std::make_unique<TIcon>();
+  return nullptr;
+}
+
+// Old readers decode a picture as they read its record, so a picture whose
+// bytes do not decode as its kind is written as none: what is saved loads.
+uint8_t OldPictureFormatOf(const std::string &data) {
+  std::string tag = data.substr(0, 3);
+  uint8_t format = tag == "BMP" ? OldPictureBitmap : tag == "ICO" ? OldPictureIcon : OldPictureNone;
+  std::unique_ptr<TGraphic> picture = NewOldPicture(format);
+  if (!picture)
+    return OldPictureNone;
+  std::string file = data.size() > 3 ? data.substr(3) : std::string();
+  try {
+    TBytesStream bytes(file); // reads the string in place
+    picture->LoadFromStream(bytes);
+  } catch (const EInvalidGraphic &) {
+    return OldPictureNone;
+  }
+  return format;
+}
+
 void AddOldPicture(TRLGraphicSurface &page, const TOldRecord &r,
                    const std::vector<std::string> &strings) {
   auto *o = new TRLImageObject(&page);
   o->BoundsRect = r.Bounds();
   o->Parity = false;
-  std::unique_ptr<TGraphic> picture;
-  if (r.Byte(OldField::PictureFormat) == OldPictureBitmap)
-    picture = std::make_unique<TRLBitmap>();
-  else if (r.Byte(OldField::PictureFormat) == OldPictureIcon)
-    picture = std::make_unique<TIcon>();
+  std::unique_ptr<TGraphic> picture = NewOldPicture(r.Byte(OldField::PictureFormat));
   if (picture) {
     TBytesStream bytes(OldString(strings, r.Int(OldField::String)));
     picture->LoadFromStream(bytes);
@@ -383,10 +406,7 @@ void TRLGraphicStorage::WriteLegacyPage(TStream &source, TStream &target) {
     } else if (auto *o = ObjectAs<TRLImageObject>(object)) {
       r.SetByte(OldField::Kind, OldKindPicture);
       r.SetInt(OldField::String, addString(o->Data.size() > 3 ? o->Data.substr(3) : std::string()));
-      std::string tag = o->Data.substr(0, 3);
-      r.SetInt(OldField::PictureFormat, tag == "BMP"   ? OldPictureBitmap
-                                        : tag == "ICO" ? OldPictureIcon
-                                                       : OldPictureNone);
+      r.SetInt(OldField::PictureFormat, OldPictureFormatOf(o->Data));
     } else if (auto *o = ObjectAs<TRLEllipseObject>(object)) {
       r.SetByte(OldField::Kind, OldKindEllipse);
       r.SetPen(o->Pen);

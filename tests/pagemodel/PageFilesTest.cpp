@@ -273,6 +273,34 @@ TEST(PageFiles, GoldenVersions1And2) {
   EXPECT_EQ(out.AsString().substr(5), v2);
 }
 
+// Old versions decode pictures while they read, so one whose bytes are no
+// picture of its kind is saved as none: every file saved in them loads.
+TEST(PageFiles, OldVersionsSaveOnlyPicturesThatDecode) {
+  std::string bitmap = PageTest::BitmapFile(), icon = PageTest::IconFile();
+  const std::string data[] = {"BMP" + bitmap, "ICO" + icon, "ICO", "ICO\1\2\3", "BMPabc", "JPGabc"};
+  const std::string readBack[] = {"BMP" + bitmap, "ICO" + icon, "NIL", "NIL", "NIL", "NIL"};
+  for (int version = 1; version <= 2; ++version) {
+    StoragePtr storage(new TRLGraphicStorage());
+    auto *page = new TRLGraphicSurface();
+    for (const std::string &d : data) {
+      auto *image = new TRLImageObject(page);
+      image->BoundsRect = MetaRect(0, 0, 10, 10);
+      image->Data = d;
+    }
+    storage->Add(page);
+    storage->SetFileVersion(version);
+    StoragePtr back(new TRLGraphicStorage());
+    Load(*back, Save(*storage));
+    ASSERT_EQ(back->PageCount(), 1) << version;
+    TRLGraphicSurface *read = back->Pages(0);
+    ASSERT_EQ(read->ObjectCount(), static_cast<int>(std::size(data))) << version;
+    for (size_t i = 0; i < std::size(data); ++i)
+      EXPECT_EQ(dynamic_cast<TRLImageObject *>(read->Objects(static_cast<int>(i)))->Data,
+                readBack[i])
+          << version << " " << data[i].substr(0, 6);
+  }
+}
+
 TEST(PageFiles, OrientationLinesOfOldFiles) {
   struct Case {
     const char *inMemory, *written, *readBack;
