@@ -78,22 +78,14 @@ template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
     throw EPropertyError("Property " + name + " is not known to the barcode classes");
 }
 
-template <class T>
-TClassInfo BuildPublished(const std::string &className, const std::vector<std::string> &names) {
-  TClassBuilder<T> b(className);
-  for (const std::string &n : names)
-    Publish(b, n);
-  return b.Build();
-}
-
 } // namespace
 
 VLX_PLAIN_CLASS(TRLCustomBarcode)
 VLX_PLAIN_CLASS(TRLCustomDBBarcode)
 
 const TClassInfo &TRLBarcode::StaticClass() {
-  static const TClassInfo info = BuildPublished<TRLBarcode>(
-      "TRLBarcode",
+  static const TClassInfo info = RLReportPublish::BuildFromNames<TRLBarcode>(
+      "TRLBarcode", Publish<TRLBarcode>,
       {"Align",      "Alignment",    "Anchors",         "AutoSize",    "BarcodeType",    "BarColor",
        "Behavior",   "Borders",      "Caption",         "CheckSum",    "CheckSumMethod", "Color",
        "Font",       "FriendlyName", "Holder",          "HoldStyle",   "InvalidCode",    "Layout",
@@ -104,8 +96,8 @@ const TClassInfo &TRLBarcode::StaticClass() {
 }
 
 const TClassInfo &TRLDBBarcode::StaticClass() {
-  static const TClassInfo info = BuildPublished<TRLDBBarcode>(
-      "TRLDBBarcode",
+  static const TClassInfo info = RLReportPublish::BuildFromNames<TRLDBBarcode>(
+      "TRLDBBarcode", Publish<TRLDBBarcode>,
       {"Align",        "Alignment",  "Anchors",      "AutoSize",        "BarcodeType",
        "BarColor",     "Behavior",   "Borders",      "CheckSum",        "CheckSumMethod",
        "Color",        "DataField",  "DataFormula",  "DataSource",      "Font",

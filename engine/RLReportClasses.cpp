@@ -129,14 +129,6 @@ template <class T> void Publish(TClassBuilder<T> &b, const std::string &name) {
     throw EPropertyError("Property " + name + " is not known to the control classes");
 }
 
-template <class T>
-TClassInfo BuildPublished(const std::string &className, const std::vector<std::string> &names) {
-  TClassBuilder<T> b(className);
-  for (const std::string &n : names)
-    Publish(b, n);
-  return b.Build();
-}
-
 } // namespace
 
 namespace RLReport {
@@ -331,8 +323,8 @@ const TClassInfo &TRLCustomDetailGrid::StaticClass() {
 }
 
 const TClassInfo &TRLPanel::StaticClass() {
-  static const TClassInfo info = BuildPublished<TRLPanel>(
-      "TRLPanel",
+  static const TClassInfo info = RLReportPublish::BuildFromNames<TRLPanel>(
+      "TRLPanel", Publish<TRLPanel>,
       {"Align",        "Alignment",       "Anchors",        "AutoExpand", "AutoSize",
        "Background",   "Behavior",        "Borders",        "Color",      "Degrade",
        "Font",         "FriendlyName",    "Holder",         "HoldStyle",  "InsideMargins",

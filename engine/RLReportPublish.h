@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/RLReport.h"
 
@@ -116,6 +117,17 @@ template <class T> void PublishMultiLine(TClassBuilder<T> &b, int64_t behaviorDe
   PublishControls(b, {"AfterPrint"});
   b.Event("BeforePrint", BeforeTextEventType(), As<T>(&TRLCustomControl::BeforeText));
   PublishControls(b, {"OnMeasureHeight"});
+}
+
+// A class's information from its published names in declaration order;
+// publish declares one name on the builder.
+template <class T, class P>
+TClassInfo BuildFromNames(const std::string &className, P publish,
+                          const std::vector<std::string> &names) {
+  TClassBuilder<T> b(className);
+  for (const std::string &n : names)
+    publish(b, n);
+  return b.Build();
 }
 
 } // namespace RLReportPublish
