@@ -19,6 +19,8 @@
 #include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
+VLX_PLAIN_CLASS(TRLBitmap)
+
 namespace RLUtils {
 
 std::string TempDir = ".";

@@ -19,6 +19,7 @@ class TComponent;
 
 // Every bitmap the engine and the writers make for their own use.
 class TRLBitmap : public TBitmap {
+  VLX_CLASS(TRLBitmap, TBitmap)
 public:
   using TBitmap::TBitmap;
 };

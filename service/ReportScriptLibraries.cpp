@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "engine/RLParser.h"
 #include "engine/RLReport.h"
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLUtils.h"
+#include "platform/controls/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/system/DateTime.h"
 #include "platform/system/Format.h"
@@ -76,6 +78,21 @@ char CharArg(const TMemberCall &c, size_t i) {
 }
 
 TMemberType Date() { return DateType(); }
+
+// An object argument a routine cannot do without: nil raises.
+template <class C> C &Required(const TMemberCall &c, size_t i, const char *routine) {
+  C *object = c.Arg<C *>(i);
+  if (!object)
+    throw EInvalidOperation(std::string(routine) + " needs an object, not nil");
+  return *object;
+}
+
+// A bitmap a routine made goes to the scripter, which frees it with itself.
+template <class B> void ReturnOwned(TMemberCall &c, std::unique_ptr<B> bitmap) {
+  c.Return(bitmap.get());
+  c.Adopt.push_back(bitmap.get());
+  bitmap.release();
+}
 
 } // namespace
 
@@ -184,16 +201,27 @@ const TScriptLibrary &MetaFileLibrary() {
 
 // The engine utilities, except those that act on the run's temporary files
 // or the engine log, and those over streams, pointers, character sets, point
-// arrays, pictures and objects the script does not own.
+// arrays and objects the script does not own. The scratch bitmap stays the
+// engine's: a script may use it but not free it.
 const TScriptLibrary &UtilsLibrary() {
   using namespace RLUtils;
   static const TScriptLibrary lib =
       TScriptLibrary("TatRLUtilsLibrary", "RLUtils")
+          .Class(TBitmap::StaticClass())
+          .Class(TRLBitmap::StaticClass())
+          .Class(TControlFont::StaticClass())
           .Function(
               "ByteToHex", {Param<int>("B")}, MemberType<S>(),
               [](TMemberCall &c) { c.Return(ByteToHex(static_cast<uint8_t>(c.Arg<int>(0)))); })
           .Function("HexToByte", {Param<S>("S")}, MemberType<int>(),
                     [](TMemberCall &c) { c.Return(static_cast<int>(HexToByte(c.Arg<S>(0)))); })
+          .Function("HexToBitmap", {Param<S>("Hex")}, MemberType<TRLBitmap *>(),
+                    [](TMemberCall &c) { ReturnOwned(c, HexToBitmap(c.Arg<S>(0))); })
+          .Function("NewBitmap", {Param<int>("Width"), Param<int>("Height")},
+                    MemberType<TBitmap *>(),
+                    [](TMemberCall &c) { ReturnOwned(c, NewBitmap(c.Arg<int>(0), c.Arg<int>(1))); })
+          .Function("ScratchBitmap", {}, MemberType<TRLBitmap *>(),
+                    [](TMemberCall &c) { c.Return(&ScratchBitmap()); })
           .Function(
               "Token", {Param<S>("Text"), Param<int>("Index"), Param<S>("Separator")},
               MemberType<S>(),
@@ -248,9 +276,31 @@ const TScriptLibrary &UtilsLibrary() {
                     [](TMemberCall &c) { c.Return(DiffRect(c.Arg<TRect>(0), c.Arg<TRect>(1))); })
           .Function("ScaleRect",
                     {Param<TRect>("Source"), Param<TRect>("Target"), Param<bool>("Center")},
-                    MemberType<TRect>(), [](TMemberCall &c) {
+                    MemberType<TRect>(),
+                    [](TMemberCall &c) {
                       c.Return(ScaleRect(c.Arg<TRect>(0), c.Arg<TRect>(1), c.Arg<bool>(2)));
-                    });
+                    })
+          .Function("TextBounds",
+                    {Param<S>("Text"), Param<TControlFont *>("Font"), Param<double>("Angle")},
+                    MemberType<TPoint>(),
+                    [](TMemberCall &c) {
+                      const TFont &font = Required<TControlFont>(c, 1, "TextBounds").Font;
+                      c.Return(TextBounds(c.Arg<S>(0), font, c.Arg<double>(2)));
+                    })
+          .Function("RotatedBitmap", {Param<TBitmap *>("Bitmap"), Param<double>("Angle")},
+                    MemberType<TRLBitmap *>(),
+                    [](TMemberCall &c) {
+                      const TBitmap &source = Required<TBitmap>(c, 0, "RotatedBitmap");
+                      ReturnOwned(c, RotatedBitmap(source, c.Arg<double>(1)));
+                    })
+          .Procedure("RotateBitmap",
+                     {Param<TBitmap *>("Source"), Param<TBitmap *>("Dest"), Param<TPoint>("Center"),
+                      Param<TPoint>("Offset"), Param<double>("Angle")},
+                     [](TMemberCall &c) {
+                       RotateBitmap(Required<TBitmap>(c, 0, "RotateBitmap"),
+                                    Required<TBitmap>(c, 1, "RotateBitmap"), c.Arg<TPoint>(2),
+                                    c.Arg<TPoint>(3), c.Arg<double>(4));
+                     });
   return lib;
 }
 

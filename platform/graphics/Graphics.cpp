@@ -117,6 +117,16 @@ const FontMetrics::TSizedFont &TFont::Metrics() const {
 
 // ---- TGraphic
 
+// Scripts read a picture's size; they draw through the page surface.
+const TClassInfo &TGraphic::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TGraphic>("TGraphic")
+                                     .Public()
+                                     .Integer("Width", &TGraphic::Width)
+                                     .Integer("Height", &TGraphic::Height)
+                                     .Build();
+  return info;
+}
+
 void TGraphic::LoadFromFile(const std::string &fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(stream);
@@ -129,6 +139,8 @@ void TGraphic::SaveToFile(const std::string &fileName) const {
 }
 
 // ---- TBitmap
+
+VLX_PLAIN_CLASS(TBitmap)
 
 TBitmap::TBitmap() { Rebuild(0, 0, {}); }
 
@@ -271,6 +283,8 @@ void TBitmap::SetTransparentColor(TColor color) {
 
 // ---- TIcon
 
+VLX_PLAIN_CLASS(TIcon)
+
 void TIcon::LoadFromStream(TStream &stream) {
   std::string file;
   ImageCodecs::TImage image = ImageCodecs::ReadIco(stream, &file);
@@ -324,6 +338,8 @@ void TIcon::Draw(TCanvas &canvas, const TRect &rect) const {
 }
 
 // ---- TMetafile
+
+VLX_PLAIN_CLASS(TMetafile)
 
 void TMetafile::LoadFromStream(TStream &stream) {
   int64_t size = stream.Remaining();
@@ -460,12 +476,14 @@ void TPicture::ReadData(TStream &stream) {
 }
 
 void TPicture::WriteData(TStream &stream) const {
-  std::string name = graphic_ ? graphic_->ClassName() : "";
+  // A bitmap of a class of its own is stored as the bitmap it is.
+  bool bitmap = dynamic_cast<TBitmap *>(graphic_.get()) != nullptr;
+  std::string name = bitmap ? "TBitmap" : graphic_ ? graphic_->ClassName() : "";
   stream.WriteValue<uint8_t>(static_cast<uint8_t>(name.size()));
   stream.WriteBuffer(name.data(), int64_t(name.size()));
   if (!graphic_)
     return;
-  if (dynamic_cast<TBitmap *>(graphic_.get())) {
+  if (bitmap) {
     TMemoryStream inner;
     graphic_->SaveToStream(inner);
     stream.WriteValue<uint32_t>(static_cast<uint32_t>(inner.Size()));

@@ -222,11 +222,11 @@ private:
 class TCanvas;
 
 // Base of the pictures: size, loading and saving in the graphic's own file
-// format, and drawing stretched into a rectangle of a canvas.
-class TGraphic {
+// format, and drawing stretched into a rectangle of a canvas. Persistent, so
+// that scripts hold pictures as they hold other objects.
+class TGraphic : public TPersistent {
+  VLX_CLASS(TGraphic, TPersistent)
 public:
-  virtual ~TGraphic() = default;
-  virtual const char *ClassName() const = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual bool Empty() const { return Width() == 0 || Height() == 0; }
@@ -246,6 +246,7 @@ enum TTransparentMode { tmAuto, tmFixed };
 
 // A 32-bit bitmap: rows top to bottom, each pixel blue, green, red, unused.
 class TBitmap : public TGraphic {
+  VLX_CLASS(TBitmap, TGraphic)
 public:
   TBitmap();
   TBitmap(int width, int height);
@@ -253,7 +254,6 @@ public:
   TBitmap(const TBitmap &) = delete;
   TBitmap &operator=(const TBitmap &) = delete;
 
-  const char *ClassName() const override { return "TBitmap"; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   // Keeps the overlapping pixels; new ones are white.
@@ -272,6 +272,7 @@ public:
   // The form-file property layout: a 32-bit length, then the bitmap file.
   void ReadData(TStream &stream);
   void Draw(TCanvas &canvas, const TRect &rect) const override;
+  using TPersistent::Assign;
   void Assign(const TBitmap &other);
 
   TColor TransparentColor() const;
@@ -295,8 +296,8 @@ private:
 // An icon: keeps the file it was read from and draws its first image with the
 // image's mask.
 class TIcon : public TGraphic {
+  VLX_CLASS(TIcon, TGraphic)
 public:
-  const char *ClassName() const override { return "TIcon"; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   // Reads an icon file; raises EInvalidGraphic on a damaged one.
@@ -321,8 +322,8 @@ private:
 // A metafile picture: it cannot be replayed here, so it keeps its bytes,
 // reports the size its header gives and draws nothing.
 class TMetafile : public TGraphic {
+  VLX_CLASS(TMetafile, TGraphic)
 public:
-  const char *ClassName() const override { return "TMetafile"; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   void LoadFromStream(TStream &stream) override;

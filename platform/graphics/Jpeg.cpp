@@ -203,6 +203,8 @@ std::string Encode(const TBitmap &bitmap, int quality) {
 
 } // namespace Jpeg
 
+VLX_PLAIN_CLASS(TJPEGImage)
+
 TJPEGImage::TJPEGImage() : bitmap_(std::make_unique<TBitmap>()) {}
 TJPEGImage::~TJPEGImage() = default;
 

@@ -16,10 +16,10 @@ std::string Encode(const TBitmap &bitmap, int quality);
 } // namespace Jpeg
 
 class TJPEGImage : public TGraphic {
+  VLX_CLASS(TJPEGImage, TGraphic)
 public:
   TJPEGImage();
   ~TJPEGImage() override;
-  const char *ClassName() const override { return "TJPEGImage"; }
   int Width() const override;
   int Height() const override;
   // Reads the JPEG file from the position to the end of the stream.
@@ -28,6 +28,7 @@ public:
   void SaveToStream(TStream &stream) const override;
   void Draw(TCanvas &canvas, const TRect &rect) const override;
   // Takes a copy of the bitmap, to be encoded at CompressionQuality.
+  using TPersistent::Assign;
   void Assign(const TBitmap &bitmap);
   const TBitmap &Bitmap() const { return *bitmap_; }
   int CompressionQuality = 90;

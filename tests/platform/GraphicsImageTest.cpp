@@ -180,7 +180,7 @@ TEST(GraphicsImage, PictureDataRoundTrip) {
   data.SetPosition(0);
   TPicture back;
   back.ReadData(data);
-  ASSERT_STREQ(back.Graphic()->ClassName(), "TBitmap");
+  ASSERT_EQ(back.Graphic()->ClassName(), "TBitmap");
   EXPECT_EQ(Saved(*back.Graphic()), Saved(*picture.Graphic()));
 }
 

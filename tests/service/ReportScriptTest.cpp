@@ -5,7 +5,9 @@
 // handlers while the report prepares.
 #include <gmock/gmock.h>
 
+#include "pagemodel/RLUtils.h"
 #include "platform/data/DataClasses.h"
+#include "platform/script/ScriptLibrary.h"
 #include "platform/script/Scripter.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormData.h"
@@ -33,10 +35,12 @@ std::string Quoted(const std::string &script) {
 }
 
 // A definition read as the runner reads it: a query of rows K = 1..rows, a
-// report whose detail band prints K and whose BeforePrint is bound to the
-// script's OwnPrint, and a form scripter holding script.
+// query of one parameter N, a report whose detail band (of class and
+// properties detail) prints K and whose BeforePrint is bound to the script's
+// OwnPrint, and a form scripter holding script.
 struct TScriptReport {
-  TScriptReport(const std::string &script, int rows = 3, int detailHeight = 20) {
+  TScriptReport(const std::string &script, int rows = 3, int detailHeight = 20,
+                const std::string &detail = "TRLBand") {
     RLReport::RegisterClasses();
     DataClasses::RegisterClasses();
     Scripting::RegisterClasses();
@@ -62,12 +66,18 @@ struct TScriptReport {
         ") select K from r')\n"
         "    Active = True\n"
         "  end\n"
+        "  object Q2: TZReadOnlyQuery\n"
+        "    Connection = Conn\n"
+        "    SQL.Strings = ('select :N * 10 as V')\n"
+        "  end\n"
         "  object Source: TDataSource\n"
         "    DataSet = Q\n"
         "  end\n"
         "  object Report1: TRLReport\n"
         "    DataSource = Source\n"
-        "    object D: TRLBand\n"
+        "    object D: " +
+        detail +
+        "\n"
         "      Height = " +
         std::to_string(detailHeight) + "\n" + (bound ? "      BeforePrint = OwnPrint\n" : "") +
         "      object K1: TRLDBText\n"
@@ -242,6 +252,198 @@ TEST(ReportScripts, DrawingCreatingAndFreeing) {
   EXPECT_EQ(rectangles, 3);
   EXPECT_EQ(r.Call("Sorted").AsInteger(), 11);
   EXPECT_EQ(r.Call("Strings").AsString(), "2b=21");
+}
+
+// A script reads a field's value and a parameter's, and writes the parameter
+// before it opens the query again; a field's value is read-only.
+TEST(ReportScripts, FieldAndParameterValues) {
+  TScriptReport r("function Values: string;\n"
+                  "begin\n"
+                  "  Q.Close; Q.Open;\n"
+                  "  Result := VarToStr(Q.FieldByName('K').Value + 1);\n"
+                  "  Q2.ParamByName('N').Value := 4;\n"
+                  "  Q2.Open;\n"
+                  "  Result := Result + ',' + VarToStr(Q2.ParamByName('N').Value) + ',' +\n"
+                  "    VarToStr(Q2.FieldByName('V').Value);\n"
+                  "  Q2.Close;\n"
+                  "  Q2.ParamByName('N').Value := Q2.ParamByName('N').Value + 3;\n"
+                  "  Q2.Open;\n"
+                  "  Result := Result + ',' + VarToStr(Q2.FieldByName('V').Value)\n"
+                  "end;\n"
+                  "procedure WriteField; begin Q.FieldByName('K').Value := 5 end;\n");
+  EXPECT_EQ(r.Call("Values").AsString(), "2,4,40,70");
+  try {
+    r.Call("WriteField");
+    ADD_FAILURE() << "no error";
+  } catch (const EScriptError &e) {
+    EXPECT_THAT(e.Message, testing::HasSubstr("Value is read-only"));
+  }
+}
+
+// A detail grid tells a script which cell the record prints in; the script
+// cannot move it.
+TEST(ReportScripts, GridCellIndices) {
+  TScriptReport r("var Cells: string;\n"
+                  "procedure Cell(Sender: TObject; var PrintIt: Boolean);\n"
+                  "begin Cells := Cells + IntToStr(D.ColIndex) + ',' + IntToStr(D.RowIndex) + ';' "
+                  "end;\n"
+                  "procedure SetHook; begin D.BeforePrint := Cell end;\n"
+                  "procedure MoveCell; begin D.ColIndex := 1 end;\n"
+                  "function Taken: string; begin Result := Cells end;\n",
+                  5, 20, "TRLDetailGrid\n      ColCount = 2");
+  r.Call("SetHook");
+  ASSERT_TRUE(r.report->Prepare()) << r.report->PrepareErrorText;
+  EXPECT_EQ(r.Call("Taken").AsString(), "0,0;1,0;0,1;1,1;0,2;");
+  EXPECT_THROW(r.Call("MoveCell"), EScriptError);
+}
+
+// The objects a script hands to the test through Keep, held as scripts hold them.
+std::vector<TWeakRef> g_kept;
+
+const TScriptLibrary &ProbeLibrary() {
+  static const TScriptLibrary lib =
+      TScriptLibrary("TatProbeLibrary", "Probe")
+          .Procedure("Keep", {Param<TObject *>("O")},
+                     [](TMemberCall &c) { g_kept.emplace_back(c.Args.at(0).Object); });
+  return lib;
+}
+
+template <class T> T *Kept(size_t i) { return dynamic_cast<T *>(g_kept.at(i).Get()); }
+
+// The hexadecimal text of a bitmap as a form file stores its property.
+std::string BitmapHex(const TBitmap &bitmap) {
+  TMemoryStream file;
+  bitmap.SaveToStream(file);
+  std::string hex;
+  uint32_t length = uint32_t(file.Size());
+  for (int i = 0; i < 4; ++i)
+    hex += RLUtils::ByteToHex(uint8_t(length >> (8 * i)));
+  for (uint8_t b : file.Bytes())
+    hex += RLUtils::ByteToHex(b);
+  return hex;
+}
+
+const char *const kBitmaps =
+    "uses Probe;\n"
+    "function Sizes: string;\n"
+    "var B: TBitmap; R: TRLBitmap;\n"
+    "begin\n"
+    "  B := NewBitmap(5, 3);\n"
+    "  R := RotatedBitmap(B, 90);\n"
+    "  Result := IntToStr(B.Width) + 'x' + IntToStr(B.Height) + ' ' + IntToStr(R.Width) +\n"
+    "    'x' + IntToStr(R.Height);\n"
+    "  Keep(B); Keep(R);\n"
+    "  R := RotatedBitmap(B, 0);\n"
+    "  Result := Result + ' ' + IntToStr(R.Width) + 'x' + IntToStr(R.Height)\n"
+    "end;\n"
+    "function FromHex(Hex: string): string;\n"
+    "var B: TBitmap;\n"
+    "begin\n"
+    "  B := HexToBitmap(Hex);\n"
+    "  Keep(B);\n"
+    "  Result := IntToStr(B.Width) + 'x' + IntToStr(B.Height)\n"
+    "end;\n"
+    "procedure Turn(Hex: string);\n"
+    "var S, D: TBitmap; C, O: TPoint;\n"
+    "begin\n"
+    "  S := HexToBitmap(Hex);\n"
+    "  D := NewBitmap(4, 3);\n"
+    "  C.X := 1; C.Y := 1; O.X := 1; O.Y := 0;\n"
+    "  RotateBitmap(S, D, C, O, 90);\n"
+    "  Keep(D)\n"
+    "end;\n"
+    "function Scratch: Integer;\n"
+    "begin Keep(ScratchBitmap); Result := ScratchBitmap.Width end;\n"
+    "function Bounds(Angle: Double): string;\n"
+    "var P: TPoint; F: TFont;\n"
+    "begin\n"
+    "  K1.Font.Name := 'Arial'; K1.Font.Size := 20; F := K1.Font;\n"
+    "  P := TextBounds('Abc', F, Angle);\n"
+    "  Result := IntToStr(P.X) + ',' + IntToStr(P.Y)\n"
+    "end;\n"
+    "function UseFreed: Integer;\n"
+    "var B: TBitmap; begin B := NewBitmap(2, 2); B.Free; Result := B.Width end;\n"
+    "procedure RotateFreed;\n"
+    "var B: TBitmap; begin B := NewBitmap(2, 2); B.Free; RotatedBitmap(B, 90) end;\n"
+    "procedure FreeScratch; begin ScratchBitmap.Free end;\n"
+    "procedure RotateNil; begin RotatedBitmap(nil, 90) end;\n"
+    "procedure FontOfAControl; begin TextBounds('x', K1, 0) end;\n"
+    "procedure NarrowType; var R: TRLBitmap; begin R := NewBitmap(1, 1) end;\n";
+
+TEST(ReportScripts, BitmapsAndTextBounds) {
+  ScriptLibraries::RegisterLibrary(ProbeLibrary(), false);
+  g_kept.clear();
+  auto call = [](TScriptReport &r, const char *routine, std::vector<Variant> args = {}) {
+    return r.scripter->CallRoutine(routine, args).AsString();
+  };
+  TBitmap tiny(2, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 2; ++x)
+      tiny.ScanLine(y)[x] = 0x102030u * uint32_t(1 + x + 2 * y);
+  std::string hex = BitmapHex(tiny);
+  {
+    TScriptReport r(kBitmaps);
+    // W x H turned by 90 degrees is (H - 1) x (W - 1), unturned (W - 1) x (H - 1).
+    EXPECT_EQ(call(r, "Sizes"), "5x3 2x4 4x2");
+    EXPECT_EQ(call(r, "FromHex", {Variant(hex)}), "2x3");
+    auto *decoded = Kept<TRLBitmap>(2);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_NE(decoded, &RLUtils::ScratchBitmap());
+    EXPECT_EQ(decoded->ScanLine(2)[1], tiny.ScanLine(2)[1]);
+    EXPECT_THROW(call(r, "FromHex", {Variant(std::string("10000000424D"))}), EInvalidGraphic);
+
+    call(r, "Turn", {Variant(hex)});
+    TBitmap expected(4, 3);
+    RLUtils::RotateBitmap(tiny, expected, Point(1, 1), Point(1, 0), 90);
+    auto *turned = Kept<TBitmap>(3);
+    ASSERT_NE(turned, nullptr);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(turned->ScanLine(y)[x], expected.ScanLine(y)[x]) << x << "," << y;
+
+    EXPECT_EQ(call(r, "Scratch"), "1");
+    TCustomControl &k1 = dynamic_cast<TCustomControl &>(*r.form->FindComponent("K1"));
+    for (double angle : {0.0, 90.0}) {
+      SCOPED_TRACE(angle);
+      std::string bounds = call(r, "Bounds", {Variant(angle)});
+      TPoint direct = RLUtils::TextBounds("Abc", k1.Font(), angle);
+      EXPECT_EQ(bounds, std::to_string(direct.X) + "," + std::to_string(direct.Y));
+    }
+    EXPECT_EQ(k1.Font().Size(), 20);
+
+    struct TError {
+      const char *Routine;
+      const char *Message;
+      bool ScriptError; // else the routine's own exception
+    } errors[] = {
+        {"UseFreed", "The object has been freed", true},
+        {"RotateFreed", "The object has been freed", true},
+        {"FreeScratch", "Cannot free a TRLBitmap", true},
+        {"RotateNil", "RotatedBitmap needs an object, not nil", false},
+        {"FontOfAControl", "A TFont is expected", true},
+        {"NarrowType", "Cannot assign a TBitmap to a TRLBitmap", true},
+    };
+    for (const TError &e : errors) {
+      SCOPED_TRACE(e.Routine);
+      try {
+        call(r, e.Routine);
+        ADD_FAILURE() << "no error";
+      } catch (const Exception &x) {
+        EXPECT_THAT(x.Message, testing::HasSubstr(e.Message));
+        EXPECT_EQ(dynamic_cast<const EScriptError *>(&x) != nullptr, e.ScriptError);
+      }
+    }
+    EXPECT_EQ(RLUtils::ScratchBitmap().Width(), 1);
+    for (size_t i = 0; i < g_kept.size(); ++i)
+      EXPECT_NE(g_kept[i].Get(), nullptr) << i;
+  }
+  // What the routines made went with the scripter; the scratch bitmap stays.
+  ASSERT_EQ(g_kept.size(), 5u);
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_TRUE(g_kept[i].Expired()) << i;
+  EXPECT_EQ(g_kept[4].Get(), &RLUtils::ScratchBitmap());
+  g_kept.clear();
+  ScriptLibraries::UnRegisterLibrary(ProbeLibrary());
 }
 
 // A page kept in a global after five further pages have entered the cache
