@@ -245,6 +245,36 @@ int64_t TFileStream::Write(const void *buffer, int64_t count) {
   return done;
 }
 
+int64_t TFileStream::ReadAt(int64_t offset, void *buffer, int64_t count) {
+  int64_t done = 0;
+  auto *p = static_cast<uint8_t *>(buffer);
+  while (done < count) {
+    ssize_t n = ::pread(fd_, p + done, static_cast<size_t>(count - done),
+                        static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::WriteAt(int64_t offset, const void *buffer, int64_t count) {
+  int64_t done = 0;
+  auto *p = static_cast<const uint8_t *>(buffer);
+  while (done < count) {
+    ssize_t n = ::pwrite(fd_, p + done, static_cast<size_t>(count - done),
+                         static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += n;
+  }
+  return done;
+}
+
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
   off_t pos = ::lseek(fd_, static_cast<off_t>(offset), whence);
