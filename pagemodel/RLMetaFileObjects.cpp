@@ -166,7 +166,8 @@ TRLGraphicObject::TRLGraphicObject(TRLGraphicSurface *surface)
 }
 
 TRLGraphicObject::~TRLGraphicObject() {
-  if (surface_ == nullptr)
+  // A surface freeing all its objects has taken them off its list first.
+  if (surface_ == nullptr || surface_->objects_.empty())
     return;
   auto &list = surface_->objects_;
   // Objects usually go last first or all at once, so search from the end.
