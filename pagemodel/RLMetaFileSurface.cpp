@@ -560,9 +560,10 @@ void TRLGraphicSurface::CopyRect(const TRect &destRect, const TRLGraphicSurface 
     TFaceMapScope faces(*this, surface);
     int count = surface.ObjectCount();
     ReserveObjects(count);
+    const TRLMetaRect region = RectToMetaRect(sourceRect);
     for (int i = 0; i < count; ++i) {
       TRLGraphicObject *source = surface.Objects(i);
-      if (!Intersects(source->BoundsRect, RectToMetaRect(sourceRect)))
+      if (!Intersects(source->BoundsRect, region))
         continue;
       TRLGraphicObject *copy = source->Clone(this);
       // Bands are copied at their own size, where scaling would change nothing.
