@@ -160,8 +160,12 @@ void TRLMetaFont::Assign(const TRLMetaFont &source) {
   Height = source.Height;
   // A page that has no face names yet has nothing to copy; reading its index
   // would only fail.
-  if (source.faceNames_ != nullptr && source.faceNames_->FaceNameCount() > 0)
-    SetName(source.Name());
+  if (source.faceNames_ != nullptr && source.faceNames_->FaceNameCount() > 0) {
+    if (faceNames_ == nullptr)
+      SetName(source.Name());
+    else
+      nameIndex_ = faceNames_->FaceNameIndexOf(*source.faceNames_, source.nameIndex_);
+  }
   Pitch = source.Pitch;
   Size = source.Size;
   Style = source.Style;

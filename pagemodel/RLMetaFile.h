@@ -179,6 +179,11 @@ public:
   virtual std::string FaceName(int index) const = 0;
   // The index of name, compared without regard to case; a new name is appended.
   virtual int FaceNameIndex(const std::string &name) = 0;
+  // FaceNameIndex of the name that index stands for in source; raises as
+  // source.FaceName does.
+  virtual int FaceNameIndexOf(const TRLFaceNameList &source, int index) {
+    return FaceNameIndex(source.FaceName(index));
+  }
 
 protected:
   ~TRLFaceNameList() = default;
@@ -581,6 +586,7 @@ public:
   int FaceNameCount() const override { return fonts_.Count(); }
   std::string FaceName(int index) const override { return fonts_[index]; }
   int FaceNameIndex(const std::string &name) override;
+  int FaceNameIndexOf(const TRLFaceNameList &source, int index) override;
 
 private:
   friend class TRLGraphicObject;
@@ -588,6 +594,8 @@ private:
   friend class TRLSetClipRectObject;
   friend class TRLResetClipRectObject;
   void Modify();
+  // Room for count more objects.
+  void ReserveObjects(int count);
   TRLTextObject *NewText(const TRect &bounds, int x, int y, const std::string &text);
 
   TRLGraphicStorage *storage_ = nullptr;
@@ -598,6 +606,11 @@ private:
   TStringList macros_;
   std::vector<TRect> clipStack_;
   TRect clipRect_;
+  // While objects of faceMapSource_ are copied here: the index here of each
+  // of its face indexes, -1 until a copied font first asks.
+  const TRLFaceNameList *faceMapSource_ = nullptr;
+  std::vector<int> faceMap_;
+  class TFaceMapScope;
 };
 
 // The part of graphic that falls inside rect when it is placed at rect's
@@ -691,13 +704,24 @@ private:
   void Uncache(TRLGraphicSurface *surface);
   // Frees every page of the cache, without writing them back.
   void DropCache();
-  // Reads the record of page index: its page stream bytes.
-  std::string ReadPageRecord(int index);
+  // Reads the record of page index whole: its 4-byte size, then its page
+  // stream bytes; one read, checked against the directory.
+  void ReadPageRecord(int index, std::string &record);
+  // Writes a record at the end of the temporary file; answers where.
+  int64_t AppendRecord(const void *record, int64_t size);
 
   std::vector<TRLGraphicSurface *> pageCache_;
   // A deque grows without copying itself, so the directory never needs twice its size.
-  std::deque<int64_t> pageDirectory_;
+  struct TPageRecord {
+    int64_t Position;
+    int32_t Size; // of the page stream, without the size before it
+  };
+  std::deque<TPageRecord> pageDirectory_;
   std::unique_ptr<TFileStream> tempStream_;
+  // Where the next record goes: the temporary file is written only here.
+  int64_t tempEnd_ = 0;
+  // The record read last, kept for its room.
+  std::string recordBuffer_;
   // Bytes of the page record written last: what the next one reserves.
   int64_t lastRecordSize_ = 0;
   std::string tempFileName_;

@@ -166,7 +166,8 @@ TRLGraphicObject::TRLGraphicObject(TRLGraphicSurface *surface)
 }
 
 TRLGraphicObject::~TRLGraphicObject() {
-  if (surface_ == nullptr)
+  // A surface freeing all its objects has taken them off its list first.
+  if (surface_ == nullptr || surface_->objects_.empty())
     return;
   auto &list = surface_->objects_;
   // Objects usually go last first or all at once, so search from the end.
@@ -175,16 +176,19 @@ TRLGraphicObject::~TRLGraphicObject() {
     list.erase(std::next(it).base());
 }
 
+// The base part goes as one block: every object of a page passes here.
 void TRLGraphicObject::SaveToStream(TStream &stream) const {
-  WriteRect(stream, BoundsRect);
-  WriteInt(stream, GroupId);
-  WriteInt(stream, GeneratorId);
+  int32_t b[StreamSize / 4] = {BoundsRect.Left,   BoundsRect.Top, BoundsRect.Right,
+                               BoundsRect.Bottom, GroupId,        GeneratorId};
+  stream.WriteBuffer(b, sizeof b);
 }
 
 void TRLGraphicObject::LoadFromStream(TStream &stream) {
-  BoundsRect = ReadRect(stream);
-  GroupId = ReadInt(stream);
-  GeneratorId = ReadInt(stream);
+  int32_t b[StreamSize / 4];
+  stream.ReadBuffer(b, sizeof b);
+  BoundsRect = TRLMetaRect{b[0], b[1], b[2], b[3]};
+  GroupId = b[4];
+  GeneratorId = b[5];
 }
 
 void TRLGraphicObject::Assign(const TRLGraphicObject &source) {

@@ -2,6 +2,7 @@
 // pages that versions 1 and 2 hold are converted in RLMetaFileLegacy.cpp.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
@@ -71,12 +72,13 @@ void TRLGraphicStorage::SaveToStream(TStream &stream) {
     stream.Seek(table + int64_t(i) * 4, soBeginning);
     WriteInt(stream, stored);
     stream.Seek(position, soBeginning);
-    std::string page = ReadPageRecord(i);
+    std::string record;
+    ReadPageRecord(i, record);
     if (version == 3) {
-      WriteInt(stream, static_cast<int32_t>(page.size()));
-      stream.WriteBuffer(page.data(), static_cast<int64_t>(page.size()));
+      // The record is the page's size and its bytes, as the file keeps them.
+      stream.WriteBuffer(record.data(), static_cast<int64_t>(record.size()));
     } else {
-      TBytesStream source(page);
+      TBytesStream source(record.data() + 4, static_cast<int64_t>(record.size()) - 4);
       TMemoryStream old;
       WriteLegacyPage(source, old);
       stream.WriteBuffer(old.Memory(), old.Size());
@@ -134,26 +136,29 @@ void TRLGraphicStorage::LoadFromStream(TStream &stream) {
       if (positions[i] < 0 || position > size)
         Damaged("a page position");
       stream.Seek(position, soBeginning);
-      std::string page;
+      // A record as the temporary file keeps it: the size, then the bytes.
+      std::string record;
       if (version == 3) {
         int32_t pageSize = ReadInt(stream);
         if (pageSize < 0 || pageSize > stream.Remaining())
           Damaged("a page size");
-        page.resize(static_cast<size_t>(pageSize));
-        stream.ReadBuffer(page.data(), pageSize);
+        record.resize(static_cast<size_t>(pageSize) + 4);
+        std::memcpy(record.data(), &pageSize, 4);
+        stream.ReadBuffer(record.data() + 4, pageSize);
       } else {
         TMemoryStream converted;
         ReadLegacyPage(stream, converted);
-        page = converted.AsString();
+        int32_t pageSize = static_cast<int32_t>(converted.Size());
+        record.assign(reinterpret_cast<const char *>(&pageSize), 4);
+        record.append(reinterpret_cast<const char *>(converted.Memory()),
+                      static_cast<size_t>(pageSize));
       }
       consumed += stream.Position() - position;
       if (consumed > size)
         Damaged("the page records");
-      int32_t pageSize = static_cast<int32_t>(page.size());
-      int64_t at = tempStream_->Seek(0, soEnd);
-      WriteInt(*tempStream_, pageSize);
-      tempStream_->WriteBuffer(page.data(), pageSize);
-      pageDirectory_.push_back(at);
+      int32_t pageSize = static_cast<int32_t>(record.size() - 4);
+      int64_t at = AppendRecord(record.data(), static_cast<int64_t>(record.size()));
+      pageDirectory_.push_back(TPageRecord{at, pageSize});
     }
   } catch (...) {
     Clear();

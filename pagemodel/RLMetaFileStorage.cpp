@@ -127,6 +127,7 @@ void TRLGraphicStorage::Update(TRLGraphicSurface *surface) {
 void TRLGraphicStorage::Clear() {
   if (tempStream_)
     tempStream_->SetSize(0);
+  tempEnd_ = 0;
   pageDirectory_.clear();
   DropCache();
   macros_.Clear();
@@ -172,29 +173,38 @@ void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {
     throw ERLPageFileError("Page too large for a page record");
   int32_t size32 = static_cast<int32_t>(size);
   std::memcpy(record.Memory(), &size32, 4);
-  int64_t position = tempStream_->Seek(0, soEnd);
-  tempStream_->WriteBuffer(record.Memory(), record.Size());
+  int64_t position = AppendRecord(record.Memory(), record.Size());
   if (surface->pageIndex_ == -1) {
-    pageDirectory_.push_back(position);
+    pageDirectory_.push_back(TPageRecord{position, size32});
     surface->pageIndex_ = static_cast<int32_t>(pageDirectory_.size() - 1);
   } else {
-    pageDirectory_.at(surface->pageIndex_) = position;
+    pageDirectory_.at(surface->pageIndex_) = TPageRecord{position, size32};
   }
 }
 
-std::string TRLGraphicStorage::ReadPageRecord(int index) {
-  tempStream_->Seek(pageDirectory_.at(index), soBeginning);
-  int32_t size = ReadInt(*tempStream_);
-  if (size < 0 || size > tempStream_->Remaining())
+int64_t TRLGraphicStorage::AppendRecord(const void *record, int64_t size) {
+  int64_t position = tempEnd_;
+  if (tempStream_->WriteAt(position, record, size) != size)
+    throw EWriteError("Stream write error");
+  tempEnd_ += size;
+  return position;
+}
+
+void TRLGraphicStorage::ReadPageRecord(int index, std::string &record) {
+  const TPageRecord &entry = pageDirectory_.at(index);
+  record.resize(static_cast<size_t>(entry.Size) + 4);
+  int64_t got = tempStream_->ReadAt(entry.Position, record.data(), entry.Size + int64_t(4));
+  if (got < 4)
+    throw EReadError("Stream read error");
+  int32_t size;
+  std::memcpy(&size, record.data(), 4);
+  if (size != entry.Size || got != entry.Size + int64_t(4))
     Damaged("a page record");
-  std::string bytes(static_cast<size_t>(size), '\0');
-  tempStream_->ReadBuffer(bytes.data(), size);
-  return bytes;
 }
 
 void TRLGraphicStorage::RetrievePage(TRLGraphicSurface *surface) {
-  std::string bytes = ReadPageRecord(surface->pageIndex_);
-  TBytesStream stream(bytes);
+  ReadPageRecord(surface->pageIndex_, recordBuffer_);
+  TBytesStream stream(recordBuffer_.data() + 4, static_cast<int64_t>(recordBuffer_.size()) - 4);
   surface->LoadFromStream(stream);
 }
 

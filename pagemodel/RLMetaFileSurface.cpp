@@ -3,6 +3,7 @@
 // "RLGraphicSurface3" page stream.
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 
 #include "pagemodel/RLMetaFile.h"
 #include "pagemodel/RLMetaFileIO.h"
@@ -23,6 +24,72 @@ constexpr int SurfaceSignatureSize = 18;
 template <class R> bool Intersects(const R &a, const R &b) {
   return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
          std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+template <class T> bool Exactly(const TRLGraphicObject &o) { return typeid(o) == typeid(T); }
+
+// Scaling by one leaves an object of the page's own kinds as it is, but for a
+// pen of negative width, which any scaling makes 1 wide.
+bool ScalesToItself(const TRLGraphicObject &o) {
+  auto penKept = [](const TRLMetaPen &pen) { return pen.Width >= 0; };
+  switch (o.Kind()) {
+  case TRLPixelObject::KindCode: return Exactly<TRLPixelObject>(o);
+  case TRLLineObject::KindCode:
+    return Exactly<TRLLineObject>(o) && penKept(static_cast<const TRLLineObject &>(o).Pen);
+  case TRLRectangleObject::KindCode:
+    return Exactly<TRLRectangleObject>(o) &&
+           penKept(static_cast<const TRLRectangleObject &>(o).Pen);
+  case TRLTextObject::KindCode: return Exactly<TRLTextObject>(o);
+  case TRLFillRectObject::KindCode: return Exactly<TRLFillRectObject>(o);
+  case TRLEllipseObject::KindCode:
+    return Exactly<TRLEllipseObject>(o) && penKept(static_cast<const TRLEllipseObject &>(o).Pen);
+  case TRLPolygonObject::KindCode:
+    return Exactly<TRLPolygonObject>(o) && penKept(static_cast<const TRLPolygonObject &>(o).Pen);
+  case TRLPolylineObject::KindCode:
+    return Exactly<TRLPolylineObject>(o) && penKept(static_cast<const TRLPolylineObject &>(o).Pen);
+  case TRLImageObject::KindCode: return Exactly<TRLImageObject>(o);
+  case TRLSetClipRectObject::KindCode: return Exactly<TRLSetClipRectObject>(o);
+  case TRLResetClipRectObject::KindCode: return Exactly<TRLResetClipRectObject>(o);
+  default: return false;
+  }
+}
+
+// The bytes SaveToStream writes for an object of the page's own kinds, so
+// that its size can go before it; -1 for others, which are measured.
+int64_t StreamedSize(const TRLGraphicObject &o) {
+  constexpr int64_t base = TRLGraphicObject::StreamSize;
+  constexpr int64_t pen = TRLMetaPen::StreamSize, brush = TRLMetaBrush::StreamSize;
+  auto points = [](const TRLMetaPointArray &p) { return 4 + 8 * static_cast<int64_t>(p.size()); };
+  switch (o.Kind()) {
+  case TRLPixelObject::KindCode: return Exactly<TRLPixelObject>(o) ? base + 3 : -1;
+  case TRLLineObject::KindCode: return Exactly<TRLLineObject>(o) ? base + 16 + pen + brush : -1;
+  case TRLRectangleObject::KindCode:
+    return Exactly<TRLRectangleObject>(o) ? base + pen + brush : -1;
+  case TRLTextObject::KindCode:
+    return Exactly<TRLTextObject>(o)
+               ? base + 12 + 4 +
+                     static_cast<int64_t>(static_cast<const TRLTextObject &>(o).Text.size()) +
+                     brush + TRLMetaFont::StreamSize
+               : -1;
+  case TRLFillRectObject::KindCode: return Exactly<TRLFillRectObject>(o) ? base + brush : -1;
+  case TRLEllipseObject::KindCode: return Exactly<TRLEllipseObject>(o) ? base + pen + brush : -1;
+  case TRLPolygonObject::KindCode:
+    return Exactly<TRLPolygonObject>(o)
+               ? base + pen + brush + points(static_cast<const TRLPolygonObject &>(o).Points)
+               : -1;
+  case TRLPolylineObject::KindCode:
+    return Exactly<TRLPolylineObject>(o)
+               ? base + pen + points(static_cast<const TRLPolylineObject &>(o).Points)
+               : -1;
+  case TRLImageObject::KindCode:
+    return Exactly<TRLImageObject>(o)
+               ? base + 4 +
+                     static_cast<int64_t>(static_cast<const TRLImageObject &>(o).Data.size()) + 1
+               : -1;
+  case TRLSetClipRectObject::KindCode: return Exactly<TRLSetClipRectObject>(o) ? base : -1;
+  case TRLResetClipRectObject::KindCode: return Exactly<TRLResetClipRectObject>(o) ? base : -1;
+  default: return -1;
+  }
 }
 
 } // namespace
@@ -223,15 +290,28 @@ void TRLGraphicSurface::Open() {
 }
 
 void TRLGraphicSurface::Clear() {
+  // The objects are freed off the list, which then takes back its room: a
+  // band's surface is cleared for every record and fills up again.
   std::vector<TRLGraphicObject *> objects;
   objects.swap(objects_);
   for (TRLGraphicObject *o : objects)
     delete o;
+  if (objects_.empty()) {
+    objects.clear();
+    objects_.swap(objects);
+  }
   fonts_.Clear();
   macros_.Clear();
   PenPos = Point(0, 0);
   GeneratorId = 0;
   Modified = true;
+}
+
+void TRLGraphicSurface::ReserveObjects(int count) {
+  size_t needed = objects_.size() + static_cast<size_t>(std::max(count, 0));
+  // Grown by at least half each time, so that many small copies stay linear.
+  if (needed > objects_.capacity())
+    objects_.reserve(std::max(needed, objects_.capacity() + objects_.capacity() / 2));
 }
 
 void TRLGraphicSurface::SetStorage(TRLGraphicStorage *storage) {
@@ -246,6 +326,34 @@ int TRLGraphicSurface::FaceNameIndex(const std::string &name) {
   int index = fonts_.IndexOf(name);
   return index >= 0 ? index : fonts_.Add(name);
 }
+
+int TRLGraphicSurface::FaceNameIndexOf(const TRLFaceNameList &source, int index) {
+  if (&source != faceMapSource_ || index < 0 || index >= static_cast<int>(faceMap_.size()))
+    return FaceNameIndex(source.FaceName(index));
+  int &mapped = faceMap_[static_cast<size_t>(index)];
+  if (mapped < 0)
+    mapped = FaceNameIndex(source.FaceName(index));
+  return mapped;
+}
+
+// Copying the objects of one surface looks each face name up here once, not
+// once for every text: nothing but the copies adds names meanwhile.
+class TRLGraphicSurface::TFaceMapScope {
+public:
+  TFaceMapScope(TRLGraphicSurface &target, const TRLGraphicSurface &source) : target_(target) {
+    target_.faceMapSource_ = &source;
+    target_.faceMap_.assign(static_cast<size_t>(source.FaceNameCount()), -1);
+  }
+  ~TFaceMapScope() {
+    target_.faceMapSource_ = nullptr;
+    target_.faceMap_.clear();
+  }
+  TFaceMapScope(const TFaceMapScope &) = delete;
+  TFaceMapScope &operator=(const TFaceMapScope &) = delete;
+
+private:
+  TRLGraphicSurface &target_;
+};
 
 // ---- drawing
 
@@ -426,6 +534,8 @@ void TRLGraphicSurface::DrawSurface(int x, int y, const TRLGraphicSurface &surfa
   Modify();
   // The count is taken first, so that drawing a surface onto itself ends.
   int count = surface.ObjectCount();
+  TFaceMapScope faces(*this, surface);
+  ReserveObjects(count);
   for (int i = 0; i < count; ++i)
     surface.Objects(i)->Clone(this)->Offset(x, y);
   int lines = surface.Macros().Count();
@@ -444,15 +554,21 @@ void TRLGraphicSurface::CopyRect(const TRect &destRect, const TRLGraphicSurface 
   double scaleY = double(int64_t(destRect.Bottom) - destRect.Top) / double(sourceHeight);
   int32_t dx = AddWrapped(destRect.Left, -Round(sourceRect.Left * scaleX));
   int32_t dy = AddWrapped(destRect.Top, -Round(sourceRect.Top * scaleY));
+  const bool unscaled = scaleX == 1.0 && scaleY == 1.0;
   SetClipRect(destRect);
   try {
+    TFaceMapScope faces(*this, surface);
     int count = surface.ObjectCount();
+    ReserveObjects(count);
+    const TRLMetaRect region = RectToMetaRect(sourceRect);
     for (int i = 0; i < count; ++i) {
       TRLGraphicObject *source = surface.Objects(i);
-      if (!Intersects(source->BoundsRect, RectToMetaRect(sourceRect)))
+      if (!Intersects(source->BoundsRect, region))
         continue;
       TRLGraphicObject *copy = source->Clone(this);
-      copy->Inflate(scaleX, scaleY);
+      // Bands are copied at their own size, where scaling would change nothing.
+      if (!unscaled || !ScalesToItself(*copy))
+        copy->Inflate(scaleX, scaleY);
       copy->Offset(dx, dy);
     }
   } catch (...) {
@@ -559,6 +675,12 @@ void TRLGraphicSurface::SaveToStream(TStream &stream) const {
   WriteInt(stream, ObjectCount());
   for (const TRLGraphicObject *o : objects_) {
     WriteByte(stream, ObjectKind(*o));
+    int64_t known = StreamedSize(*o);
+    if (known >= 0 && known <= INT32_MAX) {
+      WriteInt(stream, static_cast<int32_t>(known));
+      o->SaveToStream(stream);
+      continue;
+    }
     int64_t sizeAt = stream.Position();
     WriteInt(stream, 0);
     o->SaveToStream(stream);

@@ -217,11 +217,15 @@ void TFileStream::Close() {
     throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(errno));
 }
 
-int64_t TFileStream::Read(void *buffer, int64_t count) {
+namespace {
+
+// Up to count bytes through a system call that may move fewer at a time;
+// call(done) moves the rest after the first done bytes. An interrupted call
+// is made again; an error or the end stops.
+template <typename Call> int64_t MoveAll(int64_t count, Call call) {
   int64_t done = 0;
-  auto *p = static_cast<uint8_t *>(buffer);
   while (done < count) {
-    ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+    ssize_t n = call(done);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -231,18 +235,36 @@ int64_t TFileStream::Read(void *buffer, int64_t count) {
   return done;
 }
 
+} // namespace
+
+int64_t TFileStream::Read(void *buffer, int64_t count) {
+  auto *p = static_cast<uint8_t *>(buffer);
+  return MoveAll(count, [&](int64_t done) {
+    return ::read(fd_, p + done, static_cast<size_t>(count - done));
+  });
+}
+
 int64_t TFileStream::Write(const void *buffer, int64_t count) {
-  int64_t done = 0;
   auto *p = static_cast<const uint8_t *>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    done += n;
-  }
-  return done;
+  return MoveAll(count, [&](int64_t done) {
+    return ::write(fd_, p + done, static_cast<size_t>(count - done));
+  });
+}
+
+int64_t TFileStream::ReadAt(int64_t offset, void *buffer, int64_t count) {
+  auto *p = static_cast<uint8_t *>(buffer);
+  return MoveAll(count, [&](int64_t done) {
+    return ::pread(fd_, p + done, static_cast<size_t>(count - done),
+                   static_cast<off_t>(offset + done));
+  });
+}
+
+int64_t TFileStream::WriteAt(int64_t offset, const void *buffer, int64_t count) {
+  auto *p = static_cast<const uint8_t *>(buffer);
+  return MoveAll(count, [&](int64_t done) {
+    return ::pwrite(fd_, p + done, static_cast<size_t>(count - done),
+                    static_cast<off_t>(offset + done));
+  });
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

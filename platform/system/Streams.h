@@ -185,6 +185,10 @@ public:
   int64_t Write(const void *buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   void SetSize(int64_t size) override;
+  // Up to count bytes read from, or written at, the byte offset, without
+  // moving the position; as many as moved.
+  int64_t ReadAt(int64_t offset, void *buffer, int64_t count);
+  int64_t WriteAt(int64_t offset, const void *buffer, int64_t count);
   // Appends count bytes of source, from its byte offset on, at this stream's
   // position, copied inside the system where it can (the source's position
   // stays). A short source raises EReadError, a failed write EWriteError.

@@ -297,8 +297,13 @@ int TStringList::Add(const std::string &s) {
 }
 
 int TStringList::IndexOf(std::string_view s) const {
-  if (!sorted_)
-    return TStrings::IndexOf(s);
+  if (!sorted_) {
+    // The lines are compared where they are; equal bytes are equal either way.
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].text == s || CompareStrings(items_[i].text, s) == 0)
+        return static_cast<int>(i);
+    return -1;
+  }
   int index;
   return Find(s, index) ? index : -1;
 }

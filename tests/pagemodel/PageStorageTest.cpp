@@ -261,8 +261,18 @@ TEST(PageStorage, Clear) {
   struct stat st;
   ASSERT_EQ(stat(temp.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
-  storage->Add(NumberedPage(0));
+  // Records start again at the file's beginning, and read back from there.
+  StoragePtr fresh(new TRLGraphicStorage());
+  for (int i = 0; i < 7; ++i) {
+    storage->Add(NumberedPage(i));
+    fresh->Add(NumberedPage(i));
+  }
+  struct stat freshSt;
+  ASSERT_EQ(stat(temp.c_str(), &st), 0);
+  ASSERT_EQ(stat(fresh->TempFileName().c_str(), &freshSt), 0);
+  EXPECT_EQ(st.st_size, freshSt.st_size);
   ExpectPage(storage->Pages(0), 0);
+  ExpectPage(storage->Pages(1), 1);
   storage.reset();
   EXPECT_FALSE(FileExists(temp)); // the storage deletes its file
 }

@@ -10,6 +10,7 @@
 #include "PageTestTools.h"
 #include "pagemodel/RLMetaFile.h"
 #include "platform/system/Streams.h"
+#include "platform/system/Strings.h"
 
 using namespace RLMetaFile;
 using PageTest::Bytes;
@@ -384,6 +385,52 @@ TEST(PageSurface, CopyRect) {
   TRLGraphicSurface empty;
   EXPECT_THROW(empty.CopyRect(Rect(0, 0, 10, 10), source, Rect(5, 5, 5, 50)), EZeroDivide);
   EXPECT_EQ(empty.ObjectCount(), 0);
+}
+
+// Copies name their texts' faces in the target's list, looked up afresh by
+// every copy, and scale at the same size as at any other: a pen of negative
+// width comes out 1 wide, and a class of its own scales its own way.
+TEST(PageSurface, CopiesNameFacesAndScaleAsAlways) {
+  class TOwnScaling : public TRLRectangleObject {
+  public:
+    using TRLRectangleObject::TRLRectangleObject;
+    TRLGraphicObject *CreateOn(TRLGraphicSurface *s) const override { return new TOwnScaling(s); }
+    void Inflate(double, double) override { Tag = 99; }
+  };
+  const std::string faces[] = {"Arial", "Courier New", "Arial", "Times New Roman"};
+  TRLGraphicSurface source, target;
+  for (const std::string &face : faces) {
+    auto *text = new TRLTextObject(&source);
+    text->BoundsRect = MetaRect(1, 1, 5, 5);
+    text->Font.SetName(face);
+  }
+  auto *thin = new TRLRectangleObject(&source);
+  thin->BoundsRect = MetaRect(1, 1, 5, 5);
+  thin->Pen.Width = -3;
+  new TOwnScaling(&source);
+  source.Objects(5)->BoundsRect = MetaRect(1, 1, 5, 5);
+  auto expectFaces = [&](int first) {
+    for (int i = 0; i < 4; ++i) {
+      auto *text = dynamic_cast<TRLTextObject *>(target.Objects(first + i));
+      ASSERT_NE(text, nullptr);
+      EXPECT_TRUE(SameText(text->Font.Name(), faces[i])) << first << " " << i;
+    }
+    EXPECT_EQ(target.Fonts().Count(), 3); // each face once, whatever its case
+  };
+  target.Fonts().Add("courier new");
+  target.DrawSurface(0, 0, source);
+  expectFaces(0);
+  target.Fonts().Clear();
+  target.Fonts().Add("Times New Roman");
+  target.CopyRect(Rect(0, 0, 10, 10), source, Rect(0, 0, 10, 10));
+  ASSERT_EQ(target.ObjectCount(), 6 + 8);
+  expectFaces(7); // after the set clip
+  EXPECT_EQ(target.Fonts()[0], "Times New Roman");
+  auto *copy = dynamic_cast<TRLRectangleObject *>(target.Objects(11));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Pen.Width, 1);
+  EXPECT_EQ(target.Objects(12)->Tag, 99);
+  EXPECT_EQ(target.Objects(5)->Tag, 0); // drawn, not scaled
 }
 
 TEST(PageSurface, ClipSurface) {
