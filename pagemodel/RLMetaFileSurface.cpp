@@ -95,8 +95,8 @@ int64_t StreamedSize(const TRLGraphicObject &o) {
 } // namespace
 
 // Report code draws through the same operations as the engine. Polygon takes
-// an array, and the pictures and the brush, font and pen are no objects a
-// script holds, so those are not offered.
+// an array, and the brush, font and pen are no objects a script holds, so
+// those are not offered.
 const TClassInfo &TRLGraphicSurface::StaticClass() {
   using T = TRLGraphicSurface;
   auto rect = [](const TMemberCall &c, size_t i) { return c.Arg<TRect>(i); };
@@ -171,6 +171,28 @@ const TClassInfo &TRLGraphicSurface::StaticClass() {
                         [](T &t, TMemberCall &c) { t.Write(c.Arg<std::string>(0)); })
           .PublicMethod("WriteLn", {Param<std::string>("Text")},
                         [](T &t, TMemberCall &c) { t.WriteLn(c.Arg<std::string>(0)); })
+          .PublicMethod("Draw",
+                        {Param<int>("X"), Param<int>("Y"), Param<TGraphic *>("Graphic"),
+                         Param<bool>("Parity")},
+                        [](T &t, TMemberCall &c) {
+                          t.Draw(c.Arg<int>(0), c.Arg<int>(1), c.Arg<TGraphic *>(2),
+                                 c.Arg<bool>(3));
+                        })
+          .PublicMethod("StretchDraw",
+                        {Param<TRect>("Rect"), Param<TGraphic *>("Graphic"), Param<bool>("Parity")},
+                        [rect](T &t, TMemberCall &c) {
+                          t.StretchDraw(rect(c, 0), c.Arg<TGraphic *>(1), c.Arg<bool>(2));
+                        })
+          .PublicMethod("DrawProportional",
+                        {Param<TRect>("Rect"), Param<TGraphic *>("Graphic"), Param<bool>("Center")},
+                        [rect](T &t, TMemberCall &c) {
+                          t.DrawProportional(rect(c, 0), c.Arg<TGraphic *>(1), c.Arg<bool>(2));
+                        })
+          .PublicMethod("DrawCropped",
+                        {Param<TRect>("Rect"), Param<TGraphic *>("Graphic"), Param<bool>("Center")},
+                        [rect](T &t, TMemberCall &c) {
+                          t.DrawCropped(rect(c, 0), c.Arg<TGraphic *>(1), c.Arg<bool>(2));
+                        })
           .PublicMethod("SetClipRect", {Param<TRect>("Rect")},
                         [rect](T &t, TMemberCall &c) { t.SetClipRect(rect(c, 0)); })
           .PublicMethod("ResetClipRect", {}, [](T &t, TMemberCall &) { t.ResetClipRect(); })
@@ -201,13 +223,13 @@ const TClassInfo &TRLGraphicSurface::StaticClass() {
                           if (auto *s = c.Arg<TRLGraphicSurface *>(1))
                             t.CopyRect(rect(c, 0), *s, rect(c, 2));
                         })
-          .PublicFunction("FindFreeRow", {Param<int>("NearRow"), VarParam<int>("Row")},
-                          MemberType<bool>(),
-                          [](T &t, TMemberCall &c) {
-                            int row = c.Arg<int>(1);
-                            c.Return(t.FindFreeRow(c.Arg<int>(0), row));
-                            c.SetArg(1, row);
-                          })
+          .PublicFunction(
+              "FindFreeRow", {Param<int>("NearRow"), VarParam<int>("Row")}, MemberType<bool>(),
+              [](T &t, TMemberCall &c) {
+                int row = c.Arg<int>(1);
+                c.Return(t.FindFreeRow(c.Arg<int>(0), row));
+                c.SetArg(1, row);
+              })
           .PublicMethod("SaveToFile", {Param<std::string>("FileName")},
                         [](T &t, TMemberCall &c) { t.SaveToFile(c.Arg<std::string>(0)); })
           .PublicMethod("LoadFromFile", {Param<std::string>("FileName")},

@@ -202,14 +202,22 @@ TEST(ReportScripts, SecretsCannotBeWritten) {
   EXPECT_EQ(conn->Properties[0], "password=s3cret");
 }
 
-// A script draws on the band's parent surface, creates a label in the band,
-// and creates, fills, reads and frees sorted band lists and string lists.
+// A script draws on the band's parent surface (shapes, texts and a bitmap of
+// its own), creates a label in the band, and creates, fills, reads and frees
+// sorted band lists and string lists.
 TEST(ReportScripts, DrawingCreatingAndFreeing) {
   TScriptReport r("var L: TRLLabel; Kept: TStringList; Lists: TRLSortedBands; Counted: Integer;\n"
                   "procedure DrawOn(Sender: TObject; Surface: TRLGraphicSurface; Rect: TRect);\n"
+                  "var B: TBitmap;\n"
                   "begin\n"
                   "  Surface.Rectangle(Rect.Left, Rect.Top, Rect.Left + 4, Rect.Top + 4);\n"
-                  "  Surface.TextOut(Rect.Left, Rect.Top, 'drawn')\n"
+                  "  Surface.TextOut(Rect.Left, Rect.Top, 'drawn');\n"
+                  "  B := NewBitmap(6, 4);\n"
+                  "  Surface.Draw(Rect.Left, Rect.Top, B, False);\n"
+                  "  Surface.StretchDraw(Rect, B, True);\n"
+                  "  Surface.DrawProportional(Rect, B, True);\n"
+                  "  Surface.DrawCropped(Rect, B, False);\n"
+                  "  B.Free\n"
                   "end;\n"
                   "function Sorted: Integer;\n"
                   "var S: TRLSortedBands;\n"
@@ -247,9 +255,21 @@ TEST(ReportScripts, DrawingCreatingAndFreeing) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "made"), 3);
   TRLGraphicSurface *page = r.report->Pages()->Pages(0);
   int rectangles = 0;
-  for (int i = 0; i < page->ObjectCount(); ++i)
+  std::vector<TRLImageObject *> images;
+  for (int i = 0; i < page->ObjectCount(); ++i) {
     rectangles += dynamic_cast<TRLRectangleObject *>(page->Objects(i)) != nullptr;
+    if (auto *image = dynamic_cast<TRLImageObject *>(page->Objects(i)))
+      images.push_back(image);
+  }
   EXPECT_EQ(rectangles, 3);
+  // Draw, StretchDraw, DrawProportional and DrawCropped on each of three draws.
+  ASSERT_EQ(images.size(), 12u);
+  for (TRLImageObject *image : images)
+    EXPECT_EQ(image->Data.substr(0, 3), "BMP");
+  const TRLMetaRect &drawn = images[0]->BoundsRect;
+  EXPECT_EQ(drawn.Right - drawn.Left, 6);
+  EXPECT_EQ(drawn.Bottom - drawn.Top, 4);
+  EXPECT_TRUE(images[1]->Parity);
   EXPECT_EQ(r.Call("Sorted").AsInteger(), 11);
   EXPECT_EQ(r.Call("Strings").AsString(), "2b=21");
 }
