@@ -235,11 +235,13 @@ TRLXLSCellArea FindCellArea(const TRLXLSBox &r, uint8_t alignment, bool autoSize
 // range that starts further left.
 void SetHalf(TRLXLSCellArea &first, TRLXLSCellArea &second);
 
-// Gathers small writes to another stream into large ones; seeking writes
-// what was gathered first, so back-patches land where they belong.
+// Gathers small writes to another stream into large ones. The gathered bytes
+// are the stream's window, so small writes are a copy; seeking within them
+// patches them in place, seeking elsewhere writes them first, so back-patches
+// land where they belong.
 class TRLXLSBufferedStream : public TStream {
 public:
-  explicit TRLXLSBufferedStream(TStream &target) : target_(target) {}
+  explicit TRLXLSBufferedStream(TStream &target);
   ~TRLXLSBufferedStream() override;
   int64_t Read(void *buffer, int64_t count) override;
   int64_t Write(const void *buffer, int64_t count) override;
@@ -249,7 +251,9 @@ public:
 
 private:
   TStream &target_;
-  std::string buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  // The target's position, where the window's first byte belongs.
+  int64_t base_ = 0;
 };
 
 // Writes one record; data longer than 8224 bytes continues in CONTINUE records.
