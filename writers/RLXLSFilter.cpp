@@ -161,6 +161,14 @@ int PixelsToColumnUnits(double x) {
 
 bool TryParseNumber(const std::string &text, char decimalSeparator, std::string &canonical) {
   char thousands = decimalSeparator == '.' ? ',' : '.';
+  // A number's first visible character is a digit, a sign or a parenthesis
+  // (a separator there is no number either): most texts end here.
+  size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ')
+    ++first;
+  if (first == text.size() ||
+      !(text[first] == '(' || text[first] == '-' || (text[first] >= '0' && text[first] <= '9')))
+    return false;
   std::string s = NoLineBreaks(text);
   if (!SeparatorsGroupDigits(Trim(s), thousands, decimalSeparator))
     return false;
@@ -169,7 +177,7 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
     if (c != thousands)
       t.push_back(c == decimalSeparator ? '.' : c);
   t = Trim(t);
-  if (!SameText(t, "0.00") && !SameText(t, "0")) {
+  if (t != "0.00" && t != "0") {
     if (t.empty() || !(t[0] == '(' || t[0] == '-' || (t[0] >= '1' && t[0] <= '9')))
       return false;
   }
@@ -460,6 +468,7 @@ void TRLXLSFilter::InternalBeginDoc() {
   rowOffset_ = 0;
   failed_ = false;
   fonts_.clear();
+  lastFont_ = {};
 }
 
 void TRLXLSFilter::InternalEndDoc() {
@@ -468,4 +477,5 @@ void TRLXLSFilter::InternalEndDoc() {
     workbook_->SaveToFile(FileName);
   workbook_->Clear();
   fonts_.clear();
+  lastFont_ = {};
 }

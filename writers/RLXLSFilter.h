@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -215,6 +216,14 @@ private:
   // The ranges of the current sheet that cover each row, in adding order.
   std::vector<std::vector<uint32_t>> rangesOfRow_;
   std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;
+  // The page font of the text before and its range font: texts mostly repeat it.
+  struct TLastFont {
+    std::string Name;
+    int32_t PixelsPerInch = 0, Size = 0;
+    uint32_t Color = 0;
+    uint8_t Charset = 0, Pitch = 0, Style = 0;
+    std::shared_ptr<const TRLXLSFont> Font;
+  } lastFont_;
 };
 
 namespace RLXLSFilter {
@@ -226,7 +235,7 @@ void AddTab(TRLXLSTabs &tabs, int position, int otherEdge, const std::string &te
 // Left tabs of left-aligned texts that precede a right-aligned text's tab
 // gain a tab at their text's right edge.
 void AdjustColumnTabs(TRLXLSTabs &tabs);
-TRLXLSTabColumns BuildTabColumns(const TRLXLSTabs &tabs, int threshold);
+TRLXLSTabColumns BuildTabColumns(std::span<const TRLXLSTab> tabs, int threshold);
 // The cell area of a box (left and right in column units, top and bottom in
 // pixels); a box that finds no span takes column or row 0.
 TRLXLSCellArea FindCellArea(const TRLXLSBox &r, uint8_t alignment, bool autoSize,

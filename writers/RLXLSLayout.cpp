@@ -59,7 +59,14 @@ bool Collide(const TRLXLSCellArea &a, const TRLXLSCellArea &b) {
 
 std::shared_ptr<const TRLXLSFont>
 RangeFont(const TRLMetaFont &meta,
-          std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache) {
+          std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache,
+          auto &last) {
+  std::string name = meta.Name();
+  uint32_t color = meta.Color.Red | meta.Color.Green << 8 | meta.Color.Blue << 16;
+  if (last.Font && last.Name == name && last.PixelsPerInch == meta.PixelsPerInch &&
+      last.Size == meta.Size && last.Color == color && last.Charset == meta.Charset &&
+      last.Pitch == meta.Pitch && last.Style == meta.Style)
+    return last.Font;
   TFont font;
   font.SetPixelsPerInch(96);
   RLMetaVCL::MetaFontToFont(meta, font, 1);
@@ -76,6 +83,8 @@ RangeFont(const TRLMetaFont &meta,
   auto &slot = cache[key];
   if (!slot)
     slot = std::make_shared<const TRLXLSFont>(f);
+  last = {std::move(name), meta.PixelsPerInch, meta.Size, color, meta.Charset,
+          meta.Pitch,      meta.Style,         slot};
   return slot;
 }
 
@@ -107,7 +116,7 @@ void AdjustColumnTabs(TRLXLSTabs &tabs) {
   }
 }
 
-TRLXLSTabColumns BuildTabColumns(const TRLXLSTabs &tabs, int threshold) {
+TRLXLSTabColumns BuildTabColumns(std::span<const TRLXLSTab> tabs, int threshold) {
   TRLXLSTabColumns spans;
   if (tabs.size() < 2)
     return spans;
@@ -235,8 +244,7 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
                (rowTabs_.size() == oldRowTabs || rowTabs_[oldRowTabs - 1].Position == lastRowTab)) {
       // Earlier tabs stay where they were, so only the spans after them are new.
       firstNewSpan = rowSpans_.size();
-      TRLXLSTabs tail(rowTabs_.begin() + static_cast<long>(oldRowTabs - 1), rowTabs_.end());
-      for (auto &span : BuildTabColumns(tail, 0))
+      for (auto &span : BuildTabColumns(std::span(rowTabs_).subspan(oldRowTabs - 1), 0))
         rowSpans_.push_back(span);
     } else {
       rowSpans_ = BuildTabColumns(rowTabs_, 0);
@@ -282,7 +290,7 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
   range->CellArea = FindCellArea(r, t.Alignment, AutoSize(t), rowSpans, colSpans_);
   range->Worksheet = &sheet;
   range->SetValueText(text, workbook_->FindValueCells);
-  range->Font = RangeFont(t.Font, fonts_);
+  range->Font = RangeFont(t.Font, fonts_, lastFont_);
   ResolveOverlaps(sheet, std::move(range));
 }
 
