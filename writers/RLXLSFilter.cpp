@@ -26,6 +26,15 @@ std::string NoLineBreaks(std::string_view text) {
   return out;
 }
 
+// Trim without a copy.
+std::string_view TrimmedView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    s.remove_suffix(1);
+  return s;
+}
+
 bool AllDigits(std::string_view s) {
   if (s.empty())
     return false;
@@ -169,20 +178,24 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   if (first == text.size() ||
       !(text[first] == '(' || text[first] == '-' || (text[first] >= '0' && text[first] <= '9')))
     return false;
-  std::string s = NoLineBreaks(text);
-  if (!SeparatorsGroupDigits(Trim(s), thousands, decimalSeparator))
+  std::string broken;
+  std::string_view s = text;
+  if (text.find_first_of("\r\n") != std::string::npos)
+    s = broken = NoLineBreaks(text);
+  if (!SeparatorsGroupDigits(TrimmedView(s), thousands, decimalSeparator))
     return false;
-  std::string t;
+  std::string whole;
+  whole.reserve(s.size());
   for (char c : s)
     if (c != thousands)
-      t.push_back(c == decimalSeparator ? '.' : c);
-  t = Trim(t);
+      whole.push_back(c == decimalSeparator ? '.' : c);
+  std::string_view t = TrimmedView(whole);
   if (t != "0.00" && t != "0") {
     if (t.empty() || !(t[0] == '(' || t[0] == '-' || (t[0] >= '1' && t[0] <= '9')))
       return false;
   }
   bool negate = false;
-  std::string body = t;
+  std::string_view body = t;
   if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
     negate = true;
     body = t.substr(1, t.size() - 2);
@@ -191,7 +204,7 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   // More digits than the 15 of the canonical form would be rounded away.
   if (!WholeNumber(body, significant) || significant > 15)
     return false;
-  double value = std::strtod(body.c_str(), nullptr);
+  double value = std::strtod(std::string(body).c_str(), nullptr);
   if (negate)
     value = -value;
   if (!std::isfinite(value))
@@ -231,6 +244,35 @@ double DateSerial(const std::string &normalised, int currentYear) {
 }
 
 double NumberValue(const std::string &canonical) {
+  // Sign, d.dddddddddddddd, E, sign and four digits: fifteen digits times a
+  // power of ten. With the power exact the one rounding of a multiplication
+  // or division gives the nearest double, as reading the text does.
+  static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const std::string &c = canonical;
+  auto digit = [&](size_t i) { return c[i] >= '0' && c[i] <= '9'; };
+  if (c.size() == 23 && (c[0] == ' ' || c[0] == '-') && c[17] == 'E' &&
+      (c[18] == '+' || c[18] == '-')) {
+    uint64_t mantissa = 0;
+    int exponent = 0;
+    bool ok = true;
+    for (size_t i = 1; i < 17; ++i)
+      if (i != 2) {
+        ok = ok && digit(i);
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c[i] - '0');
+      }
+    for (size_t i = 19; i < 23; ++i) {
+      ok = ok && digit(i);
+      exponent = exponent * 10 + (c[i] - '0');
+    }
+    int power = (c[18] == '-' ? -exponent : exponent) - 14;
+    if (ok && power >= -22 && power <= 22) {
+      double m = static_cast<double>(mantissa);
+      double v = power >= 0 ? m * powers[power] : m / powers[-power];
+      return c[0] == '-' ? -v : v;
+    }
+  }
   std::string s = canonical;
   if (s.size() > 2)
     s[2] = '.';

@@ -213,8 +213,15 @@ private:
   bool isFirstPage_ = true;
   int rowOffset_ = 0;
   bool failed_ = false;
-  // The ranges of the current sheet that cover each row, in adding order.
-  std::vector<std::vector<uint32_t>> rangesOfRow_;
+  // The ranges of the current sheet that cover each row, newest first: each
+  // row's newest entry and each entry's next older one (place + 1, 0: none).
+  struct TRowEntry {
+    uint32_t Range, Next;
+  };
+  std::vector<uint32_t> rowHead_;
+  std::vector<TRowEntry> rowEntries_;
+  // The ranges a new range may collide with, kept for its room.
+  std::vector<uint32_t> candidates_;
   std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;
   // The page font of the text before and its range font: texts mostly repeat it.
   struct TLastFont {

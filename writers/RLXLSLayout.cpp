@@ -59,8 +59,7 @@ bool Collide(const TRLXLSCellArea &a, const TRLXLSCellArea &b) {
 
 std::shared_ptr<const TRLXLSFont>
 RangeFont(const TRLMetaFont &meta,
-          std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache,
-          auto &last) {
+          std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache, auto &last) {
   std::string name = meta.Name();
   uint32_t color = meta.Color.Red | meta.Color.Green << 8 | meta.Color.Blue << 16;
   if (last.Font && last.Name == name && last.PixelsPerInch == meta.PixelsPerInch &&
@@ -83,8 +82,8 @@ RangeFont(const TRLMetaFont &meta,
   auto &slot = cache[key];
   if (!slot)
     slot = std::make_shared<const TRLXLSFont>(f);
-  last = {std::move(name), meta.PixelsPerInch, meta.Size, color, meta.Charset,
-          meta.Pitch,      meta.Style,         slot};
+  last = {std::move(name), meta.PixelsPerInch, meta.Size,  color,
+          meta.Charset,    meta.Pitch,         meta.Style, slot};
   return slot;
 }
 
@@ -182,7 +181,8 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
       rowTabs_.clear();
       colSpans_.clear();
       rowSpans_.clear();
-      rangesOfRow_.clear();
+      rowHead_.clear();
+      rowEntries_.clear();
     } else {
       sheet = workbook_->Sheets.front().get();
     }
@@ -297,12 +297,20 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
 void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range) {
   TRLXLSCellArea &a = range->CellArea;
   // Rows never change, so only ranges sharing a row with A can collide with it.
-  std::vector<uint32_t> candidates;
+  std::vector<uint32_t> &candidates = candidates_;
+  candidates.clear();
+  int rows = 0;
   for (int row = a.FirstRow; row <= a.LastRow; ++row)
-    if (row >= 0 && static_cast<size_t>(row) < rangesOfRow_.size())
-      candidates.insert(candidates.end(), rangesOfRow_[row].begin(), rangesOfRow_[row].end());
-  std::sort(candidates.begin(), candidates.end(), std::greater<>());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (row >= 0 && static_cast<size_t>(row) < rowHead_.size() && rowHead_[row]) {
+      ++rows;
+      for (uint32_t e = rowHead_[row]; e; e = rowEntries_[e - 1].Next)
+        candidates.push_back(rowEntries_[e - 1].Range);
+    }
+  // One row's ranges come newest first already.
+  if (rows > 1) {
+    std::sort(candidates.begin(), candidates.end(), std::greater<>());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  }
   for (uint32_t index : candidates) {
     TRLXLSRange &b = *sheet.Ranges[index];
     TRLXLSCellArea &bc = b.CellArea;
@@ -342,9 +350,11 @@ void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXL
     }
   }
   uint32_t index = static_cast<uint32_t>(sheet.Ranges.size());
-  if (a.LastRow >= 0 && static_cast<size_t>(a.LastRow) >= rangesOfRow_.size())
-    rangesOfRow_.resize(static_cast<size_t>(a.LastRow) + 1);
-  for (int row = std::max(0, a.FirstRow); row <= a.LastRow; ++row)
-    rangesOfRow_[row].push_back(index);
+  if (a.LastRow >= 0 && static_cast<size_t>(a.LastRow) >= rowHead_.size())
+    rowHead_.resize(static_cast<size_t>(a.LastRow) + 1, 0);
+  for (int row = std::max(0, a.FirstRow); row <= a.LastRow; ++row) {
+    rowEntries_.push_back({index, rowHead_[row]});
+    rowHead_[row] = static_cast<uint32_t>(rowEntries_.size());
+  }
   sheet.AddRange(std::move(range));
 }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "pagemodel/RLConsts.h"
@@ -100,6 +102,27 @@ TEST(XlsValues, NumbersUnderBothDecimalSeparators) {
   }
   EXPECT_DOUBLE_EQ(NumberValue(" 1,23450000000000E+0003"), 1234.5);
   EXPECT_DOUBLE_EQ(NumberValue("-1.23450000000000E+0003"), -1234.5);
+}
+
+// The value of a canonical number is the nearest double to its text, as
+// strtod reads it, for every exponent.
+TEST(XlsValues, NumberValuesAreTheirTextsNearestDouble) {
+  int checked = 0;
+  for (char decimal : {'.', ','})
+    for (int i = 1; i < 3000; i += 7)
+      for (int e = -40; e <= 40; e += 3) {
+        std::string digits = std::to_string(i * 7919 % 1000003) + std::to_string(i);
+        std::string text = (i % 2 ? "-" : "") + digits.substr(0, 1) + decimal + digits.substr(1) +
+                           "e" + std::to_string(e);
+        std::string canonical;
+        ASSERT_TRUE(TryParseNumber(text, decimal, canonical)) << text;
+        std::string read = canonical;
+        read[2] = '.';
+        double expect = std::strtod(read.c_str(), nullptr), got = NumberValue(canonical);
+        EXPECT_EQ(std::memcmp(&expect, &got, sizeof got), 0) << canonical;
+        ++checked;
+      }
+  EXPECT_GT(checked, 20000);
 }
 
 TEST(XlsValues, DatesWithTheYearFixed) {
@@ -457,6 +480,59 @@ std::string Xlrd(const fs::path &file, const std::string &code) {
                  code + "\" '" + file.string() + "'");
   EXPECT_EQ(rc, 0) << out;
   return out;
+}
+
+// Texts one after another that differ in one property of their font each
+// keep their own fonts, also where a page lists its face names differently.
+TEST(XlsFilter, EveryTextKeepsItsFont) {
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  int top = -20;
+  auto row = [&](const char *value) {
+    top += 30;
+    return pages.Text(value, {10, top, 200, top + 20});
+  };
+  // Each changed font between two plain ones.
+  row("plain");
+  row("bold")->Font.Style = RLMetaFile::MetaFontStyleBold;
+  row("plain");
+  row("courier")->Font.SetName("Courier New");
+  row("plain");
+  row("twelve")->Font.Size = 12;
+  row("plain");
+  row("inch")->Font.PixelsPerInch = 48;
+  row("plain");
+  row("red")->Font.Color = {255, 0, 0};
+  row("plain");
+  row("greek")->Font.Charset = 161;
+  row("plain");
+  row("fixed")->Font.Pitch = RLMetaFile::MetaFontPitchFixed;
+  // The second face name of each page, a different one.
+  row("courier")->Font.SetName("Courier New");
+  pages.NewPage();
+  top = -20;
+  row("times")->Font.SetName("Times New Roman");
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "f.xls").string();
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  std::string out = Xlrd(
+      dir / "f.xls",
+      "[print(s.cell(r, c).value, f.name, f.height // 20, f.weight, b.colour_map[f.colour_index], "
+      "f.character_set, f.family) for s in b.sheets() for r in range(s.nrows) "
+      "for c in range(s.ncols) if s.cell(r, c).ctype == 1 "
+      "for f in [b.font_list[b.xf_list[s.cell(r, c).xf_index].font_index]]]");
+  std::string plain = "plain Arial 10 100 (0, 0, 0) 0 0\n";
+  EXPECT_EQ(out, plain + "bold Arial 10 1000 (0, 0, 0) 0 0\n" + plain +
+                     "courier Courier New 10 100 (0, 0, 0) 0 0\n" + plain +
+                     "twelve Arial 12 100 (0, 0, 0) 0 0\n" + plain +
+                     "inch Arial 5 100 (0, 0, 0) 0 0\n" + plain +
+                     "red Arial 10 100 (255, 0, 0) 0 0\n" + plain +
+                     "greek Arial 10 100 (0, 0, 0) 161 0\n" + plain +
+                     "fixed Arial 10 100 (0, 0, 0) 0 1\n"
+                     "courier Courier New 10 100 (0, 0, 0) 0 0\n"
+                     "times Times New Roman 10 100 (0, 0, 0) 0 0\n");
 }
 
 TEST(XlsLayout, TabColumnsAndCellAreas) {
