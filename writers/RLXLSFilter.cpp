@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "pagemodel/RLConsts.h"
 #include "platform/streaming/FormData.h"
@@ -214,19 +215,21 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   char *end =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
   *end = '\0';
-  std::string mant(buf, 16);
   int exponent = std::atoi(buf + 17);
-  mant[1] = decimalSeparator;
-  // E, the sign and four digits of the exponent.
+  // The sign, the digits with the decimal separator, E, the exponent's sign
+  // and four digits.
   int e = std::abs(exponent);
-  char exp[] = {'E',
-                exponent < 0 ? '-' : '+',
-                char('0' + e / 1000 % 10),
-                char('0' + e / 100 % 10),
-                char('0' + e / 10 % 10),
-                char('0' + e % 10),
-                '\0'};
-  canonical = std::string(value < 0 ? "-" : " ") + mant + exp;
+  char out[23];
+  out[0] = value < 0 ? '-' : ' ';
+  std::memcpy(out + 1, buf, 16);
+  out[2] = decimalSeparator;
+  out[17] = 'E';
+  out[18] = exponent < 0 ? '-' : '+';
+  out[19] = char('0' + e / 1000 % 10);
+  out[20] = char('0' + e / 100 % 10);
+  out[21] = char('0' + e / 10 % 10);
+  out[22] = char('0' + e % 10);
+  canonical.assign(out, sizeof out);
   return true;
 }
 
@@ -301,10 +304,10 @@ void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
   // Only a text with a slash can be a date: the clock is read for those alone.
   bool mayBeDate = text.find('/') != std::string::npos;
   if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
-    Value = v;
+    Value = std::move(v);
     ValueType = vtNumber;
   } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
-    Value = v;
+    Value = std::move(v);
     ValueType = vtDate;
     Format = "dd\\/mm\\/yyyy";
   }

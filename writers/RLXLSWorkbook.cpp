@@ -374,20 +374,22 @@ void TWorkbookWriter::SharedStrings() {
   }
   if (count == 0)
     return;
-  // The SST record and its CONTINUE records, one after another; part is
-  // where the current record's header lies.
+  // The SST record, then its CONTINUE records: each is gathered whole with
+  // its header and written once its size is known.
   int64_t start = s_.Position();
   TBytes all;
-  size_t part = 0;
-  auto used = [&] { return all.b.size() - part - 4; };
+  int64_t written = 0;
+  auto used = [&] { return all.b.size() - 4; };
   auto close = [&] {
     size_t n = used();
-    all.b[part + 2] = static_cast<char>(n & 0xFF);
-    all.b[part + 3] = static_cast<char>(n >> 8);
+    all.b[2] = static_cast<char>(n & 0xFF);
+    all.b[3] = static_cast<char>(n >> 8);
+    s_.WriteBuffer(all.b.data(), static_cast<int64_t>(all.b.size()));
+    written += static_cast<int64_t>(all.b.size());
+    all.b.clear();
   };
   auto next = [&] {
     close();
-    part = all.b.size();
     all.U16(0x003C).U16(0);
   };
   all.U16(0x00FC).U16(0).U32(count).U32(count);
@@ -402,7 +404,7 @@ void TWorkbookWriter::SharedStrings() {
       if (MaxRecordData - used() <= 4)
         next();
       if (n++ % 8 == 0)
-        ext.U32(static_cast<uint32_t>(start + static_cast<int64_t>(all.b.size())))
+        ext.U32(static_cast<uint32_t>(start + written + static_cast<int64_t>(all.b.size())))
             .U16(static_cast<uint32_t>(used() + 4))
             .U16(0);
       std::string_view v = r->Value;
@@ -420,7 +422,6 @@ void TWorkbookWriter::SharedStrings() {
       }
     }
   close();
-  s_.WriteBuffer(all.b.data(), static_cast<int64_t>(all.b.size()));
   Record(s_, 0x00FF, ext);
 }
 
