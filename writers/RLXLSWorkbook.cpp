@@ -342,11 +342,39 @@ void TWorkbookWriter::XFs() {
   def.b[18] = static_cast<char>(0xC0), def.b[19] = 0x20;
   xfs.push_back(def.b);
   index.emplace(def.b, 0);
+  // Neighbouring ranges mostly repeat the cell format of one a little before
+  // them: the last few ranges that added or found an XF, and its index. Their
+  // border colours are in the palette already.
+  struct TRecent {
+    const TRLXLSRange *Range = nullptr;
+    int FontIndex = 0, FormatIndex = 0, XFIndex = 0;
+  };
+  std::array<TRecent, 4> recent;
+  size_t nextRecent = 0;
+  auto sameFormat = [](const TRLXLSRange &a, const TRLXLSRange &b) {
+    if (a.HorzAlignment != b.HorzAlignment || a.VertAlignment != b.VertAlignment ||
+        a.WrapText != b.WrapText || a.Rotation != b.Rotation || a.FillPattern != b.FillPattern ||
+        Merged(a.CellArea) != Merged(b.CellArea))
+      return false;
+    for (size_t e = 0; e < a.Borders.size(); ++e)
+      if (a.Borders[e].LineStyle != b.Borders[e].LineStyle ||
+          a.Borders[e].Color != b.Borders[e].Color || a.Borders[e].Weight != b.Borders[e].Weight)
+        return false;
+    return true;
+  };
   TBytes x;
   for (size_t s = 0; s < book_.Sheets.size(); ++s)
     for (size_t i = 0; i < book_.Sheets[s]->Ranges.size(); ++i) {
       const TRLXLSRange *r = book_.Sheets[s]->Ranges[i].get();
       TExportInfo &info = Info(s, i);
+      auto seen = std::find_if(recent.begin(), recent.end(), [&](const TRecent &c) {
+        return c.Range && c.FontIndex == info.FontIndex && c.FormatIndex == info.FormatIndex &&
+               sameFormat(*c.Range, *r);
+      });
+      if (seen != recent.end()) {
+        info.XFIndex = seen->XFIndex;
+        continue;
+      }
       x.b.clear();
       x.U16(static_cast<uint32_t>(info.FontIndex)).U16(static_cast<uint32_t>(info.FormatIndex));
       x.U16(1);
@@ -359,6 +387,7 @@ void TWorkbookWriter::XFs() {
         xfs.push_back(x.b);
       }
       info.XFIndex = it->second + 15;
+      recent[nextRecent++ % recent.size()] = {r, info.FontIndex, info.FormatIndex, info.XFIndex};
     }
   for (auto &x : xfs)
     RLXLSFilter::WriteRecord(s_, 0x00E0, x.data(), x.size());

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaFile.h"
@@ -804,6 +806,59 @@ TEST(XlsWorkbook, BordersAndFillPatternInTheXF) {
   EXPECT_EQ(out, "1 2 5 13 3 1 1 3\n"
                  "[(16, 32, 48), (255, 0, 0), (18, 52, 86), (0, 255, 0), (0, 0, 255)]\n"
                  "0 0 0\n");
+}
+
+// Ranges that differ from the plain ones around them in one cell setting
+// each get an XF of their own; the plain ones share one.
+TEST(XlsWorkbook, EachCellSettingGivesItsOwnXF) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  const std::vector<std::function<void(TRLXLSRange &)>> changes = {
+      [](TRLXLSRange &r) { r.HorzAlignment = 3; },
+      [](TRLXLSRange &r) { r.VertAlignment = 0; },
+      [](TRLXLSRange &r) { r.WrapText = true; },
+      [](TRLXLSRange &r) { r.Rotation = 90; },
+      [](TRLXLSRange &r) { r.CellArea.LastCol = 1; },
+      [](TRLXLSRange &r) { r.FillPattern = 2; },
+      [](TRLXLSRange &r) {
+        r.Borders[bdTop] = {0, 1, 1};
+      },
+      [](TRLXLSRange &r) {
+        r.Borders[bdTop] = {0x0000FF, 1, 1};
+      },
+      [](TRLXLSRange &r) {
+        auto font = std::make_shared<TRLXLSFont>();
+        font->Size = 12;
+        r.Font = font;
+      },
+      [](TRLXLSRange &r) { r.Format = "0.00"; },
+  };
+  int row = 0;
+  for (auto &change : changes) {
+    AddText(*sheet, {0, row, 0, row}, "plain"), ++row;
+    change(AddText(*sheet, {0, row, 0, row}, "changed")), ++row;
+  }
+  AddText(*sheet, {0, row, 0, row}, "plain"), ++row;
+  std::string b = WorkbookBytes(book);
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  std::vector<std::string> xfs;
+  std::map<int, int> xfOfRow;
+  for (size_t at = 0; at < b.size(); at += 4 + u16(at + 2)) {
+    if (u16(at) == 0x00E0)
+      xfs.push_back(b.substr(at + 4, u16(at + 2)));
+    if (u16(at) == 0x00FD)
+      xfOfRow[u16(at + 4)] = u16(at + 8);
+  }
+  ASSERT_EQ(xfOfRow.size(), static_cast<size_t>(row));
+  std::set<int> changed;
+  for (int r = 0; r < row; ++r)
+    if (r % 2 == 0)
+      EXPECT_EQ(xfOfRow[r], xfOfRow[0]) << r;
+    else
+      changed.insert(xfOfRow[r]);
+  EXPECT_EQ(changed.size(), changes.size());
+  EXPECT_EQ(changed.count(xfOfRow[0]), 0u);
+  EXPECT_EQ(xfs.size(), 15 + 1 + 1 + changes.size());
 }
 
 // New sheets are named after the sheet count, skipping every title a sheet
