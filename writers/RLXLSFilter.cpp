@@ -205,6 +205,35 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   // More digits than the 15 of the canonical form would be rounded away.
   if (!WholeNumber(body, significant) || significant > 15)
     return false;
+  // The sign, the fifteen digits with the decimal separator after the first,
+  // E, the exponent's sign and four digits.
+  auto put = [&](bool negative, const char *digits, int exponent) {
+    int e = std::abs(exponent);
+    char out[23];
+    out[0] = negative ? '-' : ' ';
+    out[1] = digits[0];
+    out[2] = decimalSeparator;
+    std::memcpy(out + 3, digits + 1, 14);
+    out[17] = 'E';
+    out[18] = exponent < 0 ? '-' : '+';
+    out[19] = char('0' + e / 1000 % 10);
+    out[20] = char('0' + e / 100 % 10);
+    out[21] = char('0' + e / 10 % 10);
+    out[22] = char('0' + e % 10);
+    canonical.assign(out, sizeof out);
+  };
+  // A whole number is exact: its digits, then zeros.
+  std::string_view integer = body;
+  bool minus = !integer.empty() && integer[0] == '-';
+  if (!integer.empty() && (integer[0] == '-' || integer[0] == '+'))
+    integer.remove_prefix(1);
+  if (!integer.empty() && integer.size() <= 15 && integer[0] != '0' && AllDigits(integer)) {
+    char digits[15];
+    std::memset(digits, '0', sizeof digits);
+    std::memcpy(digits, integer.data(), integer.size());
+    put(minus != negate, digits, static_cast<int>(integer.size()) - 1);
+    return true;
+  }
   double value = std::strtod(std::string(body).c_str(), nullptr);
   if (negate)
     value = -value;
@@ -215,21 +244,10 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   char *end =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
   *end = '\0';
-  int exponent = std::atoi(buf + 17);
-  // The sign, the digits with the decimal separator, E, the exponent's sign
-  // and four digits.
-  int e = std::abs(exponent);
-  char out[23];
-  out[0] = value < 0 ? '-' : ' ';
-  std::memcpy(out + 1, buf, 16);
-  out[2] = decimalSeparator;
-  out[17] = 'E';
-  out[18] = exponent < 0 ? '-' : '+';
-  out[19] = char('0' + e / 1000 % 10);
-  out[20] = char('0' + e / 100 % 10);
-  out[21] = char('0' + e / 10 % 10);
-  out[22] = char('0' + e % 10);
-  canonical.assign(out, sizeof out);
+  char digits[15];
+  digits[0] = buf[0];
+  std::memcpy(digits + 1, buf + 2, 14);
+  put(value < 0, digits, std::atoi(buf + 17));
   return true;
 }
 
@@ -293,10 +311,14 @@ const TEnumInfo &OptionsInfo() {
 
 void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
   SourceText = text;
-  Value.clear();
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-      Value.push_back(text[i]);
+  if (text.find('\r') == std::string::npos) {
+    Value = text;
+  } else {
+    Value.clear();
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+        Value.push_back(text[i]);
+  }
   ValueType = vtText;
   if (!findValueCells)
     return;

@@ -127,6 +127,31 @@ TEST(XlsValues, NumberValuesAreTheirTextsNearestDouble) {
   EXPECT_GT(checked, 20000);
 }
 
+// Whole numbers of every length and sign read as printf's %.14E writes
+// their value.
+TEST(XlsValues, WholeNumbersAsPrintfWritesThem) {
+  for (char decimal : {'.', ','})
+    for (int n = 1; n <= 15; ++n) {
+      std::string digits = std::string("987654321012345").substr(0, n);
+      const std::pair<const char *, bool> forms[] = {
+          {"%s", false}, {"-%s", true}, {"(%s)", true}, {"(-%s)", false}, {"(+%s)", true}};
+      for (auto [form, negative] : forms) {
+        char text[32];
+        std::snprintf(text, sizeof text, form, digits.c_str());
+        double value = std::strtod(digits.c_str(), nullptr);
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%.14E", value);
+        int exponent = std::atoi(printed + 17);
+        char expect[32];
+        std::snprintf(expect, sizeof expect, "%c%c%c%.14sE%c%04d", negative ? '-' : ' ', printed[0],
+                      decimal, printed + 2, exponent < 0 ? '-' : '+', std::abs(exponent));
+        std::string canonical;
+        ASSERT_TRUE(TryParseNumber(text, decimal, canonical)) << text;
+        EXPECT_EQ(canonical, expect) << text;
+      }
+    }
+}
+
 TEST(XlsValues, DatesWithTheYearFixed) {
   struct Case {
     const char *Text;
