@@ -74,6 +74,26 @@ struct TBytes {
   }
 };
 
+// A short record of the row blocks, built in place and appended whole.
+struct TShortRecord {
+  uint8_t b[24];
+  size_t n = 0;
+  TShortRecord &U16(uint32_t v) {
+    b[n] = static_cast<uint8_t>(v);
+    b[n + 1] = static_cast<uint8_t>(v >> 8);
+    n += 2;
+    return *this;
+  }
+  TShortRecord &U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  TShortRecord &F64(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    U32(static_cast<uint32_t>(bits));
+    return U32(static_cast<uint32_t>(bits >> 32));
+  }
+  void AppendTo(TBytes &to) const { to.b.append(reinterpret_cast<const char *>(b), n); }
+};
+
 void Record(TStream &s, uint16_t id, const TBytes &data) {
   RLXLSFilter::WriteRecord(s, id, data.b.data(), data.b.size());
 }
@@ -616,12 +636,14 @@ void TWorkbookWriter::RowBlocks(size_t sheetNo, std::vector<uint32_t> &dbcells) 
       const uint32_t *list = byRow.data() + at[k], *listEnd = byRow.data() + at[k + 1];
       bool empty = list == listEnd;
       TRLXLSRow *sheetRow = sheet.FindRow(row, false);
-      rowRecords.U16(0x0208).U16(16);
-      rowRecords.U16(static_cast<uint32_t>(row));
-      rowRecords.U16(empty ? 0 : static_cast<uint32_t>(ranges[*list]->CellArea.FirstCol));
-      rowRecords.U16(empty ? 0 : static_cast<uint32_t>(ranges[listEnd[-1]]->CellArea.LastCol + 1));
-      rowRecords.U16(sheetRow ? static_cast<uint32_t>(sheetRow->Height * 20) : 255);
-      rowRecords.U16(0).U16(0).U32(sheetRow ? 0x40 : 0);
+      TShortRecord rec;
+      rec.U16(0x0208).U16(16);
+      rec.U16(static_cast<uint32_t>(row));
+      rec.U16(empty ? 0 : static_cast<uint32_t>(ranges[*list]->CellArea.FirstCol));
+      rec.U16(empty ? 0 : static_cast<uint32_t>(ranges[listEnd[-1]]->CellArea.LastCol + 1));
+      rec.U16(sheetRow ? static_cast<uint32_t>(sheetRow->Height * 20) : 255);
+      rec.U16(0).U16(0).U32(sheetRow ? 0x40 : 0);
+      rec.AppendTo(rowRecords);
       size_t before = cells.b.size();
       for (; list != listEnd; ++list) {
         const TRLXLSRange *r = ranges[*list].get();
@@ -629,17 +651,19 @@ void TWorkbookWriter::RowBlocks(size_t sheetNo, std::vector<uint32_t> &dbcells) 
         auto xf = static_cast<uint32_t>(info.XFIndex);
         int col = r->CellArea.FirstCol;
         if (row == r->CellArea.FirstRow) {
+          TShortRecord c;
           if (r->ValueType == vtText)
-            cells.U16(0x00FD).U16(10).U16(static_cast<uint32_t>(row));
+            c.U16(0x00FD).U16(10).U16(static_cast<uint32_t>(row));
           else
-            cells.U16(0x0203).U16(14).U16(static_cast<uint32_t>(row));
-          cells.U16(static_cast<uint32_t>(col)).U16(xf);
+            c.U16(0x0203).U16(14).U16(static_cast<uint32_t>(row));
+          c.U16(static_cast<uint32_t>(col)).U16(xf);
           if (r->ValueType == vtNumber)
-            cells.F64(RLXLSFilter::NumberValue(r->Value));
+            c.F64(RLXLSFilter::NumberValue(r->Value));
           else if (r->ValueType == vtDate)
-            cells.F64(RLXLSFilter::DateSerial(r->Value, currentYear));
+            c.F64(RLXLSFilter::DateSerial(r->Value, currentYear));
           else
-            cells.U32(static_cast<uint32_t>(info.SSTIndex));
+            c.U32(static_cast<uint32_t>(info.SSTIndex));
+          c.AppendTo(cells);
           ++col;
         }
         int n = r->CellArea.LastCol - col + 1;
@@ -650,8 +674,10 @@ void TWorkbookWriter::RowBlocks(size_t sheetNo, std::vector<uint32_t> &dbcells) 
             cells.U16(xf);
           cells.U16(static_cast<uint32_t>(r->CellArea.LastCol));
         } else if (n == 1) {
-          cells.U16(0x0201).U16(6);
-          cells.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(col)).U16(xf);
+          TShortRecord c;
+          c.U16(0x0201).U16(6);
+          c.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(col)).U16(xf);
+          c.AppendTo(cells);
         }
       }
       sizes.push_back(cells.b.size() - before);
