@@ -833,6 +833,92 @@ TEST(XlsWorkbook, BordersAndFillPatternInTheXF) {
                  "0 0 0\n");
 }
 
+// Writes, seeks and reads through the gathering stream leave the bytes a
+// plain stream gets from the same steps, wherever they fall against the
+// gathered bytes and whatever was written out before.
+TEST(XlsWorkbook, GatheringStreamActsAsItsTarget) {
+  TMemoryStream plain, target;
+  {
+    TRLXLSBufferedStream gathered(target);
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+      seed = seed * 1103515245 + 12345;
+      return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      uint32_t what = next(10);
+      int64_t size = plain.Size();
+      if (what < 6) {
+        // Mostly small writes, now and then one of up to 300 kB.
+        size_t n = next(20) == 0 ? next(300000) + 1 : next(40) + 1;
+        std::string data(n, '\0');
+        for (char &c : data)
+          c = static_cast<char>(next(256));
+        plain.WriteBuffer(data.data(), static_cast<int64_t>(n));
+        gathered.WriteBuffer(data.data(), static_cast<int64_t>(n));
+      } else if (what < 9) {
+        int64_t to =
+            next(4) == 0 ? size : static_cast<int64_t>(next(static_cast<uint32_t>(size + 1)));
+        if (next(2) && size > 0)
+          to = std::max<int64_t>(0, size - static_cast<int64_t>(next(64)));
+        plain.SetPosition(to);
+        EXPECT_EQ(gathered.Seek(to, soBeginning), to);
+      } else if (size > 0) {
+        int64_t at = next(static_cast<uint32_t>(size));
+        int64_t n = std::min<int64_t>(size - at, next(32) + 1);
+        std::string a(static_cast<size_t>(n), '\0'), b(static_cast<size_t>(n), '\0');
+        plain.SetPosition(at);
+        plain.ReadBuffer(a.data(), n);
+        gathered.SetPosition(at);
+        gathered.ReadBuffer(b.data(), n);
+        ASSERT_EQ(a, b) << step;
+      }
+      ASSERT_EQ(gathered.Position(), plain.Position()) << step;
+    }
+    EXPECT_EQ(gathered.Size(), plain.Size());
+    gathered.Flush();
+  }
+  EXPECT_GT(plain.Size(), 4 << 20);
+  EXPECT_TRUE(plain.AsString() == target.AsString());
+}
+
+// The positions written back into BOUNDSHEET and INDEX records point at
+// their sheets' BOF and DBCELL records, also where the stream had passed
+// its first megabyte before they were known.
+TEST(XlsWorkbook, BackPatchedPositionsInLargeStreams) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *large = book.AddSheet();
+  for (int i = 0; i < 50000; ++i)
+    AddText(*large, {0, i, 0, i}, "cell " + std::to_string(100000 + i));
+  AddText(*book.AddSheet(), {0, 0, 0, 0}, "small");
+  std::string b = WorkbookBytes(book);
+  ASSERT_GT(b.size(), 2u << 20);
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | uint32_t(u16(at + 2)) << 16; };
+  std::vector<uint32_t> bofs, dbcells;
+  size_t sst = 0;
+  for (size_t at = 0; at + 4 <= b.size(); at += 4 + u16(at + 2)) {
+    if (u16(at) == 0x0085)
+      bofs.push_back(u32(at + 4));
+    if (u16(at) == 0x00FC)
+      sst = at;
+    if (u16(at) == 0x020B)
+      for (size_t i = 0; i < (u16(at + 2) - 16u) / 4; ++i)
+        dbcells.push_back(u32(at + 20 + 4 * i));
+  }
+  ASSERT_EQ(bofs.size(), 2u);
+  EXPECT_GT(bofs[0], 1u << 20);
+  EXPECT_GT(bofs[0], sst);
+  for (uint32_t bof : bofs)
+    EXPECT_EQ(u16(bof), 0x0809) << bof;
+  // Each sheet's INDEX, written again over the first with the positions.
+  ASSERT_EQ(dbcells.size(), (50000 + 31) / 32 + 1u);
+  for (uint32_t db : dbcells) {
+    ASSERT_EQ(u16(db), 0x00D7) << db;
+    EXPECT_EQ(u16(db - u32(db + 4)), 0x0208) << db;
+  }
+}
+
 // Ranges that differ from the plain ones around them in one cell setting
 // each get an XF of their own; the plain ones share one.
 TEST(XlsWorkbook, EachCellSettingGivesItsOwnXF) {
