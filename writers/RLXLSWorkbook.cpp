@@ -179,8 +179,7 @@ public:
 private:
   void Globals();
   void Fonts();
-  void Formats();
-  void XFs();
+  void FormatsAndXFs();
   void SharedStrings();
   void Sheet(size_t sheetNo);
   void RowBlocks(size_t sheetNo, std::vector<uint32_t> &dbcells);
@@ -198,6 +197,8 @@ private:
   TBytes boundsheets_;
   int64_t boundsheetsPos_ = 0;
   std::vector<size_t> bofOffset_;
+  // How many ranges are texts, each a shared string.
+  uint32_t sharedStrings_ = 0;
 };
 
 void TWorkbookWriter::Write() {
@@ -254,8 +255,7 @@ void TWorkbookWriter::Globals() {
   Record16(s_, 0x01B7, 0);
   Record16(s_, 0x00DA, 0);
   Fonts();
-  Formats();
-  XFs();
+  FormatsAndXFs();
   if (palette_.Modified) {
     TBytes pal;
     pal.U16(56);
@@ -317,44 +317,19 @@ void TWorkbookWriter::Fonts() {
   }
 }
 
-void TWorkbookWriter::Formats() {
+// FORMAT records, then the style XFs and the cell XFs; one walk over the
+// ranges finds their formats, XFs and shared-string indexes.
+void TWorkbookWriter::FormatsAndXFs() {
   std::vector<std::pair<int, std::string>> formats;
-  std::unordered_map<std::string, int> index;
+  std::unordered_map<std::string, int> formatIndex;
   for (auto &f : FixedFormats) {
     formats.emplace_back(std::atoi(f[0]), f[1]);
-    index.emplace(AnsiUpperCase(f[1]), std::atoi(f[0]));
+    formatIndex.emplace(AnsiUpperCase(f[1]), std::atoi(f[0]));
   }
   int added = 0;
   // Ranges mostly repeat the format before them, which keeps its index.
-  const std::string *last = nullptr;
-  int lastIndex = 0;
-  for (size_t s = 0; s < book_.Sheets.size(); ++s) {
-    auto &ranges = book_.Sheets[s]->Ranges;
-    for (size_t i = 0; i < ranges.size(); ++i) {
-      const std::string &format = ranges[i]->Format;
-      if (format.empty())
-        continue;
-      if (!last || *last != format) {
-        auto [it, isNew] = index.emplace(AnsiUpperCase(format), 50 + added);
-        if (isNew) {
-          formats.emplace_back(50 + added, format);
-          ++added;
-        }
-        last = &format, lastIndex = it->second;
-      }
-      Info(s, i).FormatIndex = lastIndex;
-    }
-  }
-  for (auto &[no, text] : formats)
-    Record(s_, 0x041E, TBytes().U16(static_cast<uint32_t>(no)).Str16(text));
-}
-
-void TWorkbookWriter::XFs() {
-  auto style = [&](int which) { RLXLSFilter::WriteRecord(s_, 0x00E0, StyleXF[which], 20); };
-  style(0);
-  style(1), style(1), style(2), style(2);
-  for (int i = 0; i < 10; ++i)
-    style(3);
+  const std::string *lastFormat = nullptr;
+  int lastFormatIndex = 0;
   std::vector<std::string> xfs;
   std::unordered_map<std::string, int> index;
   TBytes def;
@@ -387,6 +362,20 @@ void TWorkbookWriter::XFs() {
     for (size_t i = 0; i < book_.Sheets[s]->Ranges.size(); ++i) {
       const TRLXLSRange *r = book_.Sheets[s]->Ranges[i].get();
       TExportInfo &info = Info(s, i);
+      if (r->ValueType == vtText)
+        info.SSTIndex = static_cast<int>(sharedStrings_++);
+      const std::string &format = r->Format;
+      if (!format.empty()) {
+        if (!lastFormat || *lastFormat != format) {
+          auto [it, isNew] = formatIndex.emplace(AnsiUpperCase(format), 50 + added);
+          if (isNew) {
+            formats.emplace_back(50 + added, format);
+            ++added;
+          }
+          lastFormat = &format, lastFormatIndex = it->second;
+        }
+        info.FormatIndex = lastFormatIndex;
+      }
       auto seen = std::find_if(recent.begin(), recent.end(), [&](const TRecent &c) {
         return c.Range && c.FontIndex == info.FontIndex && c.FormatIndex == info.FormatIndex &&
                sameFormat(*c.Range, *r);
@@ -409,18 +398,19 @@ void TWorkbookWriter::XFs() {
       info.XFIndex = it->second + 15;
       recent[nextRecent++ % recent.size()] = {r, info.FontIndex, info.FormatIndex, info.XFIndex};
     }
+  for (auto &[no, text] : formats)
+    Record(s_, 0x041E, TBytes().U16(static_cast<uint32_t>(no)).Str16(text));
+  auto style = [&](int which) { RLXLSFilter::WriteRecord(s_, 0x00E0, StyleXF[which], 20); };
+  style(0);
+  style(1), style(1), style(2), style(2);
+  for (int i = 0; i < 10; ++i)
+    style(3);
   for (auto &x : xfs)
     RLXLSFilter::WriteRecord(s_, 0x00E0, x.data(), x.size());
 }
 
 void TWorkbookWriter::SharedStrings() {
-  uint32_t count = 0;
-  for (size_t s = 0; s < book_.Sheets.size(); ++s) {
-    auto &ranges = book_.Sheets[s]->Ranges;
-    for (size_t i = 0; i < ranges.size(); ++i)
-      if (ranges[i]->ValueType == vtText)
-        Info(s, i).SSTIndex = static_cast<int>(count++);
-  }
+  uint32_t count = sharedStrings_;
   if (count == 0)
     return;
   // The SST record, then its CONTINUE records: each is gathered whole with
