@@ -3,6 +3,7 @@
 // one directory sector naming the root and the "Workbook" stream.
 #include "writers/RLXLSFilter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -42,32 +43,59 @@ void DirEntry(uint8_t *at, const char *name, uint8_t type, uint32_t child, uint3
 
 namespace RLXLSFilter {
 
+constexpr int64_t BufferSize = 1 << 20;
+
+TRLXLSBufferedStream::TRLXLSBufferedStream(TStream &target)
+    : target_(target), buffer_(new uint8_t[BufferSize]), base_(target.Position()) {
+  window_ = buffer_.get();
+  writeLimit_ = BufferSize;
+}
+
 TRLXLSBufferedStream::~TRLXLSBufferedStream() = default;
 
 int64_t TRLXLSBufferedStream::Read(void *buffer, int64_t count) {
   Flush();
-  return target_.Read(buffer, count);
+  int64_t n = target_.Read(buffer, count);
+  base_ += n;
+  return n;
 }
 
 int64_t TRLXLSBufferedStream::Write(const void *buffer, int64_t count) {
-  buffer_.append(static_cast<const char *>(buffer), static_cast<size_t>(count));
-  if (buffer_.size() >= (1u << 20))
-    Flush();
+  // Only reached when the window has no room for the bytes.
+  Flush();
+  if (count >= BufferSize) {
+    target_.WriteBuffer(buffer, count);
+    base_ += count;
+  } else if (count > 0) {
+    std::memcpy(window_, buffer, static_cast<size_t>(count));
+    cursor_ = readLimit_ = count;
+  }
   return count;
 }
 
 int64_t TRLXLSBufferedStream::Seek(int64_t offset, TSeekOrigin origin) {
-  if (origin == soCurrent && offset == 0)
-    return target_.Seek(0, soCurrent) + static_cast<int64_t>(buffer_.size());
+  if (origin == soEnd) {
+    Flush();
+    return base_ = target_.Seek(offset, soEnd);
+  }
+  int64_t to = origin == soBeginning ? offset : base_ + cursor_ + offset;
+  if (to >= base_ && to <= base_ + readLimit_) {
+    cursor_ = to - base_;
+    return to;
+  }
   Flush();
-  return target_.Seek(offset, origin);
+  return base_ = target_.Seek(to, soBeginning);
 }
 
 void TRLXLSBufferedStream::Flush() {
-  if (buffer_.empty())
+  if (readLimit_ == 0)
     return;
-  target_.WriteBuffer(buffer_.data(), static_cast<int64_t>(buffer_.size()));
-  buffer_.clear();
+  target_.WriteBuffer(window_, readLimit_);
+  // A patch left the position inside the gathered bytes.
+  if (cursor_ != readLimit_)
+    target_.Seek(base_ + cursor_, soBeginning);
+  base_ += cursor_;
+  cursor_ = readLimit_ = 0;
 }
 
 void WriteCompoundFile(TStream &out, TStream &source) {
@@ -83,7 +111,6 @@ void WriteCompoundFile(TStream &out, TStream &source) {
   }
   uint32_t firstFat = w, firstDif = w + f, dirSector = w + f + d;
 
-  TRLXLSBufferedStream dest(out);
   uint8_t header[SectorSize] = {};
   static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   std::memcpy(header, signature, 8);
@@ -100,54 +127,55 @@ void WriteCompoundFile(TStream &out, TStream &source) {
   Put32(header + 72, d);
   for (uint32_t i = 0; i < 109; ++i)
     Put32(header + 76 + 4 * i, i < f ? firstFat + i : FreeSect);
-  dest.WriteBuffer(header, SectorSize);
+  out.WriteBuffer(header, SectorSize);
 
-  // The stream, its last sector padded with zero bytes.
-  source.SetPosition(0);
-  std::vector<uint8_t> chunk(64 * 1024);
-  int64_t left = length;
-  while (left > 0) {
-    int64_t n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
-    source.ReadBuffer(chunk.data(), n);
-    dest.WriteBuffer(chunk.data(), n);
-    left -= n;
-  }
-  std::vector<uint8_t> zeros(static_cast<size_t>(int64_t(w) * SectorSize - length), 0);
-  if (!zeros.empty())
-    dest.WriteBuffer(zeros.data(), static_cast<int64_t>(zeros.size()));
-
-  // FAT: the stream's chain, the FAT and DIFAT sectors, the directory.
-  uint8_t sector[SectorSize];
-  uint64_t total = 128ull * f;
-  for (uint64_t e = 0; e < total; e += 128) {
-    for (uint32_t k = 0; k < 128; ++k) {
-      uint64_t i = e + k;
-      uint32_t v = FreeSect;
-      if (i + 1 < w)
-        v = static_cast<uint32_t>(i + 1);
-      else if (i + 1 == w)
-        v = EndOfChain;
-      else if (i < uint64_t(firstDif))
-        v = FatSect;
-      else if (i < uint64_t(dirSector))
-        v = DifSect;
-      else if (i == dirSector)
-        v = EndOfChain;
-      Put32(sector + 4 * k, v);
+  // The stream, inside the system where both are files.
+  auto *outFile = dynamic_cast<TFileStream *>(&out);
+  auto *sourceFile = dynamic_cast<TFileStream *>(&source);
+  if (outFile && sourceFile) {
+    outFile->CopyRange(*sourceFile, 0, length);
+  } else {
+    source.SetPosition(0);
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(length, 1 << 20)));
+    for (int64_t left = length; left > 0;) {
+      int64_t n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
+      source.ReadBuffer(chunk.data(), n);
+      out.WriteBuffer(chunk.data(), n);
+      left -= n;
     }
-    dest.WriteBuffer(sector, SectorSize);
   }
+
+  // The rest in one write: the last stream sector's zero padding, the FAT
+  // (the stream's chain, the FAT and DIFAT sectors, the directory), DIFAT
+  // and the directory.
+  size_t padding = static_cast<size_t>(int64_t(w) * SectorSize - length);
+  std::vector<uint8_t> tail(padding + size_t(f + d + 1) * SectorSize, 0);
+  uint8_t *sector = tail.data() + padding;
+  uint64_t total = 128ull * f;
+  for (uint64_t i = 0; i < total; ++i) {
+    uint32_t v = FreeSect;
+    if (i + 1 < w)
+      v = static_cast<uint32_t>(i + 1);
+    else if (i + 1 == w)
+      v = EndOfChain;
+    else if (i < uint64_t(firstDif))
+      v = FatSect;
+    else if (i < uint64_t(dirSector))
+      v = DifSect;
+    else if (i == dirSector)
+      v = EndOfChain;
+    Put32(sector + 4 * i, v);
+  }
+  sector += total * 4;
   // DIFAT: 127 further FAT sector numbers each, then the next DIFAT sector.
-  for (uint32_t j = 0; j < d; ++j) {
+  for (uint32_t j = 0; j < d; ++j, sector += SectorSize) {
     for (uint32_t k = 0; k < 127; ++k) {
       uint32_t fat = 109 + 127 * j + k;
       Put32(sector + 4 * k, fat < f ? firstFat + fat : FreeSect);
     }
     Put32(sector + 508, j + 1 < d ? firstDif + j + 1 : EndOfChain);
-    dest.WriteBuffer(sector, SectorSize);
   }
   // Directory: the root, the workbook stream and two empty entries.
-  std::memset(sector, 0, SectorSize);
   DirEntry(sector, "Root Entry", 5, 1, EndOfChain, 0);
   static const uint8_t rootClass[16] = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                         0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
@@ -155,8 +183,7 @@ void WriteCompoundFile(TStream &out, TStream &source) {
   DirEntry(sector + 128, "Workbook", 2, FreeSect, 0, static_cast<uint32_t>(padded));
   DirEntry(sector + 256, "", 0, FreeSect, 0, 0);
   DirEntry(sector + 384, "", 0, FreeSect, 0, 0);
-  dest.WriteBuffer(sector, SectorSize);
-  dest.Flush();
+  out.WriteBuffer(tail.data(), static_cast<int64_t>(tail.size()));
 }
 
 } // namespace RLXLSFilter

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "pagemodel/RLConsts.h"
 #include "platform/streaming/FormData.h"
@@ -24,6 +25,15 @@ std::string NoLineBreaks(std::string_view text) {
     out.push_back(text[i] == '\n' ? ' ' : text[i]);
   }
   return out;
+}
+
+// Trim without a copy.
+std::string_view TrimmedView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    s.remove_suffix(1);
+  return s;
 }
 
 bool AllDigits(std::string_view s) {
@@ -161,20 +171,32 @@ int PixelsToColumnUnits(double x) {
 
 bool TryParseNumber(const std::string &text, char decimalSeparator, std::string &canonical) {
   char thousands = decimalSeparator == '.' ? ',' : '.';
-  std::string s = NoLineBreaks(text);
-  if (!SeparatorsGroupDigits(Trim(s), thousands, decimalSeparator))
+  // A number's first visible character is a digit, a sign or a parenthesis
+  // (a separator there is no number either): most texts end here.
+  size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ')
+    ++first;
+  if (first == text.size() ||
+      !(text[first] == '(' || text[first] == '-' || (text[first] >= '0' && text[first] <= '9')))
     return false;
-  std::string t;
+  std::string broken;
+  std::string_view s = text;
+  if (text.find_first_of("\r\n") != std::string::npos)
+    s = broken = NoLineBreaks(text);
+  if (!SeparatorsGroupDigits(TrimmedView(s), thousands, decimalSeparator))
+    return false;
+  std::string whole;
+  whole.reserve(s.size());
   for (char c : s)
     if (c != thousands)
-      t.push_back(c == decimalSeparator ? '.' : c);
-  t = Trim(t);
-  if (!SameText(t, "0.00") && !SameText(t, "0")) {
+      whole.push_back(c == decimalSeparator ? '.' : c);
+  std::string_view t = TrimmedView(whole);
+  if (t != "0.00" && t != "0") {
     if (t.empty() || !(t[0] == '(' || t[0] == '-' || (t[0] >= '1' && t[0] <= '9')))
       return false;
   }
   bool negate = false;
-  std::string body = t;
+  std::string_view body = t;
   if (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
     negate = true;
     body = t.substr(1, t.size() - 2);
@@ -183,7 +205,36 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   // More digits than the 15 of the canonical form would be rounded away.
   if (!WholeNumber(body, significant) || significant > 15)
     return false;
-  double value = std::strtod(body.c_str(), nullptr);
+  // The sign, the fifteen digits with the decimal separator after the first,
+  // E, the exponent's sign and four digits.
+  auto put = [&](bool negative, const char *digits, int exponent) {
+    int e = std::abs(exponent);
+    char out[23];
+    out[0] = negative ? '-' : ' ';
+    out[1] = digits[0];
+    out[2] = decimalSeparator;
+    std::memcpy(out + 3, digits + 1, 14);
+    out[17] = 'E';
+    out[18] = exponent < 0 ? '-' : '+';
+    out[19] = char('0' + e / 1000 % 10);
+    out[20] = char('0' + e / 100 % 10);
+    out[21] = char('0' + e / 10 % 10);
+    out[22] = char('0' + e % 10);
+    canonical.assign(out, sizeof out);
+  };
+  // A whole number is exact: its digits, then zeros.
+  std::string_view integer = body;
+  bool minus = !integer.empty() && integer[0] == '-';
+  if (!integer.empty() && (integer[0] == '-' || integer[0] == '+'))
+    integer.remove_prefix(1);
+  if (!integer.empty() && integer.size() <= 15 && integer[0] != '0' && AllDigits(integer)) {
+    char digits[15];
+    std::memset(digits, '0', sizeof digits);
+    std::memcpy(digits, integer.data(), integer.size());
+    put(minus != negate, digits, static_cast<int>(integer.size()) - 1);
+    return true;
+  }
+  double value = std::strtod(std::string(body).c_str(), nullptr);
   if (negate)
     value = -value;
   if (!std::isfinite(value))
@@ -193,19 +244,10 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   char *end =
       std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14).ptr;
   *end = '\0';
-  std::string mant(buf, 16);
-  int exponent = std::atoi(buf + 17);
-  mant[1] = decimalSeparator;
-  // E, the sign and four digits of the exponent.
-  int e = std::abs(exponent);
-  char exp[] = {'E',
-                exponent < 0 ? '-' : '+',
-                char('0' + e / 1000 % 10),
-                char('0' + e / 100 % 10),
-                char('0' + e / 10 % 10),
-                char('0' + e % 10),
-                '\0'};
-  canonical = std::string(value < 0 ? "-" : " ") + mant + exp;
+  char digits[15];
+  digits[0] = buf[0];
+  std::memcpy(digits + 1, buf + 2, 14);
+  put(value < 0, digits, std::atoi(buf + 17));
   return true;
 }
 
@@ -223,6 +265,35 @@ double DateSerial(const std::string &normalised, int currentYear) {
 }
 
 double NumberValue(const std::string &canonical) {
+  // Sign, d.dddddddddddddd, E, sign and four digits: fifteen digits times a
+  // power of ten. With the power exact the one rounding of a multiplication
+  // or division gives the nearest double, as reading the text does.
+  static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const std::string &c = canonical;
+  auto digit = [&](size_t i) { return c[i] >= '0' && c[i] <= '9'; };
+  if (c.size() == 23 && (c[0] == ' ' || c[0] == '-') && c[17] == 'E' &&
+      (c[18] == '+' || c[18] == '-')) {
+    uint64_t mantissa = 0;
+    int exponent = 0;
+    bool ok = true;
+    for (size_t i = 1; i < 17; ++i)
+      if (i != 2) {
+        ok = ok && digit(i);
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c[i] - '0');
+      }
+    for (size_t i = 19; i < 23; ++i) {
+      ok = ok && digit(i);
+      exponent = exponent * 10 + (c[i] - '0');
+    }
+    int power = (c[18] == '-' ? -exponent : exponent) - 14;
+    if (ok && power >= -22 && power <= 22) {
+      double m = static_cast<double>(mantissa);
+      double v = power >= 0 ? m * powers[power] : m / powers[-power];
+      return c[0] == '-' ? -v : v;
+    }
+  }
   std::string s = canonical;
   if (s.size() > 2)
     s[2] = '.';
@@ -240,10 +311,14 @@ const TEnumInfo &OptionsInfo() {
 
 void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
   SourceText = text;
-  Value.clear();
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-      Value.push_back(text[i]);
+  if (text.find('\r') == std::string::npos) {
+    Value = text;
+  } else {
+    Value.clear();
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+        Value.push_back(text[i]);
+  }
   ValueType = vtText;
   if (!findValueCells)
     return;
@@ -251,10 +326,10 @@ void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
   // Only a text with a slash can be a date: the clock is read for those alone.
   bool mayBeDate = text.find('/') != std::string::npos;
   if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
-    Value = v;
+    Value = std::move(v);
     ValueType = vtNumber;
   } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
-    Value = v;
+    Value = std::move(v);
     ValueType = vtDate;
     Format = "dd\\/mm\\/yyyy";
   }
@@ -460,6 +535,7 @@ void TRLXLSFilter::InternalBeginDoc() {
   rowOffset_ = 0;
   failed_ = false;
   fonts_.clear();
+  lastFont_ = {};
 }
 
 void TRLXLSFilter::InternalEndDoc() {
@@ -468,4 +544,5 @@ void TRLXLSFilter::InternalEndDoc() {
     workbook_->SaveToFile(FileName);
   workbook_->Clear();
   fonts_.clear();
+  lastFont_ = {};
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -212,9 +213,24 @@ private:
   bool isFirstPage_ = true;
   int rowOffset_ = 0;
   bool failed_ = false;
-  // The ranges of the current sheet that cover each row, in adding order.
-  std::vector<std::vector<uint32_t>> rangesOfRow_;
+  // The ranges of the current sheet that cover each row, newest first: each
+  // row's newest entry and each entry's next older one (place + 1, 0: none).
+  struct TRowEntry {
+    uint32_t Range, Next;
+  };
+  std::vector<uint32_t> rowHead_;
+  std::vector<TRowEntry> rowEntries_;
+  // The ranges a new range may collide with, kept for its room.
+  std::vector<uint32_t> candidates_;
   std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;
+  // The page font of the text before and its range font: texts mostly repeat it.
+  struct TLastFont {
+    std::string Name;
+    int32_t PixelsPerInch = 0, Size = 0;
+    uint32_t Color = 0;
+    uint8_t Charset = 0, Pitch = 0, Style = 0;
+    std::shared_ptr<const TRLXLSFont> Font;
+  } lastFont_;
 };
 
 namespace RLXLSFilter {
@@ -226,7 +242,7 @@ void AddTab(TRLXLSTabs &tabs, int position, int otherEdge, const std::string &te
 // Left tabs of left-aligned texts that precede a right-aligned text's tab
 // gain a tab at their text's right edge.
 void AdjustColumnTabs(TRLXLSTabs &tabs);
-TRLXLSTabColumns BuildTabColumns(const TRLXLSTabs &tabs, int threshold);
+TRLXLSTabColumns BuildTabColumns(std::span<const TRLXLSTab> tabs, int threshold);
 // The cell area of a box (left and right in column units, top and bottom in
 // pixels); a box that finds no span takes column or row 0.
 TRLXLSCellArea FindCellArea(const TRLXLSBox &r, uint8_t alignment, bool autoSize,
@@ -235,11 +251,13 @@ TRLXLSCellArea FindCellArea(const TRLXLSBox &r, uint8_t alignment, bool autoSize
 // range that starts further left.
 void SetHalf(TRLXLSCellArea &first, TRLXLSCellArea &second);
 
-// Gathers small writes to another stream into large ones; seeking writes
-// what was gathered first, so back-patches land where they belong.
+// Gathers small writes to another stream into large ones. The gathered bytes
+// are the stream's window, so small writes are a copy; seeking within them
+// patches them in place, seeking elsewhere writes them first, so back-patches
+// land where they belong.
 class TRLXLSBufferedStream : public TStream {
 public:
-  explicit TRLXLSBufferedStream(TStream &target) : target_(target) {}
+  explicit TRLXLSBufferedStream(TStream &target);
   ~TRLXLSBufferedStream() override;
   int64_t Read(void *buffer, int64_t count) override;
   int64_t Write(const void *buffer, int64_t count) override;
@@ -249,7 +267,9 @@ public:
 
 private:
   TStream &target_;
-  std::string buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  // The target's position, where the window's first byte belongs.
+  int64_t base_ = 0;
 };
 
 // Writes one record; data longer than 8224 bytes continues in CONTINUE records.

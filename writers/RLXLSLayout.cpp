@@ -59,7 +59,13 @@ bool Collide(const TRLXLSCellArea &a, const TRLXLSCellArea &b) {
 
 std::shared_ptr<const TRLXLSFont>
 RangeFont(const TRLMetaFont &meta,
-          std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache) {
+          std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache, auto &last) {
+  std::string name = meta.Name();
+  uint32_t color = meta.Color.Red | meta.Color.Green << 8 | meta.Color.Blue << 16;
+  if (last.Font && last.Name == name && last.PixelsPerInch == meta.PixelsPerInch &&
+      last.Size == meta.Size && last.Color == color && last.Charset == meta.Charset &&
+      last.Pitch == meta.Pitch && last.Style == meta.Style)
+    return last.Font;
   TFont font;
   font.SetPixelsPerInch(96);
   RLMetaVCL::MetaFontToFont(meta, font, 1);
@@ -76,6 +82,8 @@ RangeFont(const TRLMetaFont &meta,
   auto &slot = cache[key];
   if (!slot)
     slot = std::make_shared<const TRLXLSFont>(f);
+  last = {std::move(name), meta.PixelsPerInch, meta.Size,  color,
+          meta.Charset,    meta.Pitch,         meta.Style, slot};
   return slot;
 }
 
@@ -107,7 +115,7 @@ void AdjustColumnTabs(TRLXLSTabs &tabs) {
   }
 }
 
-TRLXLSTabColumns BuildTabColumns(const TRLXLSTabs &tabs, int threshold) {
+TRLXLSTabColumns BuildTabColumns(std::span<const TRLXLSTab> tabs, int threshold) {
   TRLXLSTabColumns spans;
   if (tabs.size() < 2)
     return spans;
@@ -173,7 +181,8 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
       rowTabs_.clear();
       colSpans_.clear();
       rowSpans_.clear();
-      rangesOfRow_.clear();
+      rowHead_.clear();
+      rowEntries_.clear();
     } else {
       sheet = workbook_->Sheets.front().get();
     }
@@ -235,8 +244,7 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
                (rowTabs_.size() == oldRowTabs || rowTabs_[oldRowTabs - 1].Position == lastRowTab)) {
       // Earlier tabs stay where they were, so only the spans after them are new.
       firstNewSpan = rowSpans_.size();
-      TRLXLSTabs tail(rowTabs_.begin() + static_cast<long>(oldRowTabs - 1), rowTabs_.end());
-      for (auto &span : BuildTabColumns(tail, 0))
+      for (auto &span : BuildTabColumns(std::span(rowTabs_).subspan(oldRowTabs - 1), 0))
         rowSpans_.push_back(span);
     } else {
       rowSpans_ = BuildTabColumns(rowTabs_, 0);
@@ -282,19 +290,27 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
   range->CellArea = FindCellArea(r, t.Alignment, AutoSize(t), rowSpans, colSpans_);
   range->Worksheet = &sheet;
   range->SetValueText(text, workbook_->FindValueCells);
-  range->Font = RangeFont(t.Font, fonts_);
+  range->Font = RangeFont(t.Font, fonts_, lastFont_);
   ResolveOverlaps(sheet, std::move(range));
 }
 
 void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range) {
   TRLXLSCellArea &a = range->CellArea;
   // Rows never change, so only ranges sharing a row with A can collide with it.
-  std::vector<uint32_t> candidates;
+  std::vector<uint32_t> &candidates = candidates_;
+  candidates.clear();
+  int rows = 0;
   for (int row = a.FirstRow; row <= a.LastRow; ++row)
-    if (row >= 0 && static_cast<size_t>(row) < rangesOfRow_.size())
-      candidates.insert(candidates.end(), rangesOfRow_[row].begin(), rangesOfRow_[row].end());
-  std::sort(candidates.begin(), candidates.end(), std::greater<>());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (row >= 0 && static_cast<size_t>(row) < rowHead_.size() && rowHead_[row]) {
+      ++rows;
+      for (uint32_t e = rowHead_[row]; e; e = rowEntries_[e - 1].Next)
+        candidates.push_back(rowEntries_[e - 1].Range);
+    }
+  // One row's ranges come newest first already.
+  if (rows > 1) {
+    std::sort(candidates.begin(), candidates.end(), std::greater<>());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  }
   for (uint32_t index : candidates) {
     TRLXLSRange &b = *sheet.Ranges[index];
     TRLXLSCellArea &bc = b.CellArea;
@@ -334,9 +350,11 @@ void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXL
     }
   }
   uint32_t index = static_cast<uint32_t>(sheet.Ranges.size());
-  if (a.LastRow >= 0 && static_cast<size_t>(a.LastRow) >= rangesOfRow_.size())
-    rangesOfRow_.resize(static_cast<size_t>(a.LastRow) + 1);
-  for (int row = std::max(0, a.FirstRow); row <= a.LastRow; ++row)
-    rangesOfRow_[row].push_back(index);
+  if (a.LastRow >= 0 && static_cast<size_t>(a.LastRow) >= rowHead_.size())
+    rowHead_.resize(static_cast<size_t>(a.LastRow) + 1, 0);
+  for (int row = std::max(0, a.FirstRow); row <= a.LastRow; ++row) {
+    rowEntries_.push_back({index, rowHead_[row]});
+    rowHead_[row] = static_cast<uint32_t>(rowEntries_.size());
+  }
   sheet.AddRange(std::move(range));
 }

@@ -30,8 +30,17 @@ struct TBytes {
     b.push_back(static_cast<char>(v));
     return *this;
   }
-  TBytes &U16(uint32_t v) { return U8(v & 0xFF).U8((v >> 8) & 0xFF); }
-  TBytes &U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  TBytes &U16(uint32_t v) {
+    const char c[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
+    b.append(c, 2);
+    return *this;
+  }
+  TBytes &U32(uint32_t v) {
+    const char c[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+    b.append(c, 4);
+    return *this;
+  }
   TBytes &F64(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
@@ -44,14 +53,45 @@ struct TBytes {
   }
   // Code page 1252 text as UTF-16LE.
   TBytes &Chars(std::string_view text) {
-    for (unsigned char c : text)
-      U16(static_cast<uint32_t>(Text1252::ToUnicode(c)));
+    size_t at = b.size();
+    b.resize(at + 2 * text.size());
+    for (unsigned char c : text) {
+      auto u = static_cast<uint32_t>(Text1252::ToUnicode(c));
+      b[at++] = static_cast<char>(u);
+      b[at++] = static_cast<char>(u >> 8);
+    }
+    return *this;
+  }
+  // A whole record of at most MaxRecordData bytes: its header and data.
+  TBytes &Record(uint16_t id, const TBytes &data) {
+    U16(id).U16(static_cast<uint32_t>(data.b.size()));
+    b += data.b;
     return *this;
   }
   // The format's unicode string: character count, flag byte 1, characters.
   TBytes &Str16(std::string_view text) {
     return U16(static_cast<uint32_t>(text.size())).U8(1).Chars(text);
   }
+};
+
+// A short record of the row blocks, built in place and appended whole.
+struct TShortRecord {
+  uint8_t b[24];
+  size_t n = 0;
+  TShortRecord &U16(uint32_t v) {
+    b[n] = static_cast<uint8_t>(v);
+    b[n + 1] = static_cast<uint8_t>(v >> 8);
+    n += 2;
+    return *this;
+  }
+  TShortRecord &U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  TShortRecord &F64(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    U32(static_cast<uint32_t>(bits));
+    return U32(static_cast<uint32_t>(bits >> 32));
+  }
+  void AppendTo(TBytes &to) const { to.b.append(reinterpret_cast<const char *>(b), n); }
 };
 
 void Record(TStream &s, uint16_t id, const TBytes &data) {
@@ -139,21 +179,30 @@ public:
 private:
   void Globals();
   void Fonts();
-  void Formats();
-  void XFs();
+  void FormatsAndXFs();
   void SharedStrings();
   void Sheet(size_t sheetNo);
-  void RowBlocks(TRLXLSWorksheet &sheet, std::vector<uint32_t> &dbcells);
-  TExportInfo &Info(const TRLXLSRange *r) { return info_[r]; }
+  void RowBlocks(size_t sheetNo, std::vector<uint32_t> &dbcells);
+  // The export information of a sheet's range, by its place in the sheet.
+  TExportInfo &Info(size_t sheetNo, size_t range) { return info_[firstInfo_[sheetNo] + range]; }
 
   TRLXLSWorkbook &book_;
   TStream &s_;
   RLXLSFilter::TRLXLSPalette palette_;
-  std::unordered_map<const TRLXLSRange *, TExportInfo> info_;
-  std::vector<int64_t> boundsheetPos_;
+  // Every range's, sheet after sheet.
+  std::vector<TExportInfo> info_;
+  std::vector<size_t> firstInfo_;
+  // The BOUNDSHEET records, patched with the sheets' positions once those
+  // are written, and where they lie in the stream.
+  TBytes boundsheets_;
+  int64_t boundsheetsPos_ = 0;
+  std::vector<size_t> bofOffset_;
+  // How many ranges are texts, each a shared string.
+  uint32_t sharedStrings_ = 0;
 };
 
 void TWorkbookWriter::Write() {
+  size_t ranges = 0;
   for (auto &sheet : book_.Sheets) {
     if (sheet->UsedLastRow > 65535)
       throw EInvalidOperation("The sheet \"" + sheet->Title() +
@@ -161,12 +210,19 @@ void TWorkbookWriter::Write() {
     if (sheet->UsedLastCol > 255)
       throw EInvalidOperation("The sheet \"" + sheet->Title() +
                               "\" needs more than 256 columns, the most a sheet holds");
-    for (auto &r : sheet->Ranges)
-      info_[r.get()];
+    firstInfo_.push_back(ranges);
+    ranges += sheet->Ranges.size();
   }
+  info_.assign(ranges, TExportInfo());
   Globals();
   for (size_t i = 0; i < book_.Sheets.size(); ++i)
     Sheet(i);
+  if (!book_.Sheets.empty()) {
+    int64_t end = s_.Position();
+    s_.SetPosition(boundsheetsPos_);
+    s_.WriteBuffer(boundsheets_.b.data(), static_cast<int64_t>(boundsheets_.b.size()));
+    s_.SetPosition(end);
+  }
 }
 
 void TWorkbookWriter::Globals() {
@@ -199,8 +255,7 @@ void TWorkbookWriter::Globals() {
   Record16(s_, 0x01B7, 0);
   Record16(s_, 0x00DA, 0);
   Fonts();
-  Formats();
-  XFs();
+  FormatsAndXFs();
   if (palette_.Modified) {
     TBytes pal;
     pal.U16(56);
@@ -211,13 +266,15 @@ void TWorkbookWriter::Globals() {
   for (auto &style : StyleRecords)
     RLXLSFilter::WriteRecord(s_, 0x0293, style, 4);
   Record16(s_, 0x0160, 0);
+  boundsheetsPos_ = s_.Position();
   for (auto &sheet : book_.Sheets) {
-    boundsheetPos_.push_back(s_.Position() + 4);
+    bofOffset_.push_back(boundsheets_.b.size() + 4);
     TBytes b;
     const std::string &title = sheet->Title();
     b.U32(0).U8(0).U8(0).U8(static_cast<uint32_t>(title.size())).U8(1).Chars(title);
-    Record(s_, 0x0085, b);
+    boundsheets_.Record(0x0085, b);
   }
+  s_.WriteBuffer(boundsheets_.b.data(), static_cast<int64_t>(boundsheets_.b.size()));
   Record(s_, 0x008C, TBytes().U16(7).U16(7));
   SharedStrings();
   Record(s_, 0x000A, TBytes());
@@ -227,14 +284,27 @@ void TWorkbookWriter::Fonts() {
   const TRLXLSFont defaultFont;
   std::vector<TRLXLSFont> fonts(4, defaultFont);
   std::unordered_map<std::string, int> index{{FontKey(defaultFont), 0}};
-  for (auto &sheet : book_.Sheets)
-    for (auto &r : sheet->Ranges) {
-      const TRLXLSFont &f = r->Font ? *r->Font : defaultFont;
-      auto [it, added] = index.emplace(FontKey(f), static_cast<int>(fonts.size()));
-      if (added)
-        fonts.push_back(f);
-      Info(r.get()).FontIndex = it->second + 1;
+  // Ranges share their font objects: each object's index is looked up once.
+  std::unordered_map<const TRLXLSFont *, int> known;
+  const TRLXLSFont *last = nullptr;
+  int lastIndex = 0;
+  for (size_t s = 0; s < book_.Sheets.size(); ++s) {
+    auto &ranges = book_.Sheets[s]->Ranges;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const TRLXLSFont *f = ranges[i]->Font ? ranges[i]->Font.get() : &defaultFont;
+      if (f != last) {
+        auto [at, isNew] = known.emplace(f, 0);
+        if (isNew) {
+          auto [it, added] = index.emplace(FontKey(*f), static_cast<int>(fonts.size()));
+          if (added)
+            fonts.push_back(*f);
+          at->second = it->second + 1;
+        }
+        last = f, lastIndex = at->second;
+      }
+      Info(s, i).FontIndex = lastIndex;
     }
+  }
   for (const TRLXLSFont &f : fonts) {
     TBytes b;
     b.U16(static_cast<uint32_t>(f.Size * 20));
@@ -247,35 +317,19 @@ void TWorkbookWriter::Fonts() {
   }
 }
 
-void TWorkbookWriter::Formats() {
+// FORMAT records, then the style XFs and the cell XFs; one walk over the
+// ranges finds their formats, XFs and shared-string indexes.
+void TWorkbookWriter::FormatsAndXFs() {
   std::vector<std::pair<int, std::string>> formats;
-  std::unordered_map<std::string, int> index;
+  std::unordered_map<std::string, int> formatIndex;
   for (auto &f : FixedFormats) {
     formats.emplace_back(std::atoi(f[0]), f[1]);
-    index.emplace(AnsiUpperCase(f[1]), std::atoi(f[0]));
+    formatIndex.emplace(AnsiUpperCase(f[1]), std::atoi(f[0]));
   }
   int added = 0;
-  for (auto &sheet : book_.Sheets)
-    for (auto &r : sheet->Ranges) {
-      if (r->Format.empty())
-        continue;
-      auto [it, isNew] = index.emplace(AnsiUpperCase(r->Format), 50 + added);
-      if (isNew) {
-        formats.emplace_back(50 + added, r->Format);
-        ++added;
-      }
-      Info(r.get()).FormatIndex = it->second;
-    }
-  for (auto &[no, text] : formats)
-    Record(s_, 0x041E, TBytes().U16(static_cast<uint32_t>(no)).Str16(text));
-}
-
-void TWorkbookWriter::XFs() {
-  auto style = [&](int which) { RLXLSFilter::WriteRecord(s_, 0x00E0, StyleXF[which], 20); };
-  style(0);
-  style(1), style(1), style(2), style(2);
-  for (int i = 0; i < 10; ++i)
-    style(3);
+  // Ranges mostly repeat the format before them, which keeps its index.
+  const std::string *lastFormat = nullptr;
+  int lastFormatIndex = 0;
   std::vector<std::string> xfs;
   std::unordered_map<std::string, int> index;
   TBytes def;
@@ -283,84 +337,130 @@ void TWorkbookWriter::XFs() {
   def.b[18] = static_cast<char>(0xC0), def.b[19] = 0x20;
   xfs.push_back(def.b);
   index.emplace(def.b, 0);
-  for (auto &sheet : book_.Sheets)
-    for (auto &r : sheet->Ranges) {
-      TExportInfo &info = Info(r.get());
-      TBytes x;
+  // Neighbouring ranges mostly repeat the cell format of one a little before
+  // them: the last few ranges that added or found an XF, and its index. Their
+  // border colours are in the palette already.
+  struct TRecent {
+    const TRLXLSRange *Range = nullptr;
+    int FontIndex = 0, FormatIndex = 0, XFIndex = 0;
+  };
+  std::array<TRecent, 4> recent;
+  size_t nextRecent = 0;
+  auto sameFormat = [](const TRLXLSRange &a, const TRLXLSRange &b) {
+    if (a.HorzAlignment != b.HorzAlignment || a.VertAlignment != b.VertAlignment ||
+        a.WrapText != b.WrapText || a.Rotation != b.Rotation || a.FillPattern != b.FillPattern ||
+        Merged(a.CellArea) != Merged(b.CellArea))
+      return false;
+    for (size_t e = 0; e < a.Borders.size(); ++e)
+      if (a.Borders[e].LineStyle != b.Borders[e].LineStyle ||
+          a.Borders[e].Color != b.Borders[e].Color || a.Borders[e].Weight != b.Borders[e].Weight)
+        return false;
+    return true;
+  };
+  TBytes x;
+  for (size_t s = 0; s < book_.Sheets.size(); ++s)
+    for (size_t i = 0; i < book_.Sheets[s]->Ranges.size(); ++i) {
+      const TRLXLSRange *r = book_.Sheets[s]->Ranges[i].get();
+      TExportInfo &info = Info(s, i);
+      if (r->ValueType == vtText)
+        info.SSTIndex = static_cast<int>(sharedStrings_++);
+      const std::string &format = r->Format;
+      if (!format.empty()) {
+        if (!lastFormat || *lastFormat != format) {
+          auto [it, isNew] = formatIndex.emplace(AnsiUpperCase(format), 50 + added);
+          if (isNew) {
+            formats.emplace_back(50 + added, format);
+            ++added;
+          }
+          lastFormat = &format, lastFormatIndex = it->second;
+        }
+        info.FormatIndex = lastFormatIndex;
+      }
+      auto seen = std::find_if(recent.begin(), recent.end(), [&](const TRecent &c) {
+        return c.Range && c.FontIndex == info.FontIndex && c.FormatIndex == info.FormatIndex &&
+               sameFormat(*c.Range, *r);
+      });
+      if (seen != recent.end()) {
+        info.XFIndex = seen->XFIndex;
+        continue;
+      }
+      x.b.clear();
       x.U16(static_cast<uint32_t>(info.FontIndex)).U16(static_cast<uint32_t>(info.FormatIndex));
       x.U16(1);
       x.U8((r->HorzAlignment & 7) | (r->WrapText ? 8 : 0) | (r->VertAlignment << 4));
       x.U8(r->Rotation).U8(Merged(r->CellArea) ? 0x20 : 0).U8(0x7C);
       BorderBytes(x, *r, palette_);
-      auto [it, added] = index.emplace(x.b, static_cast<int>(xfs.size()));
-      if (added)
+      auto it = index.find(x.b);
+      if (it == index.end()) {
+        it = index.emplace(x.b, static_cast<int>(xfs.size())).first;
         xfs.push_back(x.b);
+      }
       info.XFIndex = it->second + 15;
+      recent[nextRecent++ % recent.size()] = {r, info.FontIndex, info.FormatIndex, info.XFIndex};
     }
+  for (auto &[no, text] : formats)
+    Record(s_, 0x041E, TBytes().U16(static_cast<uint32_t>(no)).Str16(text));
+  auto style = [&](int which) { RLXLSFilter::WriteRecord(s_, 0x00E0, StyleXF[which], 20); };
+  style(0);
+  style(1), style(1), style(2), style(2);
+  for (int i = 0; i < 10; ++i)
+    style(3);
   for (auto &x : xfs)
     RLXLSFilter::WriteRecord(s_, 0x00E0, x.data(), x.size());
 }
 
 void TWorkbookWriter::SharedStrings() {
-  struct TPart {
-    std::string data;
-  };
-  std::vector<TPart> parts(1);
-  uint32_t count = 0;
-  for (auto &sheet : book_.Sheets)
-    for (auto &r : sheet->Ranges)
-      if (r->ValueType == vtText)
-        Info(r.get()).SSTIndex = static_cast<int>(count++);
+  uint32_t count = sharedStrings_;
   if (count == 0)
     return;
-  parts[0].data = TBytes().U32(count).U32(count).b;
-  // Per eighth string: the part it starts in and its offset there.
-  std::vector<std::pair<size_t, size_t>> buckets;
+  // The SST record, then its CONTINUE records: each is gathered whole with
+  // its header and written once its size is known.
+  int64_t start = s_.Position();
+  TBytes all;
+  int64_t written = 0;
+  auto used = [&] { return all.b.size() - 4; };
+  auto close = [&] {
+    size_t n = used();
+    all.b[2] = static_cast<char>(n & 0xFF);
+    all.b[3] = static_cast<char>(n >> 8);
+    s_.WriteBuffer(all.b.data(), static_cast<int64_t>(all.b.size()));
+    written += static_cast<int64_t>(all.b.size());
+    all.b.clear();
+  };
+  auto next = [&] {
+    close();
+    all.U16(0x003C).U16(0);
+  };
+  all.U16(0x00FC).U16(0).U32(count).U32(count);
+  // Per eighth string: where it starts in the stream and in its record.
+  TBytes ext;
+  ext.U16(8);
   uint32_t n = 0;
   for (auto &sheet : book_.Sheets)
     for (auto &r : sheet->Ranges) {
       if (r->ValueType != vtText)
         continue;
-      if (MaxRecordData - parts.back().data.size() <= 4)
-        parts.emplace_back();
+      if (MaxRecordData - used() <= 4)
+        next();
       if (n++ % 8 == 0)
-        buckets.emplace_back(parts.size() - 1, parts.back().data.size());
-      const std::string &v = r->Value;
-      std::string &cur = parts.back().data;
-      TBytes head;
-      head.U16(static_cast<uint32_t>(v.size())).U8(1);
-      cur += head.b;
+        ext.U32(static_cast<uint32_t>(start + written + static_cast<int64_t>(all.b.size())))
+            .U16(static_cast<uint32_t>(used() + 4))
+            .U16(0);
+      std::string_view v = r->Value;
+      all.U16(static_cast<uint32_t>(v.size())).U8(1);
       size_t done = 0;
       while (done < v.size()) {
-        size_t room = (MaxRecordData - parts.back().data.size()) / 2;
+        size_t room = (MaxRecordData - used()) / 2;
         size_t take = std::min(room, v.size() - done);
-        TBytes chars;
-        chars.Chars(std::string_view(v).substr(done, take));
-        parts.back().data += chars.b;
+        all.Chars(v.substr(done, take));
         done += take;
         if (done < v.size()) {
-          parts.emplace_back();
-          parts.back().data.push_back(1);
+          next();
+          all.U8(1);
         }
       }
     }
-  int64_t start = s_.Position();
-  std::vector<int64_t> partPos;
-  std::string all;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    partPos.push_back(start + static_cast<int64_t>(all.size()));
-    TBytes head;
-    head.U16(i == 0 ? 0x00FC : 0x003C).U16(static_cast<uint32_t>(parts[i].data.size()));
-    all += head.b;
-    all += parts[i].data;
-  }
-  s_.WriteBuffer(all.data(), static_cast<int64_t>(all.size()));
-  TBytes ext;
-  ext.U16(8);
-  for (auto &[part, offset] : buckets)
-    ext.U32(static_cast<uint32_t>(partPos[part] + 4 + static_cast<int64_t>(offset)))
-        .U16(static_cast<uint32_t>(offset + 4))
-        .U16(0);
+  close();
   Record(s_, 0x00FF, ext);
 }
 
@@ -450,7 +550,7 @@ void TWorkbookWriter::Sheet(size_t sheetNo) {
   Record(s_, 0x0200, dim);
   std::vector<uint32_t> dbcells;
   if (hasRows)
-    RowBlocks(sheet, dbcells);
+    RowBlocks(sheetNo, dbcells);
   TBytes w2;
   w2.U16(0x04B6 | (sheetNo == 0 ? 0x0200 : 0)).U16(0).U16(0).U32(64).Zeros(8);
   Record(s_, 0x023E, w2);
@@ -474,76 +574,106 @@ void TWorkbookWriter::Sheet(size_t sheetNo) {
   int64_t end = s_.Position();
   s_.SetPosition(indexPos);
   Record(s_, 0x020B, index(dbcells));
-  s_.SetPosition(boundsheetPos_[sheetNo]);
-  TBytes pos;
-  pos.U32(static_cast<uint32_t>(bof));
-  s_.WriteBuffer(pos.b.data(), 4);
   s_.SetPosition(end);
+  auto b = static_cast<uint32_t>(bof);
+  for (int k = 0; k < 4; ++k)
+    boundsheets_.b[bofOffset_[sheetNo] + k] = static_cast<char>(b >> (8 * k));
 }
 
-void TWorkbookWriter::RowBlocks(TRLXLSWorksheet &sheet, std::vector<uint32_t> &dbcells) {
+void TWorkbookWriter::RowBlocks(size_t sheetNo, std::vector<uint32_t> &dbcells) {
+  TRLXLSWorksheet &sheet = *book_.Sheets[sheetNo];
+  const auto &ranges = sheet.Ranges;
   int first = sheet.UsedFirstRow, last = sheet.UsedLastRow;
-  // The ranges of each row, sorted by first column, equal ones in range order.
-  std::vector<std::vector<const TRLXLSRange *>> byRow(static_cast<size_t>(last - first + 1));
-  for (auto &r : sheet.Ranges)
-    for (int row = std::max(first, r->CellArea.FirstRow);
-         row <= std::min(last, r->CellArea.LastRow); ++row)
-      byRow[row - first].push_back(r.get());
-  for (auto &list : byRow)
-    std::stable_sort(list.begin(), list.end(), [](const TRLXLSRange *a, const TRLXLSRange *b) {
-      return a->CellArea.FirstCol < b->CellArea.FirstCol;
-    });
+  auto rows = static_cast<size_t>(last - first + 1);
+  // The ranges of each row, rows one after another (row k's from at[k] to
+  // at[k + 1]), sorted by first column, equal ones in range order.
+  std::vector<uint32_t> at(rows + 1, 0);
+  auto rowsOf = [&](const TRLXLSRange &r) {
+    return std::pair(std::max(first, r.CellArea.FirstRow), std::min(last, r.CellArea.LastRow));
+  };
+  for (auto &r : ranges)
+    for (auto [row, end] = rowsOf(*r); row <= end; ++row)
+      ++at[static_cast<size_t>(row - first) + 1];
+  for (size_t k = 0; k < rows; ++k)
+    at[k + 1] += at[k];
+  std::vector<uint32_t> byRow(at[rows]);
+  {
+    std::vector<uint32_t> fill(at.begin(), at.end() - 1);
+    for (size_t i = 0; i < ranges.size(); ++i)
+      for (auto [row, end] = rowsOf(*ranges[i]); row <= end; ++row)
+        byRow[fill[static_cast<size_t>(row - first)]++] = static_cast<uint32_t>(i);
+  }
+  auto byCol = [&](uint32_t a, uint32_t b) {
+    return ranges[a]->CellArea.FirstCol < ranges[b]->CellArea.FirstCol;
+  };
+  for (size_t k = 0; k < rows; ++k) {
+    auto from = byRow.begin() + at[k], to = byRow.begin() + at[k + 1];
+    if (!std::is_sorted(from, to, byCol))
+      std::stable_sort(from, to, byCol);
+  }
   int currentYear = RLXLSFilter::ClockYear();
+  // A block's ROW records, then its cell records, each gathered whole.
+  TBytes rowRecords, cells;
+  std::vector<size_t> sizes;
   for (int blockStart = first; blockStart <= last; blockStart += RowsPerBlock) {
     int blockEnd = std::min(last, blockStart + RowsPerBlock - 1);
     int64_t firstRowPos = s_.Position();
-    std::string cells;
-    std::vector<size_t> sizes;
+    rowRecords.b.clear();
+    cells.b.clear();
+    sizes.clear();
     for (int row = blockStart; row <= blockEnd; ++row) {
-      auto &list = byRow[row - first];
+      auto k = static_cast<size_t>(row - first);
+      const uint32_t *list = byRow.data() + at[k], *listEnd = byRow.data() + at[k + 1];
+      bool empty = list == listEnd;
       TRLXLSRow *sheetRow = sheet.FindRow(row, false);
-      TBytes rec;
+      TShortRecord rec;
+      rec.U16(0x0208).U16(16);
       rec.U16(static_cast<uint32_t>(row));
-      rec.U16(list.empty() ? 0 : static_cast<uint32_t>(list.front()->CellArea.FirstCol));
-      rec.U16(list.empty() ? 0 : static_cast<uint32_t>(list.back()->CellArea.LastCol + 1));
+      rec.U16(empty ? 0 : static_cast<uint32_t>(ranges[*list]->CellArea.FirstCol));
+      rec.U16(empty ? 0 : static_cast<uint32_t>(ranges[listEnd[-1]]->CellArea.LastCol + 1));
       rec.U16(sheetRow ? static_cast<uint32_t>(sheetRow->Height * 20) : 255);
       rec.U16(0).U16(0).U32(sheetRow ? 0x40 : 0);
-      Record(s_, 0x0208, rec);
-      size_t before = cells.size();
-      for (const TRLXLSRange *r : list) {
-        const TExportInfo &info = info_.at(r);
-        uint32_t xf = static_cast<uint32_t>(info.XFIndex);
+      rec.AppendTo(rowRecords);
+      size_t before = cells.b.size();
+      for (; list != listEnd; ++list) {
+        const TRLXLSRange *r = ranges[*list].get();
+        const TExportInfo &info = Info(sheetNo, *list);
+        auto xf = static_cast<uint32_t>(info.XFIndex);
         int col = r->CellArea.FirstCol;
         if (row == r->CellArea.FirstRow) {
-          TBytes c;
-          c.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(col)).U16(xf);
-          uint16_t id = 0x0203;
+          TShortRecord c;
+          if (r->ValueType == vtText)
+            c.U16(0x00FD).U16(10).U16(static_cast<uint32_t>(row));
+          else
+            c.U16(0x0203).U16(14).U16(static_cast<uint32_t>(row));
+          c.U16(static_cast<uint32_t>(col)).U16(xf);
           if (r->ValueType == vtNumber)
             c.F64(RLXLSFilter::NumberValue(r->Value));
           else if (r->ValueType == vtDate)
             c.F64(RLXLSFilter::DateSerial(r->Value, currentYear));
           else
-            id = 0x00FD, c.U32(static_cast<uint32_t>(info.SSTIndex));
-          cells += TBytes().U16(id).U16(static_cast<uint32_t>(c.b.size())).b + c.b;
+            c.U32(static_cast<uint32_t>(info.SSTIndex));
+          c.AppendTo(cells);
           ++col;
         }
         int n = r->CellArea.LastCol - col + 1;
         if (n > 1) {
-          TBytes c;
-          c.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(col));
+          cells.U16(0x00BE).U16(static_cast<uint32_t>(6 + 2 * n));
+          cells.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(col));
           for (int i = 0; i < n; ++i)
-            c.U16(xf);
-          c.U16(static_cast<uint32_t>(r->CellArea.LastCol));
-          cells += TBytes().U16(0x00BE).U16(static_cast<uint32_t>(c.b.size())).b + c.b;
+            cells.U16(xf);
+          cells.U16(static_cast<uint32_t>(r->CellArea.LastCol));
         } else if (n == 1) {
-          TBytes c;
+          TShortRecord c;
+          c.U16(0x0201).U16(6);
           c.U16(static_cast<uint32_t>(row)).U16(static_cast<uint32_t>(col)).U16(xf);
-          cells += TBytes().U16(0x0201).U16(6).b + c.b;
+          c.AppendTo(cells);
         }
       }
-      sizes.push_back(cells.size() - before);
+      sizes.push_back(cells.b.size() - before);
     }
-    s_.WriteBuffer(cells.data(), static_cast<int64_t>(cells.size()));
+    s_.WriteBuffer(rowRecords.b.data(), static_cast<int64_t>(rowRecords.b.size()));
+    s_.WriteBuffer(cells.b.data(), static_cast<int64_t>(cells.b.size()));
     int64_t dbPos = s_.Position();
     TBytes db;
     db.U32(static_cast<uint32_t>(dbPos - firstRowPos));
@@ -564,9 +694,10 @@ void WriteRecord(TStream &stream, uint16_t id, const void *data, size_t size) {
   size_t done = 0;
   do {
     size_t n = std::min(MaxRecordData, size - done);
-    TBytes head;
-    head.U16(done == 0 ? id : 0x003C).U16(static_cast<uint32_t>(n));
-    stream.WriteBuffer(head.b.data(), 4);
+    uint16_t head = done == 0 ? id : 0x003C;
+    const uint8_t h[4] = {static_cast<uint8_t>(head), static_cast<uint8_t>(head >> 8),
+                          static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+    stream.WriteBuffer(h, 4);
     if (n)
       stream.WriteBuffer(p + done, static_cast<int64_t>(n));
     done += n;

@@ -5,7 +5,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "pagemodel/RLConsts.h"
 #include "pagemodel/RLMetaFile.h"
@@ -100,6 +104,52 @@ TEST(XlsValues, NumbersUnderBothDecimalSeparators) {
   }
   EXPECT_DOUBLE_EQ(NumberValue(" 1,23450000000000E+0003"), 1234.5);
   EXPECT_DOUBLE_EQ(NumberValue("-1.23450000000000E+0003"), -1234.5);
+}
+
+// The value of a canonical number is the nearest double to its text, as
+// strtod reads it, for every exponent.
+TEST(XlsValues, NumberValuesAreTheirTextsNearestDouble) {
+  int checked = 0;
+  for (char decimal : {'.', ','})
+    for (int i = 1; i < 3000; i += 7)
+      for (int e = -40; e <= 40; e += 3) {
+        std::string digits = std::to_string(i * 7919 % 1000003) + std::to_string(i);
+        std::string text = (i % 2 ? "-" : "") + digits.substr(0, 1) + decimal + digits.substr(1) +
+                           "e" + std::to_string(e);
+        std::string canonical;
+        ASSERT_TRUE(TryParseNumber(text, decimal, canonical)) << text;
+        std::string read = canonical;
+        read[2] = '.';
+        double expect = std::strtod(read.c_str(), nullptr), got = NumberValue(canonical);
+        EXPECT_EQ(std::memcmp(&expect, &got, sizeof got), 0) << canonical;
+        ++checked;
+      }
+  EXPECT_GT(checked, 20000);
+}
+
+// Whole numbers of every length and sign read as printf's %.14E writes
+// their value.
+TEST(XlsValues, WholeNumbersAsPrintfWritesThem) {
+  for (char decimal : {'.', ','})
+    for (int n = 1; n <= 15; ++n) {
+      std::string digits = std::string("987654321012345").substr(0, n);
+      const std::pair<const char *, bool> forms[] = {
+          {"%s", false}, {"-%s", true}, {"(%s)", true}, {"(-%s)", false}, {"(+%s)", true}};
+      for (auto [form, negative] : forms) {
+        char text[32];
+        std::snprintf(text, sizeof text, form, digits.c_str());
+        double value = std::strtod(digits.c_str(), nullptr);
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%.14E", value);
+        int exponent = std::atoi(printed + 17);
+        char expect[32];
+        std::snprintf(expect, sizeof expect, "%c%c%c%.14sE%c%04d", negative ? '-' : ' ', printed[0],
+                      decimal, printed + 2, exponent < 0 ? '-' : '+', std::abs(exponent));
+        std::string canonical;
+        ASSERT_TRUE(TryParseNumber(text, decimal, canonical)) << text;
+        EXPECT_EQ(canonical, expect) << text;
+      }
+    }
 }
 
 TEST(XlsValues, DatesWithTheYearFixed) {
@@ -459,6 +509,59 @@ std::string Xlrd(const fs::path &file, const std::string &code) {
   return out;
 }
 
+// Texts one after another that differ in one property of their font each
+// keep their own fonts, also where a page lists its face names differently.
+TEST(XlsFilter, EveryTextKeepsItsFont) {
+  TTempFolder dir;
+  TPages pages;
+  pages.NewPage();
+  int top = -20;
+  auto row = [&](const char *value) {
+    top += 30;
+    return pages.Text(value, {10, top, 200, top + 20});
+  };
+  // Each changed font between two plain ones.
+  row("plain");
+  row("bold")->Font.Style = RLMetaFile::MetaFontStyleBold;
+  row("plain");
+  row("courier")->Font.SetName("Courier New");
+  row("plain");
+  row("twelve")->Font.Size = 12;
+  row("plain");
+  row("inch")->Font.PixelsPerInch = 48;
+  row("plain");
+  row("red")->Font.Color = {255, 0, 0};
+  row("plain");
+  row("greek")->Font.Charset = 161;
+  row("plain");
+  row("fixed")->Font.Pitch = RLMetaFile::MetaFontPitchFixed;
+  // The second face name of each page, a different one.
+  row("courier")->Font.SetName("Courier New");
+  pages.NewPage();
+  top = -20;
+  row("times")->Font.SetName("Times New Roman");
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "f.xls").string();
+  filter.FilterPages(pages.storage, 1, -1, "", 0);
+  std::string out = Xlrd(
+      dir / "f.xls",
+      "[print(s.cell(r, c).value, f.name, f.height // 20, f.weight, b.colour_map[f.colour_index], "
+      "f.character_set, f.family) for s in b.sheets() for r in range(s.nrows) "
+      "for c in range(s.ncols) if s.cell(r, c).ctype == 1 "
+      "for f in [b.font_list[b.xf_list[s.cell(r, c).xf_index].font_index]]]");
+  std::string plain = "plain Arial 10 100 (0, 0, 0) 0 0\n";
+  EXPECT_EQ(out, plain + "bold Arial 10 1000 (0, 0, 0) 0 0\n" + plain +
+                     "courier Courier New 10 100 (0, 0, 0) 0 0\n" + plain +
+                     "twelve Arial 12 100 (0, 0, 0) 0 0\n" + plain +
+                     "inch Arial 5 100 (0, 0, 0) 0 0\n" + plain +
+                     "red Arial 10 100 (255, 0, 0) 0 0\n" + plain +
+                     "greek Arial 10 100 (0, 0, 0) 161 0\n" + plain +
+                     "fixed Arial 10 100 (0, 0, 0) 0 1\n"
+                     "courier Courier New 10 100 (0, 0, 0) 0 0\n"
+                     "times Times New Roman 10 100 (0, 0, 0) 0 0\n");
+}
+
 TEST(XlsLayout, TabColumnsAndCellAreas) {
   TRLXLSTabs tabs;
   for (int p : {900, 0, 381, 300})
@@ -728,6 +831,145 @@ TEST(XlsWorkbook, BordersAndFillPatternInTheXF) {
   EXPECT_EQ(out, "1 2 5 13 3 1 1 3\n"
                  "[(16, 32, 48), (255, 0, 0), (18, 52, 86), (0, 255, 0), (0, 0, 255)]\n"
                  "0 0 0\n");
+}
+
+// Writes, seeks and reads through the gathering stream leave the bytes a
+// plain stream gets from the same steps, wherever they fall against the
+// gathered bytes and whatever was written out before.
+TEST(XlsWorkbook, GatheringStreamActsAsItsTarget) {
+  TMemoryStream plain, target;
+  {
+    TRLXLSBufferedStream gathered(target);
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+      seed = seed * 1103515245 + 12345;
+      return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      uint32_t what = next(10);
+      int64_t size = plain.Size();
+      if (what < 6) {
+        // Mostly small writes, now and then one of up to 300 kB.
+        size_t n = next(20) == 0 ? next(300000) + 1 : next(40) + 1;
+        std::string data(n, '\0');
+        for (char &c : data)
+          c = static_cast<char>(next(256));
+        plain.WriteBuffer(data.data(), static_cast<int64_t>(n));
+        gathered.WriteBuffer(data.data(), static_cast<int64_t>(n));
+      } else if (what < 9) {
+        int64_t to =
+            next(4) == 0 ? size : static_cast<int64_t>(next(static_cast<uint32_t>(size + 1)));
+        if (next(2) && size > 0)
+          to = std::max<int64_t>(0, size - static_cast<int64_t>(next(64)));
+        plain.SetPosition(to);
+        EXPECT_EQ(gathered.Seek(to, soBeginning), to);
+      } else if (size > 0) {
+        int64_t at = next(static_cast<uint32_t>(size));
+        int64_t n = std::min<int64_t>(size - at, next(32) + 1);
+        std::string a(static_cast<size_t>(n), '\0'), b(static_cast<size_t>(n), '\0');
+        plain.SetPosition(at);
+        plain.ReadBuffer(a.data(), n);
+        gathered.SetPosition(at);
+        gathered.ReadBuffer(b.data(), n);
+        ASSERT_EQ(a, b) << step;
+      }
+      ASSERT_EQ(gathered.Position(), plain.Position()) << step;
+    }
+    EXPECT_EQ(gathered.Size(), plain.Size());
+    gathered.Flush();
+  }
+  EXPECT_GT(plain.Size(), 4 << 20);
+  EXPECT_TRUE(plain.AsString() == target.AsString());
+}
+
+// The positions written back into BOUNDSHEET and INDEX records point at
+// their sheets' BOF and DBCELL records, also where the stream had passed
+// its first megabyte before they were known.
+TEST(XlsWorkbook, BackPatchedPositionsInLargeStreams) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *large = book.AddSheet();
+  for (int i = 0; i < 50000; ++i)
+    AddText(*large, {0, i, 0, i}, "cell " + std::to_string(100000 + i));
+  AddText(*book.AddSheet(), {0, 0, 0, 0}, "small");
+  std::string b = WorkbookBytes(book);
+  ASSERT_GT(b.size(), 2u << 20);
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | uint32_t(u16(at + 2)) << 16; };
+  std::vector<uint32_t> bofs, dbcells;
+  size_t sst = 0;
+  for (size_t at = 0; at + 4 <= b.size(); at += 4 + u16(at + 2)) {
+    if (u16(at) == 0x0085)
+      bofs.push_back(u32(at + 4));
+    if (u16(at) == 0x00FC)
+      sst = at;
+    if (u16(at) == 0x020B)
+      for (size_t i = 0; i < (u16(at + 2) - 16u) / 4; ++i)
+        dbcells.push_back(u32(at + 20 + 4 * i));
+  }
+  ASSERT_EQ(bofs.size(), 2u);
+  EXPECT_GT(bofs[0], 1u << 20);
+  EXPECT_GT(bofs[0], sst);
+  for (uint32_t bof : bofs)
+    EXPECT_EQ(u16(bof), 0x0809) << bof;
+  // Each sheet's INDEX, written again over the first with the positions.
+  ASSERT_EQ(dbcells.size(), (50000 + 31) / 32 + 1u);
+  for (uint32_t db : dbcells) {
+    ASSERT_EQ(u16(db), 0x00D7) << db;
+    EXPECT_EQ(u16(db - u32(db + 4)), 0x0208) << db;
+  }
+}
+
+// Ranges that differ from the plain ones around them in one cell setting
+// each get an XF of their own; the plain ones share one.
+TEST(XlsWorkbook, EachCellSettingGivesItsOwnXF) {
+  TRLXLSWorkbook book;
+  TRLXLSWorksheet *sheet = book.AddSheet();
+  const std::vector<std::function<void(TRLXLSRange &)>> changes = {
+      [](TRLXLSRange &r) { r.HorzAlignment = 3; },
+      [](TRLXLSRange &r) { r.VertAlignment = 0; },
+      [](TRLXLSRange &r) { r.WrapText = true; },
+      [](TRLXLSRange &r) { r.Rotation = 90; },
+      [](TRLXLSRange &r) { r.CellArea.LastCol = 1; },
+      [](TRLXLSRange &r) { r.FillPattern = 2; },
+      [](TRLXLSRange &r) {
+        r.Borders[bdTop] = {0, 1, 1};
+      },
+      [](TRLXLSRange &r) {
+        r.Borders[bdTop] = {0x0000FF, 1, 1};
+      },
+      [](TRLXLSRange &r) {
+        auto font = std::make_shared<TRLXLSFont>();
+        font->Size = 12;
+        r.Font = font;
+      },
+      [](TRLXLSRange &r) { r.Format = "0.00"; },
+  };
+  int row = 0;
+  for (auto &change : changes) {
+    AddText(*sheet, {0, row, 0, row}, "plain"), ++row;
+    change(AddText(*sheet, {0, row, 0, row}, "changed")), ++row;
+  }
+  AddText(*sheet, {0, row, 0, row}, "plain"), ++row;
+  std::string b = WorkbookBytes(book);
+  auto u16 = [&](size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; };
+  std::vector<std::string> xfs;
+  std::map<int, int> xfOfRow;
+  for (size_t at = 0; at < b.size(); at += 4 + u16(at + 2)) {
+    if (u16(at) == 0x00E0)
+      xfs.push_back(b.substr(at + 4, u16(at + 2)));
+    if (u16(at) == 0x00FD)
+      xfOfRow[u16(at + 4)] = u16(at + 8);
+  }
+  ASSERT_EQ(xfOfRow.size(), static_cast<size_t>(row));
+  std::set<int> changed;
+  for (int r = 0; r < row; ++r)
+    if (r % 2 == 0)
+      EXPECT_EQ(xfOfRow[r], xfOfRow[0]) << r;
+    else
+      changed.insert(xfOfRow[r]);
+  EXPECT_EQ(changed.size(), changes.size());
+  EXPECT_EQ(changed.count(xfOfRow[0]), 0u);
+  EXPECT_EQ(xfs.size(), 15 + 1 + 1 + changes.size());
 }
 
 // New sheets are named after the sheet count, skipping every title a sheet
