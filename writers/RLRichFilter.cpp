@@ -1,7 +1,8 @@
-// The RTF filter component: the body of every page staged in a temporary
-// file, objects written in reading order with the clip they were drawn in,
-// pictures as 8-bit bitmaps inside metafile records, and the document header
-// written in front of the bodies when the run ends well.
+// The RTF filter component: the body of every page gathered in memory and
+// written after a header with the fonts used so far, objects written in
+// reading order with the clip they were drawn in, pictures as 8-bit bitmaps
+// inside metafile records, and the header rewritten in front of the bodies
+// when a font came into use after it.
 #include "writers/RLRichFilter.h"
 
 #include <algorithm>
@@ -21,8 +22,11 @@ using namespace RLMetaFile;
 
 namespace {
 
-// Bytes gathered before they go to the body file.
-constexpr size_t FlushSize = 256 * 1024;
+// Bytes gathered before they go to the document. The header goes first, with
+// the fonts known then: the later that is, the rarer a font that comes after
+// it and costs moving the bodies. Below a power of two, so that the buffer
+// need not double for the line that crosses it.
+constexpr size_t FlushSize = 1024 * 1024 - 64 * 1024;
 // A picture's digits end their line once it is longer than this.
 constexpr int HexLineLimit = 128;
 
@@ -148,7 +152,20 @@ TRLRichFilter::TRLRichFilter(TComponent *owner) : TRLCustomSaveFilter(owner) {
   SetDisplayName(RLConsts::ActiveLocaleStrings.TextRichText);
 }
 
-TRLRichFilter::~TRLRichFilter() { DropBody(); }
+TRLRichFilter::~TRLRichFilter() {
+  DropDocument();
+  DropBody();
+}
+
+void TRLRichFilter::DropDocument() {
+  if (!document_)
+    return;
+  // Removed while the lock is still held, so nobody opens the broken file.
+  if (direct_)
+    ::unlink(document_->FileName().c_str());
+  document_.reset();
+  direct_ = false;
+}
 
 void TRLRichFilter::DropBody() {
   buffer_.Clear();
@@ -203,8 +220,23 @@ void TRLRichFilter::WriteHexEach(const uint8_t *bytes, size_t count) {
 void TRLRichFilter::FlushBody() {
   if (!body_ || buffer_.Empty())
     return;
-  body_->WriteBuffer(buffer_.Data(), static_cast<int64_t>(buffer_.Size()));
+  if (!document_)
+    OpenDocument();
+  TFileStream &to = direct_ ? *document_ : *body_;
+  to.WriteBuffer(buffer_.Data(), static_cast<int64_t>(buffer_.Size()));
   buffer_.Clear();
+}
+
+void TRLRichFilter::OpenDocument() {
+  document_ = std::make_unique<TFileStream>(FileName, fmCreate);
+  struct stat st {};
+  // Only a regular file is ours to rewrite and to remove; a device or a pipe
+  // never is.
+  direct_ = ::fstat(document_->Handle(), &st) == 0 && S_ISREG(st.st_mode);
+  if (direct_) {
+    headFonts_ = fontNames_.size();
+    headSize_ = WriteHead(*document_);
+  }
 }
 
 int TRLRichFilter::FontNumber(const std::string &name) {
@@ -224,6 +256,7 @@ void TRLRichFilter::InternalBeginDoc() {
   paperHeightPixels_ = pages ? pages->OrientedHeight() : 0;
   fontNames_.clear();
   failed_ = false;
+  DropDocument();
   DropBody();
   // Kept open from its exclusive creation on, so nothing takes its place.
   body_ = RLUtils::CreateTempFile();
@@ -504,7 +537,7 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   WriteLn("}\\par\\pard");
 }
 
-void TRLRichFilter::WriteDocument(TFileStream &out) {
+int64_t TRLRichFilter::WriteHead(TFileStream &out) {
   TRLTextBuffer head;
   head.Put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046\r\n{\\fonttbl{\r\n");
   for (size_t i = 0; i < fontNames_.size(); ++i) {
@@ -523,9 +556,17 @@ void TRLRichFilter::WriteDocument(TFileStream &out) {
     head.Put("\\landscape\r\n");
   head.Put("\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n");
   out.WriteBuffer(head.Data(), static_cast<int64_t>(head.Size()));
-  out.CopyRange(*body_, 0, body_->Size());
-  static const char tail[] = "\\par}\r\n";
-  out.WriteBuffer(tail, sizeof tail - 1);
+  return static_cast<int64_t>(head.Size());
+}
+
+void TRLRichFilter::MoveBodyBehindHead() {
+  int64_t size = document_->Size() - headSize_;
+  body_->CopyRange(*document_, headSize_, size);
+  // The header only grows, so the bodies copied back cover all that was there.
+  document_->Seek(0, soBeginning);
+  headFonts_ = fontNames_.size();
+  headSize_ = WriteHead(*document_);
+  document_->CopyRange(*body_, 0, size);
 }
 
 void TRLRichFilter::InternalEndDoc() {
@@ -533,28 +574,30 @@ void TRLRichFilter::InternalEndDoc() {
     return;
   // A run whose page failed leaves no document.
   if (failed_ || DocumentFailed()) {
+    DropDocument();
     DropBody();
     return;
   }
   try {
     FlushBody();
-    TFileStream out(FileName, fmCreate);
-    struct stat st {};
-    // Only a regular file is ours to remove; a device or a pipe never is.
-    bool regular = ::fstat(out.Handle(), &st) == 0 && S_ISREG(st.st_mode);
-    try {
-      WriteDocument(out);
-      // What the system could not finish writing shows when the file closes.
-      out.Close();
-    } catch (...) {
-      // Removed while the lock is still held, so nobody opens the broken file.
-      if (regular)
-        ::unlink(FileName.c_str());
-      throw;
+    if (!document_)
+      OpenDocument();
+    if (!direct_) {
+      WriteHead(*document_);
+      document_->CopyRange(*body_, 0, body_->Size());
+    } else if (fontNames_.size() != headFonts_) {
+      MoveBodyBehindHead();
     }
+    static const char tail[] = "\\par}\r\n";
+    document_->WriteBuffer(tail, sizeof tail - 1);
+    // What the system could not finish writing shows when the file closes.
+    document_->Close();
   } catch (...) {
+    DropDocument();
     DropBody();
     throw;
   }
+  document_.reset();
+  direct_ = false;
   DropBody();
 }

@@ -27,10 +27,15 @@ int64_t PixelsToPictureUnits(int64_t pixels);
 
 } // namespace RLRichFilter
 
-// The RTF writer behind the extension ".rtf". The page bodies go to a
-// temporary file while the pages are drawn; ending the document writes the
-// header with the fonts used and copies the bodies after it. A run that fails
-// leaves neither the document nor the body file behind.
+// The RTF writer behind the extension ".rtf". The page bodies gather in
+// memory; once they outgrow it the document is opened, given the header with
+// the fonts used so far, and the bodies follow straight into it. Ending the
+// document writes what is left and, when a font came into use after the
+// header was written, moves the bodies behind a header listing it, through
+// the temporary body file. A document that is not a regular file cannot be
+// rewritten, so its bodies are staged in the body file and copied after the
+// header at the end. A run that fails leaves neither the document nor the
+// body file behind.
 class TRLRichFilter : public TRLCustomSaveFilter {
   VLX_CLASS(TRLRichFilter, TRLCustomSaveFilter)
 public:
@@ -60,19 +65,34 @@ private:
   void WriteHex(const uint8_t *bytes, size_t count);
   // WriteHex of each byte on its own.
   void WriteHexEach(const uint8_t *bytes, size_t count);
+  // Writes the buffered body to the document, opening it first when it is
+  // not yet open, or to the body file when the document is not a regular file.
   void FlushBody();
+  // Opens the document; a regular file gets the header at once.
+  void OpenDocument();
   // Frees the body file, deletes it and takes it off the temporary-file list.
   void DropBody();
+  // Closes the document, removing it when it is a regular file: the run failed.
+  void DropDocument();
   int FontNumber(const std::string &name);
 
   void WriteObject(const TPlacedObject &placed);
   void WriteText(const TRLTextObject &text, const TRect &clip, int font);
   void WritePicture(const TRLImageObject &image, const TRect &clip);
-  void WriteDocument(TFileStream &out);
+  // The header with the fonts known now; answers its size in bytes.
+  int64_t WriteHead(TFileStream &out);
+  // Puts the bodies already in the document behind a header with every font.
+  void MoveBodyBehindHead();
 
   std::unique_ptr<TFileStream> body_;
   std::string bodyFileName_;
   TRLTextBuffer buffer_;
+  std::unique_ptr<TFileStream> document_;
+  // The bodies go into the document itself, after a header of headSize_
+  // bytes that lists the first headFonts_ fonts.
+  bool direct_ = false;
+  int64_t headSize_ = 0;
+  size_t headFonts_ = 0;
   // Characters on the current line of a picture's digits.
   int hexLine_ = 0;
   int offsetX_ = 0, offsetY_ = 0;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sys/resource.h>
 
 #include "pagemodel/RLConsts.h"
@@ -711,6 +712,78 @@ TEST(RichFilter, LibreOfficeReadsTheDocuments) {
       ASSERT_TRUE(Near(page.At(x, y), White)) << "corner at " << x << "," << y;
 }
 
+// Pages of many texts: more than the writer holds before the document gets
+// its header, so that the header is written while pages are still to come.
+void AddLongPages(TRLGraphicStorage *storage, int pages) {
+  for (int p = 1; p <= pages; ++p) {
+    TRLGraphicSurface *page = NewPage();
+    for (int i = 0; i < 5000; ++i)
+      AddText(page, {96, 96 + i % 900, 300, 116 + i % 900},
+              "page " + std::to_string(p) + " text " + std::to_string(i));
+    storage->Add(page);
+  }
+}
+
+TEST(RichFilter, LongDocumentsKeepEveryFontInTheirHeader) {
+  struct Case {
+    const char *Name;
+    const char *LastFont; // of a text on a last page after the long ones
+    std::vector<std::string> FontTable;
+  };
+  const Case cases[] = {
+      {"every font in use early", "Arial", {"\\f0\\fnil\\fcharset0 Arial;"}},
+      {"a font first used on the last page",
+       "Courier New",
+       {"\\f0\\fnil\\fcharset0 Arial;", "\\f1\\fnil\\fcharset0 Courier New;"}},
+  };
+  for (const Case &c : cases) {
+    TTempFolder dir;
+    fs::path file = dir / "long.rtf";
+    // What was there before is replaced, also when it is longer.
+    TestTools::WriteFile(file, std::string(4000000, 'x'));
+    TComponent owner(nullptr);
+    TRLGraphicStorage *storage = A4Storage(&owner);
+    AddLongPages(storage, 2);
+    TRLGraphicSurface *last = NewPage();
+    AddText(last, {96, 96, 300, 116}, "last", MetaTextAlignmentLeft, c.LastFont);
+    storage->Add(last);
+    std::string doc = Save(storage, file);
+
+    std::vector<std::string> lines = Lines(doc);
+    ASSERT_GE(lines.size(), 10u) << c.Name;
+    std::vector<std::string> head{"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046", "{\\fonttbl{"};
+    head.insert(head.end(), c.FontTable.begin(), c.FontTable.end());
+    for (const char *line : {"}}", "\\paperw11910", "\\paperh16845", "\\viewkind1",
+                             "\\margl0\\margt0\\margr0\\margb0"})
+      head.push_back(line);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head) << c.Name;
+    // Every frame once, on its page, and nothing else between them.
+    std::vector<std::string> body = Body(doc);
+    const std::regex frame(R"(\\pard\\plain\\absw\d+\\absh-300\\rin-1000\\pvpg\\posy\d+)"
+                           R"(\\phpg\\posx1440\{\\\*\\flyanchor2\\flypage(\d)\}\\ql)"
+                           R"(\{\\f(\d)\\fs24 (page \d text \d+|last)\}\\par\\pard)");
+    std::set<std::string> texts;
+    int page = 1, breaks = 0;
+    for (const std::string &line : body) {
+      if (line == "\\par\\page\\pard\\plain\\par") {
+        ++page, ++breaks;
+        continue;
+      }
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, frame)) << c.Name << ": " << line.substr(0, 200);
+      EXPECT_EQ(m[1], std::to_string(page)) << c.Name;
+      bool isLast = m[3] == "last";
+      EXPECT_EQ(m[2], isLast ? std::to_string(c.FontTable.size() - 1) : "0") << c.Name;
+      if (!isLast) {
+        EXPECT_EQ(m[3].str().substr(0, 7), "page " + std::to_string(page) + " ") << c.Name;
+      }
+      EXPECT_TRUE(texts.insert(m[3]).second) << c.Name << ": twice " << m[3];
+    }
+    EXPECT_EQ(breaks, 2) << c.Name;
+    EXPECT_EQ(texts.size(), 2u * 5000 + 1) << c.Name;
+  }
+}
+
 TEST(RichFilter, TheBodyFileLivesFromBeginToEnd) {
   TTempFolder temp;
   std::string savedDir = RLUtils::TempDir;
@@ -752,12 +825,15 @@ TEST(RichFilter, FailingRunsPassTheErrorOnAndLeaveNoFile) {
     int BadPage; // the page whose picture is damaged, 0 for none
     bool MissingFolder;
     bool FileSizeLimit; // the output cannot be written whole
+    bool LongPages;     // the header is written while pages are still to come
   };
   const Case cases[] = {
-      {"picture on the first page", 1, false, false},
-      {"picture on the third of four pages", 3, false, false},
-      {"file in a folder that does not exist", 0, true, false},
-      {"file that cannot be written whole", 0, false, true},
+      {"picture on the first page", 1, false, false, false},
+      {"picture on the third of four pages", 3, false, false, false},
+      {"picture on the third of four long pages", 3, false, false, true},
+      {"file in a folder that does not exist", 0, true, false, false},
+      {"long pages into a folder that does not exist", 0, true, false, true},
+      {"file that cannot be written whole", 0, false, true, false},
   };
   for (const Case &c : cases) {
     TTempFolder dir, temp;
@@ -765,7 +841,9 @@ TEST(RichFilter, FailingRunsPassTheErrorOnAndLeaveNoFile) {
     RLUtils::TempDir = temp.Path().string() + "/";
     TComponent owner(nullptr);
     TRLGraphicStorage *storage = A4Storage(&owner);
-    for (int i = 1; i <= (c.FileSizeLimit ? 1 : 4); ++i) {
+    if (c.LongPages)
+      AddLongPages(storage, 2);
+    for (int i = c.LongPages ? 3 : 1; i <= (c.FileSizeLimit ? 1 : 4); ++i) {
       TRLGraphicSurface *page = NewPage();
       AddText(page, {96, 96, 300, 116}, "page " + std::to_string(i));
       if (i == c.BadPage)
