@@ -70,18 +70,7 @@ void FillColour(TRLTextBuffer &out, const TRLMetaColor &c) {
   Word(out, "\\dpfillbgcb", c.Blue);
 }
 
-void PenWords(TRLTextBuffer &out, const TRLMetaPen &pen) {
-  out.Put(PenStyleWord(pen.Style));
-  Word(out, "\\dplinecor", pen.Color.Red);
-  Word(out, "\\dplinecog", pen.Color.Green);
-  Word(out, "\\dplinecob", pen.Color.Blue);
-  Twips(out, "\\dplinew", pen.Width);
-}
-
-void FillWords(TRLTextBuffer &out, const TRLMetaBrush &brush) {
-  out.Put(PatternWord(brush.Style));
-  FillColour(out, brush.Color);
-}
+uint64_t ColourKey(const TRLMetaColor &c) { return uint64_t(c.Red) << 16 | c.Green << 8 | c.Blue; }
 
 void Points(TRLTextBuffer &out, const TRLMetaPointArray &points, const TRLMetaRect &bounds) {
   Word(out, "\\dppolycount", static_cast<int64_t>(points.size()));
@@ -129,6 +118,8 @@ int64_t RLRichFilter::PixelsToPictureUnits(int64_t pixels) {
 
 // An object to write and the clip rectangle in force where it was drawn.
 struct TRLRichFilter::TPlacedObject {
+  // Top, then left, as one number to sort by.
+  int64_t Place;
   const TRLGraphicObject *Object;
   TRect Clip;
   // The font number of a text.
@@ -177,8 +168,8 @@ void TRLRichFilter::DropBody() {
   bodyFileName_.clear();
 }
 
-void TRLRichFilter::WriteLn(const char *text) {
-  buffer_.Put(std::string_view(text));
+void TRLRichFilter::WriteLn(std::string_view text) {
+  buffer_.Put(text);
   buffer_.Put("\r\n");
   if (buffer_.Size() >= FlushSize)
     FlushBody();
@@ -186,6 +177,35 @@ void TRLRichFilter::WriteLn(const char *text) {
 
 namespace {
 const char HexDigits[] = "0123456789ABCDEF";
+}
+
+void TRLRichFilter::PenWords(const TRLMetaPen &pen) {
+  uint64_t key = uint64_t(pen.Style) << 56 | ColourKey(pen.Color) << 32 | uint32_t(pen.Width);
+  if (!penWords_.Made || key != penWords_.Key) {
+    TRLTextBuffer words;
+    words.Put(PenStyleWord(pen.Style));
+    Word(words, "\\dplinecor", pen.Color.Red);
+    Word(words, "\\dplinecog", pen.Color.Green);
+    Word(words, "\\dplinecob", pen.Color.Blue);
+    Twips(words, "\\dplinew", pen.Width);
+    penWords_.Words.assign(words.View());
+    penWords_.Key = key;
+    penWords_.Made = true;
+  }
+  buffer_.Put(penWords_.Words);
+}
+
+void TRLRichFilter::FillWords(const TRLMetaBrush &brush) {
+  uint64_t key = uint64_t(brush.Style) << 24 | ColourKey(brush.Color);
+  if (!fillWords_.Made || key != fillWords_.Key) {
+    TRLTextBuffer words;
+    words.Put(PatternWord(brush.Style));
+    FillColour(words, brush.Color);
+    fillWords_.Words.assign(words.View());
+    fillWords_.Key = key;
+    fillWords_.Made = true;
+  }
+  buffer_.Put(fillWords_.Words);
 }
 
 void TRLRichFilter::WriteHex(const uint8_t *bytes, size_t count) {
@@ -308,13 +328,13 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
           fontOfFace[face] = FontNumber(text->Font.Name());
         font = fontOfFace[face];
       }
-      objects.push_back({object, clip, font});
+      const TRLMetaRect &r = object->BoundsRect;
+      int64_t place = int64_t(r.Top) * (int64_t(1) << 32) + (int64_t(r.Left) - INT32_MIN);
+      objects.push_back({place, object, clip, font});
     }
-    std::stable_sort(objects.begin(), objects.end(),
-                     [](const TPlacedObject &a, const TPlacedObject &b) {
-                       const TRLMetaRect &ra = a.Object->BoundsRect, &rb = b.Object->BoundsRect;
-                       return ra.Top != rb.Top ? ra.Top < rb.Top : ra.Left < rb.Left;
-                     });
+    std::stable_sort(
+        objects.begin(), objects.end(),
+        [](const TPlacedObject &a, const TPlacedObject &b) { return a.Place < b.Place; });
     for (const TPlacedObject &placed : objects)
       WriteObject(placed);
   } catch (...) {
@@ -341,14 +361,14 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
     // From the start point, so a line running left or up has a negative size.
     Shape(line, "\\dpline", int64_t(o.FromPoint.X) - offsetX_, int64_t(o.FromPoint.Y) - offsetY_,
           int64_t(o.ToPoint.X) - o.FromPoint.X, int64_t(o.ToPoint.Y) - o.FromPoint.Y);
-    PenWords(line, o.Pen);
+    PenWords(o.Pen);
     break;
   }
   case TRLRectangleObject::KindCode: {
     auto &o = static_cast<const TRLRectangleObject &>(object);
     Shape(line, "\\dprect", x, y, w, h);
-    PenWords(line, o.Pen);
-    FillWords(line, o.Brush);
+    PenWords(o.Pen);
+    FillWords(o.Brush);
     break;
   }
   case TRLTextObject::KindCode:
@@ -357,28 +377,28 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
   case TRLFillRectObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
     line.Put("\\dplinehollow\\dplinew0");
-    FillWords(line, static_cast<const TRLFillRectObject &>(object).Brush);
+    FillWords(static_cast<const TRLFillRectObject &>(object).Brush);
     break;
   case TRLEllipseObject::KindCode: {
     auto &o = static_cast<const TRLEllipseObject &>(object);
     Shape(line, "\\dpellipse", x, y, w, h);
-    PenWords(line, o.Pen);
-    FillWords(line, o.Brush);
+    PenWords(o.Pen);
+    FillWords(o.Brush);
     break;
   }
   case TRLPolygonObject::KindCode: {
     auto &o = static_cast<const TRLPolygonObject &>(object);
     Shape(line, "\\dppolygon", x, y, w, h);
     Points(line, o.Points, b);
-    PenWords(line, o.Pen);
-    FillWords(line, o.Brush);
+    PenWords(o.Pen);
+    FillWords(o.Brush);
     break;
   }
   case TRLPolylineObject::KindCode: {
     auto &o = static_cast<const TRLPolylineObject &>(object);
     Shape(line, "\\dppolyline", x, y, w, h);
     Points(line, o.Points, b);
-    PenWords(line, o.Pen);
+    PenWords(o.Pen);
     break;
   }
   case TRLImageObject::KindCode:
@@ -445,11 +465,15 @@ void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int 
   if (style & MetaFontStyleStrikeOut)
     line.Put("\\strike");
   line.Put(' ');
-  for (char c : text.DisplayText()) {
-    if (c == '\\' || c == '{' || c == '}')
+  const std::string shown = text.DisplayText();
+  const char *from = shown.data(), *end = from + shown.size();
+  for (const char *c = from; c != end; ++c)
+    if (*c == '\\' || *c == '{' || *c == '}') {
+      line.Put(from, static_cast<size_t>(c - from));
       line.Put('\\');
-    line.Put(c);
-  }
+      from = c;
+    }
+  line.Put(from, static_cast<size_t>(end - from));
   if (style & MetaFontStyleStrikeOut)
     line.Put("\\strike0");
   if (style & MetaFontStyleUnderline)

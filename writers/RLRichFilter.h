@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Classes.h"
@@ -16,6 +17,8 @@ class TFileStream;
 class TRLGraphicObject;
 class TRLTextObject;
 class TRLImageObject;
+class TRLMetaPen;
+class TRLMetaBrush;
 struct TRect;
 
 namespace RLRichFilter {
@@ -59,7 +62,7 @@ private:
 
   // Ends the body's current line with text and CR LF; the objects' lines are
   // built in the body's buffer itself.
-  void WriteLn(const char *text);
+  void WriteLn(std::string_view text);
   // Appends hexadecimal digits of bytes, ending the line once it runs past
   // 128 characters.
   void WriteHex(const uint8_t *bytes, size_t count);
@@ -99,6 +102,16 @@ private:
   int paperWidthPixels_ = 0, paperHeightPixels_ = 0;
   bool landscape_ = false;
   std::vector<std::string> fontNames_;
+  // The words of the pen and of the brush written last, with what they were
+  // made of: a page's borders mostly share one pen and one brush.
+  struct TCachedWords {
+    bool Made = false;
+    uint64_t Key = 0;
+    std::string Words;
+  };
+  TCachedWords penWords_, fillWords_;
+  void PenWords(const TRLMetaPen &pen);
+  void FillWords(const TRLMetaBrush &brush);
   int pageNumber_ = 1;
   bool failed_ = false;
 };
