@@ -384,6 +384,26 @@ TEST(RichFilter, DrawingObjectsBecomeOneLineEach) {
     EXPECT_NE(body[i].find(std::string(s.Pen) + "\\dplinecor"), std::string::npos) << body[i];
     EXPECT_NE(body[i].find(std::string(s.Brush) + "\\dpfillbgcr"), std::string::npos) << body[i];
   }
+
+  // One style after another in other colours and widths.
+  TRLGraphicSurface *shades = NewPage();
+  for (int i = 0; i < 3; ++i) {
+    auto *o = new TRLRectangleObject(shades);
+    o->BoundsRect = {10 * i, 0, 10 * i + 5, 5};
+    o->Pen.Color = MetaColor(uint8_t(i), 0, 0);
+    o->Pen.Width = i;
+    o->Brush.Color = MetaColor(0, uint8_t(i), 0);
+  }
+  body = Body(SavePage(shades, dir / "shades.rtf"));
+  ASSERT_EQ(body.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    std::string n = std::to_string(i);
+    EXPECT_NE(body[i].find("\\dplinesolid\\dplinecor" + n + "\\dplinecog0\\dplinecob0\\dplinew" +
+                           std::to_string(15 * i) + "\\dpfillpat1\\dpfillbgcr0\\dpfillbgcg" + n +
+                           "\\dpfillbgcb0}"),
+              std::string::npos)
+        << body[i];
+  }
 }
 
 TEST(RichFilter, TextFramesAreWidenedByTheirAlignment) {
