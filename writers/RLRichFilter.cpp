@@ -116,6 +116,56 @@ int64_t RLRichFilter::PixelsToPictureUnits(int64_t pixels) {
   return RLMetaFile::Round(static_cast<double>(pixels) * 26.46875);
 }
 
+namespace {
+
+// Sorts items by their Place, top then left, keeping the drawing order of
+// equal places. A page's tops mostly lie within a range not much wider than
+// its object count: then the items are dealt out by top, in one pass, and
+// only those sharing a top are sorted by left. Wider ranges are merge-sorted.
+template <class T> void SortByPlace(std::vector<T> &items) {
+  auto top = [](const T &item) { return item.Place >> 32; };
+  auto before = [](const T &a, const T &b) { return a.Place < b.Place; };
+  const size_t n = items.size();
+  if (n < 2)
+    return;
+  int64_t low = top(items[0]), high = low;
+  for (const T &item : items) {
+    low = std::min(low, top(item));
+    high = std::max(high, top(item));
+  }
+  if (uint64_t(high - low) > 4 * n + 1024) {
+    std::stable_sort(items.begin(), items.end(), before);
+    return;
+  }
+  // Where each top's items begin, then where the next one goes.
+  std::vector<uint32_t> starts(static_cast<size_t>(high - low) + 2, 0);
+  for (const T &item : items)
+    ++starts[static_cast<size_t>(top(item) - low) + 1];
+  for (size_t i = 1; i < starts.size(); ++i)
+    starts[i] += starts[i - 1];
+  std::vector<T> sorted(n);
+  for (const T &item : items)
+    sorted[starts[static_cast<size_t>(top(item) - low)]++] = item;
+  for (size_t from = 0, to; from < n; from = to) {
+    for (to = from + 1; to < n && top(sorted[to]) == top(sorted[from]);)
+      ++to;
+    if (to - from > 16) {
+      std::stable_sort(sorted.begin() + from, sorted.begin() + to, before);
+      continue;
+    }
+    for (size_t i = from + 1; i < to; ++i) {
+      T item = sorted[i];
+      size_t j = i;
+      for (; j > from && before(item, sorted[j - 1]); --j)
+        sorted[j] = sorted[j - 1];
+      sorted[j] = item;
+    }
+  }
+  items.swap(sorted);
+}
+
+} // namespace
+
 // An object to write and the clip rectangle in force where it was drawn.
 struct TRLRichFilter::TPlacedObject {
   // Top, then left, as one number to sort by.
@@ -332,9 +382,7 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
       int64_t place = int64_t(r.Top) * (int64_t(1) << 32) + (int64_t(r.Left) - INT32_MIN);
       objects.push_back({place, object, clip, font});
     }
-    std::stable_sort(
-        objects.begin(), objects.end(),
-        [](const TPlacedObject &a, const TPlacedObject &b) { return a.Place < b.Place; });
+    SortByPlace(objects);
     for (const TPlacedObject &placed : objects)
       WriteObject(placed);
   } catch (...) {

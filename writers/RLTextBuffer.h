@@ -39,31 +39,32 @@ public:
   }
   // A whole number in decimal, with a minus sign when below zero.
   void PutInt(int64_t value) {
-    constexpr size_t longest = 20; // a sign and 19 digits
-    if (Room() < longest)
-      Grow(longest);
-    uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    if (value < 0)
-      *end_++ = '-';
-    // Page coordinates mostly have four digits or fewer.
-    size_t digits = rest < 10 ? 1 : rest < 100 ? 2 : rest < 1000 ? 3 : 4;
-    for (uint64_t v = rest / 10000; v != 0; v /= 10)
-      ++digits;
-    end_ += digits;
-    // Written from the last digit back, two at a time.
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    char *p = end_;
-    for (; rest >= 100; rest /= 100) {
-      p -= 2;
-      std::memcpy(p, pairs + rest % 100 * 2, 2);
+    // Page coordinates and their twips mostly have five digits or fewer:
+    // those are written here, pair by pair, the rest out of line.
+    if (static_cast<uint64_t>(value) >= 100000 || Room() < 5) {
+      PutLongInt(value);
+      return;
     }
-    if (rest >= 10)
-      std::memcpy(p - 2, pairs + rest * 2, 2);
-    else
-      p[-1] = static_cast<char>('0' + rest);
+    auto v = static_cast<uint32_t>(value);
+    char *p = end_;
+    if (v < 100) {
+      if (v < 10)
+        *p++ = static_cast<char>('0' + v);
+      else
+        p = PutPair(p, v);
+    } else if (v < 10000) {
+      uint32_t high = v / 100;
+      if (high < 10)
+        *p++ = static_cast<char>('0' + high);
+      else
+        p = PutPair(p, high);
+      p = PutPair(p, v % 100);
+    } else {
+      *p++ = static_cast<char>('0' + v / 10000);
+      p = PutPair(p, v / 100 % 100);
+      p = PutPair(p, v % 100);
+    }
+    end_ = p;
   }
 
   const char *Data() const { return data_.get(); }
@@ -75,9 +76,20 @@ public:
   void Clear() { end_ = data_.get(); }
 
 private:
+  // The two digits of a number below 100 at p; answers the place after them.
+  static char *PutPair(char *p, uint32_t value) {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    std::memcpy(p, pairs + value * 2, 2);
+    return p + 2;
+  }
   size_t Room() const { return static_cast<size_t>(limit_ - end_); }
   // Room for count more bytes, at least doubling what is there.
   void Grow(size_t count);
+  // PutInt of any value: a sign and up to 19 digits.
+  void PutLongInt(int64_t value);
 
   std::unique_ptr<char[]> data_;
   char *end_ = nullptr, *limit_ = nullptr;
