@@ -406,6 +406,45 @@ TEST(RichFilter, DrawingObjectsBecomeOneLineEach) {
   }
 }
 
+TEST(RichFilter, ObjectsGoByTopThenLeftInDrawingOrder) {
+  struct Rect {
+    int Top, Left, Width; // the width tells the rectangles apart
+  };
+  struct Case {
+    const char *Name;
+    std::vector<Rect> Drawn;
+    std::vector<int> Widths; // in the order written
+  };
+  std::vector<Rect> oneTop;
+  std::vector<int> oneTopWidths;
+  for (int i = 0; i < 40; ++i)
+    oneTop.push_back({7, (40 - i) % 10, i + 1});
+  for (int left = 0; left < 10; ++left)
+    for (const Rect &r : oneTop)
+      if (r.Left == left)
+        oneTopWidths.push_back(r.Width);
+  const Case cases[] = {
+      {"tops on the page",
+       {{50, 10, 1}, {20, 30, 2}, {20, 10, 3}, {50, 10, 4}, {20, 10, 5}},
+       {3, 5, 2, 1, 4}},
+      {"tops far apart", {{100000, 5, 1}, {-3000, 5, 2}, {40, 5, 3}, {-3000, 1, 4}}, {4, 2, 3, 1}},
+      {"many on one top", oneTop, oneTopWidths},
+  };
+  for (const Case &c : cases) {
+    TTempFolder dir;
+    TRLGraphicSurface *page = NewPage();
+    for (const Rect &r : c.Drawn)
+      (new TRLRectangleObject(page))->BoundsRect = {r.Left, r.Top, r.Left + r.Width, r.Top + 1};
+    std::vector<int> widths;
+    for (const std::string &line : Body(SavePage(page, dir / "order.rtf"))) {
+      size_t at = line.find("\\dpxsize");
+      ASSERT_NE(at, std::string::npos) << c.Name << ": " << line;
+      widths.push_back(std::stoi(line.substr(at + 8)) / 15);
+    }
+    EXPECT_EQ(widths, c.Widths) << c.Name;
+  }
+}
+
 TEST(RichFilter, TextFramesAreWidenedByTheirAlignment) {
   struct Case {
     TRLMetaTextAlignment Alignment;
