@@ -229,33 +229,36 @@ namespace {
 const char HexDigits[] = "0123456789ABCDEF";
 }
 
-void TRLRichFilter::PenWords(const TRLMetaPen &pen) {
-  uint64_t key = uint64_t(pen.Style) << 56 | ColourKey(pen.Color) << 32 | uint32_t(pen.Width);
-  if (!penWords_.Made || key != penWords_.Key) {
+void TRLRichFilter::EndShape(const TRLMetaPen *pen, const TRLMetaBrush *brush) {
+  uint64_t penKey =
+      pen ? uint64_t(pen->Style) << 56 | ColourKey(pen->Color) << 32 | uint32_t(pen->Width) : 0;
+  uint64_t brushKey = brush ? uint64_t(brush->Style) << 24 | ColourKey(brush->Color) : 0;
+  TShapeEnd &end = shapeEnd_;
+  if (!end.Made || end.HasPen != (pen != nullptr) || end.HasBrush != (brush != nullptr) ||
+      end.Pen != penKey || end.Brush != brushKey) {
     TRLTextBuffer words;
-    words.Put(PenStyleWord(pen.Style));
-    Word(words, "\\dplinecor", pen.Color.Red);
-    Word(words, "\\dplinecog", pen.Color.Green);
-    Word(words, "\\dplinecob", pen.Color.Blue);
-    Twips(words, "\\dplinew", pen.Width);
-    penWords_.Words.assign(words.View());
-    penWords_.Key = key;
-    penWords_.Made = true;
+    if (pen) {
+      words.Put(PenStyleWord(pen->Style));
+      Word(words, "\\dplinecor", pen->Color.Red);
+      Word(words, "\\dplinecog", pen->Color.Green);
+      Word(words, "\\dplinecob", pen->Color.Blue);
+      Twips(words, "\\dplinew", pen->Width);
+    }
+    if (brush) {
+      words.Put(PatternWord(brush->Style));
+      FillColour(words, brush->Color);
+    }
+    words.Put("}\r\n");
+    end.Words.assign(words.View());
+    end.Made = true;
+    end.HasPen = pen != nullptr;
+    end.HasBrush = brush != nullptr;
+    end.Pen = penKey;
+    end.Brush = brushKey;
   }
-  buffer_.Put(penWords_.Words);
-}
-
-void TRLRichFilter::FillWords(const TRLMetaBrush &brush) {
-  uint64_t key = uint64_t(brush.Style) << 24 | ColourKey(brush.Color);
-  if (!fillWords_.Made || key != fillWords_.Key) {
-    TRLTextBuffer words;
-    words.Put(PatternWord(brush.Style));
-    FillColour(words, brush.Color);
-    fillWords_.Words.assign(words.View());
-    fillWords_.Key = key;
-    fillWords_.Made = true;
-  }
-  buffer_.Put(fillWords_.Words);
+  buffer_.Put(end.Words);
+  if (buffer_.Size() >= FlushSize)
+    FlushBody();
 }
 
 void TRLRichFilter::WriteHex(const uint8_t *bytes, size_t count) {
@@ -403,21 +406,21 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
     Shape(line, "\\dprect", x, y, w, h);
     line.Put("\\dplinehollow\\dpfillpat1");
     FillColour(line, static_cast<const TRLPixelObject &>(object).Color);
-    break;
+    WriteLn("}");
+    return;
   case TRLLineObject::KindCode: {
     auto &o = static_cast<const TRLLineObject &>(object);
     // From the start point, so a line running left or up has a negative size.
     Shape(line, "\\dpline", int64_t(o.FromPoint.X) - offsetX_, int64_t(o.FromPoint.Y) - offsetY_,
           int64_t(o.ToPoint.X) - o.FromPoint.X, int64_t(o.ToPoint.Y) - o.FromPoint.Y);
-    PenWords(o.Pen);
-    break;
+    EndShape(&o.Pen, nullptr);
+    return;
   }
   case TRLRectangleObject::KindCode: {
     auto &o = static_cast<const TRLRectangleObject &>(object);
     Shape(line, "\\dprect", x, y, w, h);
-    PenWords(o.Pen);
-    FillWords(o.Brush);
-    break;
+    EndShape(&o.Pen, &o.Brush);
+    return;
   }
   case TRLTextObject::KindCode:
     WriteText(static_cast<const TRLTextObject &>(object), placed.Clip, placed.Font);
@@ -425,36 +428,33 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
   case TRLFillRectObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
     line.Put("\\dplinehollow\\dplinew0");
-    FillWords(static_cast<const TRLFillRectObject &>(object).Brush);
-    break;
+    EndShape(nullptr, &static_cast<const TRLFillRectObject &>(object).Brush);
+    return;
   case TRLEllipseObject::KindCode: {
     auto &o = static_cast<const TRLEllipseObject &>(object);
     Shape(line, "\\dpellipse", x, y, w, h);
-    PenWords(o.Pen);
-    FillWords(o.Brush);
-    break;
+    EndShape(&o.Pen, &o.Brush);
+    return;
   }
   case TRLPolygonObject::KindCode: {
     auto &o = static_cast<const TRLPolygonObject &>(object);
     Shape(line, "\\dppolygon", x, y, w, h);
     Points(line, o.Points, b);
-    PenWords(o.Pen);
-    FillWords(o.Brush);
-    break;
+    EndShape(&o.Pen, &o.Brush);
+    return;
   }
   case TRLPolylineObject::KindCode: {
     auto &o = static_cast<const TRLPolylineObject &>(object);
     Shape(line, "\\dppolyline", x, y, w, h);
     Points(line, o.Points, b);
-    PenWords(o.Pen);
-    break;
+    EndShape(&o.Pen, nullptr);
+    return;
   }
   case TRLImageObject::KindCode:
     WritePicture(static_cast<const TRLImageObject &>(object), placed.Clip);
     return;
   default: return;
   }
-  WriteLn("}");
 }
 
 void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int font) {

@@ -102,16 +102,17 @@ private:
   int paperWidthPixels_ = 0, paperHeightPixels_ = 0;
   bool landscape_ = false;
   std::vector<std::string> fontNames_;
-  // The words of the pen and of the brush written last, with what they were
-  // made of: a page's borders mostly share one pen and one brush.
-  struct TCachedWords {
-    bool Made = false;
-    uint64_t Key = 0;
+  // The words that end a drawing object's line, its pen's, its brush's and
+  // the closing brace, with what they were made of: a page's borders mostly
+  // share one pen and one brush.
+  struct TShapeEnd {
+    bool Made = false, HasPen = false, HasBrush = false;
+    uint64_t Pen = 0, Brush = 0;
     std::string Words;
   };
-  TCachedWords penWords_, fillWords_;
-  void PenWords(const TRLMetaPen &pen);
-  void FillWords(const TRLMetaBrush &brush);
+  TShapeEnd shapeEnd_;
+  // Ends a drawing object's line with the words of pen and of brush, when given.
+  void EndShape(const TRLMetaPen *pen, const TRLMetaBrush *brush);
   int pageNumber_ = 1;
   bool failed_ = false;
 };

@@ -394,8 +394,23 @@ TEST(RichFilter, DrawingObjectsBecomeOneLineEach) {
     o->Pen.Width = i;
     o->Brush.Color = MetaColor(0, uint8_t(i), 0);
   }
+  // Then the last pen without a brush, and its brush without a pen.
+  auto *line = new TRLLineObject(shades);
+  line->BoundsRect = {30, 0, 36, 1};
+  line->FromPoint = {30, 0};
+  line->ToPoint = {35, 0};
+  line->Pen.Color = MetaColor(2, 0, 0);
+  line->Pen.Width = 2;
+  auto *fill = new TRLFillRectObject(shades);
+  fill->BoundsRect = {40, 0, 45, 5};
+  fill->Brush.Color = MetaColor(0, 2, 0);
   body = Body(SavePage(shades, dir / "shades.rtf"));
-  ASSERT_EQ(body.size(), 3u);
+  ASSERT_EQ(body.size(), 5u);
+  EXPECT_EQ(body[3], "{\\*\\do\\dobxpage\\dobypage\\dpline\\dpx450\\dpy0\\dpxsize75\\dpysize0"
+                     "\\dplinesolid\\dplinecor2\\dplinecog0\\dplinecob0\\dplinew30}");
+  EXPECT_EQ(body[4],
+            "{\\*\\do\\dobxpage\\dobypage\\dprect\\dpx600\\dpy0\\dpxsize75\\dpysize75"
+            "\\dplinehollow\\dplinew0\\dpfillpat1\\dpfillbgcr0\\dpfillbgcg2\\dpfillbgcb0}");
   for (int i = 0; i < 3; ++i) {
     std::string n = std::to_string(i);
     EXPECT_NE(body[i].find("\\dplinesolid\\dplinecor" + n + "\\dplinecog0\\dplinecob0\\dplinew" +
