@@ -210,6 +210,7 @@ void TRLRichFilter::DropDocument() {
 
 void TRLRichFilter::DropBody() {
   buffer_.Clear();
+  pictureDigits_ = {};
   if (bodyFileName_.empty())
     return;
   body_.reset();
@@ -261,33 +262,29 @@ void TRLRichFilter::EndShape(const TRLMetaPen *pen, const TRLMetaBrush *brush) {
     FlushBody();
 }
 
-void TRLRichFilter::WriteHex(const uint8_t *bytes, size_t count) {
+void TRLRichFilter::WriteHex(TRLTextBuffer &out, const uint8_t *bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    buffer_.Put(HexDigits[bytes[i] >> 4]);
-    buffer_.Put(HexDigits[bytes[i] & 15]);
+    out.Put(HexDigits[bytes[i] >> 4]);
+    out.Put(HexDigits[bytes[i] & 15]);
   }
   hexLine_ += static_cast<int>(count * 2);
   if (hexLine_ > HexLineLimit) {
-    buffer_.Put("\r\n");
+    out.Put("\r\n");
     hexLine_ = 0;
-    if (buffer_.Size() >= FlushSize)
-      FlushBody();
   }
 }
 
-void TRLRichFilter::WriteHexEach(const uint8_t *bytes, size_t count) {
+void TRLRichFilter::WriteHexEach(TRLTextBuffer &out, const uint8_t *bytes, size_t count) {
   // The same as a WriteHex of every byte, without a call per byte.
   for (size_t i = 0; i < count; ++i) {
-    buffer_.Put(HexDigits[bytes[i] >> 4]);
-    buffer_.Put(HexDigits[bytes[i] & 15]);
+    out.Put(HexDigits[bytes[i] >> 4]);
+    out.Put(HexDigits[bytes[i] & 15]);
     hexLine_ += 2;
     if (hexLine_ > HexLineLimit) {
-      buffer_.Put("\r\n");
+      out.Put("\r\n");
       hexLine_ = 0;
     }
   }
-  if (buffer_.Size() >= FlushSize)
-    FlushBody();
 }
 
 void TRLRichFilter::FlushBody() {
@@ -540,24 +537,22 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   TRect visible = IntersectRect(bounds, clip);
   if (visible.IsEmpty())
     return;
-  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(image.Data);
-  // A new bitmap is white, the page's own colour, where no picture is drawn.
-  TRLBitmap bitmap(bounds.Width(), bounds.Height());
-  if (graphic)
-    bitmap.Canvas().StretchDraw(TRect{0, 0, bounds.Width(), bounds.Height()}, *graphic);
-  graphic.reset();
   // Exactly the visible pixels, which then stand where they lie on the page.
-  int left = visible.Left - bounds.Left, top = visible.Top - bounds.Top;
-  const TRLBitmap &pixels = bitmap;
-  ImageCodecs::TIndexedImage reduced = ImageCodecs::ReduceTo8Bits(
-      visible.Width(), visible.Height(), pixels.ScanLine(top) + left, bitmap.Width());
-  TMemoryStream bmp;
-  ImageCodecs::WriteBmp8(bmp, reduced);
-  reduced = {};
-  std::span<const uint8_t> file = bmp.Bytes();
-  const uint32_t s = static_cast<uint32_t>(file.size());
-  const uint32_t h = static_cast<uint32_t>(visible.Height()),
-                 w = static_cast<uint32_t>(visible.Width());
+  TRect part{visible.Left - bounds.Left, visible.Top - bounds.Top, visible.Right - bounds.Left,
+             visible.Bottom - bounds.Top};
+  TPictureDigits &cached = pictureDigits_;
+  if (!cached.Made || cached.Width != bounds.Width() || cached.Height != bounds.Height() ||
+      cached.Part != part || cached.Data != image.Data) {
+    cached.Made = false;
+    TRLTextBuffer digits;
+    MakePictureDigits(digits, image.Data, bounds.Width(), bounds.Height(), part);
+    cached.Data = image.Data;
+    cached.Width = bounds.Width();
+    cached.Height = bounds.Height();
+    cached.Part = part;
+    cached.Digits.assign(digits.View());
+    cached.Made = true;
+  }
 
   TRLTextBuffer &line = buffer_;
   line.Put("\\pard\\plain");
@@ -570,9 +565,31 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   Word(line, "\\picw", RLRichFilter::PixelsToPictureUnits(visible.Width()));
   Word(line, "\\pich", RLRichFilter::PixelsToPictureUnits(visible.Height()));
   WriteLn("\\picbmp\\picbpp8");
+  line.Put(cached.Digits);
+  WriteLn("");
+  WriteLn("}\\par\\pard");
+}
 
-  auto hex = [this](const std::string &bytes) {
-    WriteHex(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+void TRLRichFilter::MakePictureDigits(TRLTextBuffer &out, const std::string &data, int width,
+                                      int height, const TRect &part) {
+  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(data);
+  // A new bitmap is white, the page's own colour, where no picture is drawn.
+  TRLBitmap bitmap(width, height);
+  if (graphic)
+    bitmap.Canvas().StretchDraw(TRect{0, 0, width, height}, *graphic);
+  graphic.reset();
+  const TRLBitmap &pixels = bitmap;
+  ImageCodecs::TIndexedImage reduced = ImageCodecs::ReduceTo8Bits(
+      part.Width(), part.Height(), pixels.ScanLine(part.Top) + part.Left, bitmap.Width());
+  TMemoryStream bmp;
+  ImageCodecs::WriteBmp8(bmp, reduced);
+  reduced = {};
+  std::span<const uint8_t> file = bmp.Bytes();
+  const uint32_t s = static_cast<uint32_t>(file.size());
+  const uint32_t h = static_cast<uint32_t>(part.Height()), w = static_cast<uint32_t>(part.Width());
+
+  auto hex = [&](const std::string &bytes) {
+    WriteHex(out, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   };
   std::string chunk = Bytes({0x01, 0x00, 0x09, 0x00, 0x00, 0x03});
   Little32(chunk, s / 2 + 43);
@@ -585,11 +602,11 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   chunk += Bytes({0x05, 0x00, 0x00, 0x00, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x00});
   chunk += Bytes({0x05, 0x00, 0x00, 0x00, 0x0C, 0x02});
   hex(chunk);
-  std::string height, width;
-  Little16(height, h);
-  Little16(width, w);
-  hex(height);
-  hex(width);
+  std::string heightBytes, widthBytes;
+  Little16(heightBytes, h);
+  Little16(widthBytes, w);
+  hex(heightBytes);
+  hex(widthBytes);
   hex(Bytes({0x05, 0x00, 0x00, 0x00, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, // text colour
              0x05, 0x00, 0x00, 0x00, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x00, // background
              0x04, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x00}));          // stretch mode
@@ -597,16 +614,14 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   Little32(chunk, s / 2 + 7);
   hex(chunk);
   hex(Bytes({0x43, 0x0F, 0x20, 0x00, 0xCC, 0x00, 0x00, 0x00}));
-  std::string origin = width + Bytes({0, 0, 0, 0});
-  hex(height);
+  std::string origin = widthBytes + Bytes({0, 0, 0, 0});
+  hex(heightBytes);
   hex(origin);
-  hex(height);
+  hex(heightBytes);
   hex(origin);
   // The device-independent bitmap: the file after its 14-byte file header.
-  WriteHexEach(file.data() + 14, file.size() - 14);
+  WriteHexEach(out, file.data() + 14, file.size() - 14);
   hex(Bytes({0x03, 0x00, 0x00, 0x00, 0x00, 0x00}));
-  WriteLn("");
-  WriteLn("}\\par\\pard");
 }
 
 int64_t TRLRichFilter::WriteHead(TFileStream &out) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Classes.h"
+#include "platform/graphics/Geometry.h"
 #include "writers/RLFilters.h"
 #include "writers/RLTextBuffer.h"
 
@@ -19,7 +20,6 @@ class TRLTextObject;
 class TRLImageObject;
 class TRLMetaPen;
 class TRLMetaBrush;
-struct TRect;
 
 namespace RLRichFilter {
 
@@ -63,17 +63,22 @@ private:
   // Ends the body's current line with text and CR LF; the objects' lines are
   // built in the body's buffer itself.
   void WriteLn(std::string_view text);
-  // Appends hexadecimal digits of bytes, ending the line once it runs past
-  // 128 characters.
-  void WriteHex(const uint8_t *bytes, size_t count);
+  // Appends hexadecimal digits of bytes to out, ending the line once it runs
+  // past 128 characters.
+  void WriteHex(TRLTextBuffer &out, const uint8_t *bytes, size_t count);
   // WriteHex of each byte on its own.
-  void WriteHexEach(const uint8_t *bytes, size_t count);
+  void WriteHexEach(TRLTextBuffer &out, const uint8_t *bytes, size_t count);
+  // The metafile digits of the part of image's picture, stretched to width
+  // by height, that part gives.
+  void MakePictureDigits(TRLTextBuffer &out, const std::string &data, int width, int height,
+                         const TRect &part);
   // Writes the buffered body to the document, opening it first when it is
   // not yet open, or to the body file when the document is not a regular file.
   void FlushBody();
   // Opens the document; a regular file gets the header at once.
   void OpenDocument();
-  // Frees the body file, deletes it and takes it off the temporary-file list.
+  // Frees the body file, deletes it and takes it off the temporary-file list;
+  // the picture kept for the next goes too.
   void DropBody();
   // Closes the document, removing it when it is a regular file: the run failed.
   void DropDocument();
@@ -111,6 +116,16 @@ private:
     std::string Words;
   };
   TShapeEnd shapeEnd_;
+  // The digits of the picture written last, with what they were made of: a
+  // report often shows one picture on every record or every page.
+  struct TPictureDigits {
+    bool Made = false;
+    std::string Data;
+    int Width = 0, Height = 0;
+    TRect Part;
+    std::string Digits;
+  };
+  TPictureDigits pictureDigits_;
   // Ends a drawing object's line with the words of pen and of brush, when given.
   void EndShape(const TRLMetaPen *pen, const TRLMetaBrush *brush);
   int pageNumber_ = 1;

@@ -604,6 +604,55 @@ TEST(RichFilter, PicturesAreMetafilesOfTheirVisiblePart) {
   }
 }
 
+TEST(RichFilter, EachPictureShownAgainIsWrittenAsOnItsOwn) {
+  auto halves = [](int x, int) { return x < 3 ? Red : Blue; };
+  auto corners = [](int x, int y) {
+    return x < 3 ? (y < 2 ? Red : Green) : (y < 2 ? Blue : Yellow);
+  };
+  const std::string a = PictureData(7, 5, halves), b = PictureData(7, 5, Quadrant),
+                    c = PictureData(7, 5, corners);
+  struct Shown {
+    const char *Name;
+    TRLMetaRect Bounds;
+    const std::string &Data;
+    TRLMetaRect Clip; // none when empty
+  };
+  const Shown shown[] = {
+      {"a picture", {10, 0, 17, 5}, a, {}},
+      {"the same again", {10, 100, 17, 105}, a, {}},
+      {"another of the same size", {10, 200, 17, 205}, b, {}},
+      {"the first stretched", {10, 300, 24, 310}, a, {}},
+      {"the same cut by a clip", {10, 400, 24, 410}, a, {12, 400, 24, 410}},
+      {"the same cut elsewhere", {10, 500, 24, 510}, a, {10, 500, 20, 510}},
+      // The same part of other stretches.
+      {"a third cut", {10, 600, 24, 610}, c, {10, 600, 20, 610}},
+      {"the third wider", {10, 700, 34, 710}, c, {10, 700, 20, 710}},
+      {"the third taller", {10, 800, 34, 820}, c, {10, 800, 20, 810}},
+  };
+  auto draw = [](TRLGraphicSurface *page, const Shown &s) {
+    bool clipped = s.Clip.Right > s.Clip.Left;
+    if (clipped)
+      SetClip(page, s.Clip);
+    AddImage(page, s.Bounds, s.Data);
+    if (clipped)
+      ResetClip(page, {});
+  };
+  TTempFolder dir;
+  TRLGraphicSurface *all = NewPage();
+  for (const Shown &s : shown)
+    draw(all, s);
+  std::vector<TPictureFrame> frames = Pictures(Body(SavePage(all, dir / "all.rtf")));
+  ASSERT_EQ(frames.size(), std::size(shown));
+  for (size_t i = 0; i < std::size(shown); ++i) {
+    TRLGraphicSurface *page = NewPage();
+    draw(page, shown[i]);
+    std::vector<TPictureFrame> alone = Pictures(Body(SavePage(page, dir / "alone.rtf")));
+    ASSERT_EQ(alone.size(), 1u) << shown[i].Name;
+    EXPECT_EQ(frames[i].Opening, alone[0].Opening) << shown[i].Name;
+    EXPECT_EQ(frames[i].Digits, alone[0].Digits) << shown[i].Name;
+  }
+}
+
 // Three A4 pages: texts in three faces (one named twice, in other letters),
 // with accented letters, the euro sign and characters the format escapes.
 void AddThreePages(TRLGraphicStorage *storage) {
