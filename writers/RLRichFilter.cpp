@@ -174,6 +174,7 @@ struct TRLRichFilter::TPlacedObject {
   TRect Clip;
   // The font number of a text.
   int Font;
+  uint8_t Kind;
 };
 
 const TClassInfo &TRLRichFilter::StaticClass() {
@@ -356,13 +357,13 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
     std::vector<int> fontOfFace;
     for (int i = 0; i < page->ObjectCount(); ++i) {
       const TRLGraphicObject *object = page->Objects(i);
-      TRect bounds = RLMetaVCL::MetaRectToRect(object->BoundsRect);
-      if (ObjectAs<TRLSetClipRectObject>(object)) {
+      const uint8_t kind = object->Kind();
+      if (kind == TRLSetClipRectObject::KindCode) {
         clips.push_back(clip);
-        clip = IntersectRect(clip, bounds);
+        clip = IntersectRect(clip, RLMetaVCL::MetaRectToRect(object->BoundsRect));
         continue;
       }
-      if (ObjectAs<TRLResetClipRectObject>(object)) {
+      if (kind == TRLResetClipRectObject::KindCode) {
         if (!clips.empty()) {
           clip = clips.back();
           clips.pop_back();
@@ -370,7 +371,8 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
         continue;
       }
       int font = -1;
-      if (auto *text = ObjectAs<TRLTextObject>(object)) {
+      if (kind == TRLTextObject::KindCode) {
+        auto *text = static_cast<const TRLTextObject *>(object);
         size_t face = static_cast<size_t>(std::max(0, text->Font.NameIndex()));
         if (face >= fontOfFace.size())
           fontOfFace.resize(face + 1, -1);
@@ -380,7 +382,7 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
       }
       const TRLMetaRect &r = object->BoundsRect;
       int64_t place = int64_t(r.Top) * (int64_t(1) << 32) + (int64_t(r.Left) - INT32_MIN);
-      objects.push_back({place, object, clip, font});
+      objects.push_back({place, object, clip, font, kind});
     }
     SortByPlace(objects);
     for (const TPlacedObject &placed : objects)
@@ -398,7 +400,7 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
   int64_t w = int64_t(b.Right) - b.Left, h = int64_t(b.Bottom) - b.Top;
   // Straight into the buffer: a report writes one such line per border.
   TRLTextBuffer &line = buffer_;
-  switch (object.Kind()) {
+  switch (placed.Kind) {
   case TRLPixelObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
     line.Put("\\dplinehollow\\dpfillpat1");
