@@ -83,12 +83,15 @@ void Points(TRLTextBuffer &out, const TRLMetaPointArray &points, const TRLMetaRe
 // The opening of a drawing object: its shape and its place.
 template <size_t N>
 void Shape(TRLTextBuffer &out, const char (&shape)[N], int64_t x, int64_t y, int64_t w, int64_t h) {
-  out.Put("{\\*\\do\\dobxpage\\dobypage");
-  out.Put(shape);
-  Twips(out, "\\dpx", x);
-  Twips(out, "\\dpy", y);
-  Twips(out, "\\dpxsize", w);
-  Twips(out, "\\dpysize", h);
+  using B = TRLTextBuffer;
+  // Room for the words and four numbers at once: one such line per border.
+  char *p = out.Reserve(64 + N + 4 * B::LongestInt);
+  p = B::Write(B::Write(p, "{\\*\\do\\dobxpage\\dobypage"), shape);
+  p = B::WriteInt(B::Write(p, "\\dpx"), RLRichFilter::PixelsToTwips(x));
+  p = B::WriteInt(B::Write(p, "\\dpy"), RLRichFilter::PixelsToTwips(y));
+  p = B::WriteInt(B::Write(p, "\\dpxsize"), RLRichFilter::PixelsToTwips(w));
+  p = B::WriteInt(B::Write(p, "\\dpysize"), RLRichFilter::PixelsToTwips(h));
+  out.Commit(p);
 }
 
 void Little16(std::string &out, uint32_t v) {
@@ -489,29 +492,30 @@ void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int 
     break;
   default: break;
   }
-  TRLTextBuffer &line = buffer_;
-  line.Put("\\pard\\plain");
-  Twips(line, "\\absw", r.Width());
-  Twips(line, "\\absh-", r.Height());
-  line.Put(indent);
-  Twips(line, "\\pvpg\\posy", int64_t(r.Top) - offsetY_);
-  Twips(line, "\\phpg\\posx", int64_t(r.Left) - offsetX_);
-  Word(line, "{\\*\\flyanchor2\\flypage", pageNumber_);
-  line.Put('}');
-  line.Put(align);
-  line.Put('{');
-  Word(line, "\\f", font);
-  Word(line, "\\fs", int64_t(text.Font.Size) * 2);
+  using B = TRLTextBuffer;
+  using RLRichFilter::PixelsToTwips;
+  // Room for everything before the text at once.
+  char *p = buffer_.Reserve(128 + indent.size() + align.size() + 7 * B::LongestInt);
+  p = B::WriteInt(B::Write(p, "\\pard\\plain\\absw"), PixelsToTwips(r.Width()));
+  p = B::WriteInt(B::Write(p, "\\absh-"), PixelsToTwips(r.Height()));
+  p = B::Write(p, indent);
+  p = B::WriteInt(B::Write(p, "\\pvpg\\posy"), PixelsToTwips(int64_t(r.Top) - offsetY_));
+  p = B::WriteInt(B::Write(p, "\\phpg\\posx"), PixelsToTwips(int64_t(r.Left) - offsetX_));
+  p = B::WriteInt(B::Write(p, "{\\*\\flyanchor2\\flypage"), pageNumber_);
+  p = B::Write(B::Write(p, "}"), align);
+  p = B::WriteInt(B::Write(p, "{\\f"), font);
+  p = B::WriteInt(B::Write(p, "\\fs"), int64_t(text.Font.Size) * 2);
   TRLMetaFontStyles style = text.Font.Style;
   if (style & MetaFontStyleBold)
-    line.Put("\\b");
+    p = B::Write(p, "\\b");
   if (style & MetaFontStyleItalic)
-    line.Put("\\i");
+    p = B::Write(p, "\\i");
   if (style & MetaFontStyleUnderline)
-    line.Put("\\ul");
+    p = B::Write(p, "\\ul");
   if (style & MetaFontStyleStrikeOut)
-    line.Put("\\strike");
-  line.Put(' ');
+    p = B::Write(p, "\\strike");
+  buffer_.Commit(B::Write(p, " "));
+  TRLTextBuffer &line = buffer_;
   const std::string shown = text.DisplayText();
   const char *from = shown.data(), *end = from + shown.size();
   for (const char *c = from; c != end; ++c)

@@ -14,20 +14,16 @@ void TRLTextBuffer::Grow(size_t count) {
   limit_ = data_.get() + wanted;
 }
 
-void TRLTextBuffer::PutLongInt(int64_t value) {
-  constexpr size_t longest = 20;
-  if (Room() < longest)
-    Grow(longest);
+char *TRLTextBuffer::WriteLongInt(char *p, int64_t value) {
   uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  char *p = end_;
   if (value < 0)
     *p++ = '-';
   size_t digits = 1;
   for (uint64_t v = rest / 10; v != 0; v /= 10)
     ++digits;
-  p += digits;
-  end_ = p;
+  char *end = p + digits;
   // Written from the last digit back, two at a time.
+  p = end;
   for (; rest >= 100; rest /= 100) {
     p -= 2;
     PutPair(p, static_cast<uint32_t>(rest % 100));
@@ -36,4 +32,5 @@ void TRLTextBuffer::PutLongInt(int64_t value) {
     PutPair(p - 2, static_cast<uint32_t>(rest));
   else
     p[-1] = static_cast<char>('0' + rest);
+  return end;
 }

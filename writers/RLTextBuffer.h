@@ -39,32 +39,56 @@ public:
   }
   // A whole number in decimal, with a minus sign when below zero.
   void PutInt(int64_t value) {
+    if (Room() < LongestInt)
+      Grow(LongestInt);
+    end_ = WriteInt(end_, value);
+  }
+
+  // Room for count more bytes, and where they go: pieces written there with
+  // the static Write functions cost no check each, and Commit takes the end
+  // of the last. A line of known longest length is built so.
+  char *Reserve(size_t count) {
+    if (count > Room())
+      Grow(count);
+    return end_;
+  }
+  void Commit(char *end) { end_ = end; }
+  // The most bytes WriteInt writes: a sign and 19 digits.
+  static constexpr size_t LongestInt = 20;
+  template <size_t N> static char *Write(char *p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+  }
+  static char *Write(char *p, std::string_view text) {
+    if (!text.empty())
+      std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  // PutInt at p; answers the place after the number.
+  static char *WriteInt(char *p, int64_t value) {
     // Page coordinates and their twips mostly have five digits or fewer:
     // those are written here, pair by pair, the rest out of line.
-    if (static_cast<uint64_t>(value) >= 100000 || Room() < 5) {
-      PutLongInt(value);
-      return;
-    }
+    if (static_cast<uint64_t>(value) >= 100000)
+      return WriteLongInt(p, value);
     auto v = static_cast<uint32_t>(value);
-    char *p = end_;
     if (v < 100) {
-      if (v < 10)
-        *p++ = static_cast<char>('0' + v);
-      else
-        p = PutPair(p, v);
-    } else if (v < 10000) {
+      if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+      }
+      return PutPair(p, v);
+    }
+    if (v < 10000) {
       uint32_t high = v / 100;
       if (high < 10)
         *p++ = static_cast<char>('0' + high);
       else
         p = PutPair(p, high);
-      p = PutPair(p, v % 100);
-    } else {
-      *p++ = static_cast<char>('0' + v / 10000);
-      p = PutPair(p, v / 100 % 100);
-      p = PutPair(p, v % 100);
+      return PutPair(p, v % 100);
     }
-    end_ = p;
+    *p++ = static_cast<char>('0' + v / 10000);
+    p = PutPair(p, v / 100 % 100);
+    return PutPair(p, v % 100);
   }
 
   const char *Data() const { return data_.get(); }
@@ -88,8 +112,8 @@ private:
   size_t Room() const { return static_cast<size_t>(limit_ - end_); }
   // Room for count more bytes, at least doubling what is there.
   void Grow(size_t count);
-  // PutInt of any value: a sign and up to 19 digits.
-  void PutLongInt(int64_t value);
+  // WriteInt of any value.
+  static char *WriteLongInt(char *p, int64_t value);
 
   std::unique_ptr<char[]> data_;
   char *end_ = nullptr, *limit_ = nullptr;
