@@ -1,7 +1,8 @@
-// The RTF filter component: the body of every page staged in a temporary
-// file, objects written in reading order with the clip they were drawn in,
-// pictures as 8-bit bitmaps inside metafile records, and the document header
-// written in front of the bodies when the run ends well.
+// The RTF filter component: the body of every page gathered in memory and
+// written after a header with the fonts used so far, objects written in
+// reading order with the clip they were drawn in, pictures as 8-bit bitmaps
+// inside metafile records, and the header rewritten in front of the bodies
+// when a font came into use after it.
 #include "writers/RLRichFilter.h"
 
 #include <algorithm>
@@ -21,8 +22,11 @@ using namespace RLMetaFile;
 
 namespace {
 
-// Bytes gathered before they go to the body file.
-constexpr size_t FlushSize = 256 * 1024;
+// Bytes gathered before they go to the document. The header goes first, with
+// the fonts known then: the later that is, the rarer a font that comes after
+// it and costs moving the bodies. Below a power of two, so that the buffer
+// need not double for the line that crosses it.
+constexpr size_t FlushSize = 1024 * 1024 - 64 * 1024;
 // A picture's digits end their line once it is longer than this.
 constexpr int HexLineLimit = 128;
 
@@ -66,18 +70,7 @@ void FillColour(TRLTextBuffer &out, const TRLMetaColor &c) {
   Word(out, "\\dpfillbgcb", c.Blue);
 }
 
-void PenWords(TRLTextBuffer &out, const TRLMetaPen &pen) {
-  out.Put(PenStyleWord(pen.Style));
-  Word(out, "\\dplinecor", pen.Color.Red);
-  Word(out, "\\dplinecog", pen.Color.Green);
-  Word(out, "\\dplinecob", pen.Color.Blue);
-  Twips(out, "\\dplinew", pen.Width);
-}
-
-void FillWords(TRLTextBuffer &out, const TRLMetaBrush &brush) {
-  out.Put(PatternWord(brush.Style));
-  FillColour(out, brush.Color);
-}
+uint64_t ColourKey(const TRLMetaColor &c) { return uint64_t(c.Red) << 16 | c.Green << 8 | c.Blue; }
 
 void Points(TRLTextBuffer &out, const TRLMetaPointArray &points, const TRLMetaRect &bounds) {
   Word(out, "\\dppolycount", static_cast<int64_t>(points.size()));
@@ -90,12 +83,15 @@ void Points(TRLTextBuffer &out, const TRLMetaPointArray &points, const TRLMetaRe
 // The opening of a drawing object: its shape and its place.
 template <size_t N>
 void Shape(TRLTextBuffer &out, const char (&shape)[N], int64_t x, int64_t y, int64_t w, int64_t h) {
-  out.Put("{\\*\\do\\dobxpage\\dobypage");
-  out.Put(shape);
-  Twips(out, "\\dpx", x);
-  Twips(out, "\\dpy", y);
-  Twips(out, "\\dpxsize", w);
-  Twips(out, "\\dpysize", h);
+  using B = TRLTextBuffer;
+  // Room for the words and four numbers at once: one such line per border.
+  char *p = out.Reserve(64 + N + 4 * B::LongestInt);
+  p = B::Write(B::Write(p, "{\\*\\do\\dobxpage\\dobypage"), shape);
+  p = B::WriteInt(B::Write(p, "\\dpx"), RLRichFilter::PixelsToTwips(x));
+  p = B::WriteInt(B::Write(p, "\\dpy"), RLRichFilter::PixelsToTwips(y));
+  p = B::WriteInt(B::Write(p, "\\dpxsize"), RLRichFilter::PixelsToTwips(w));
+  p = B::WriteInt(B::Write(p, "\\dpysize"), RLRichFilter::PixelsToTwips(h));
+  out.Commit(p);
 }
 
 void Little16(std::string &out, uint32_t v) {
@@ -123,12 +119,65 @@ int64_t RLRichFilter::PixelsToPictureUnits(int64_t pixels) {
   return RLMetaFile::Round(static_cast<double>(pixels) * 26.46875);
 }
 
+namespace {
+
+// Sorts items by their Place, top then left, keeping the drawing order of
+// equal places. A page's tops mostly lie within a range not much wider than
+// its object count: then the items are dealt out by top, in one pass, and
+// only those sharing a top are sorted by left. Wider ranges are merge-sorted.
+template <class T> void SortByPlace(std::vector<T> &items) {
+  auto top = [](const T &item) { return item.Place >> 32; };
+  auto before = [](const T &a, const T &b) { return a.Place < b.Place; };
+  const size_t n = items.size();
+  if (n < 2)
+    return;
+  int64_t low = top(items[0]), high = low;
+  for (const T &item : items) {
+    low = std::min(low, top(item));
+    high = std::max(high, top(item));
+  }
+  if (uint64_t(high - low) > 4 * n + 1024) {
+    std::stable_sort(items.begin(), items.end(), before);
+    return;
+  }
+  // Where each top's items begin, then where the next one goes.
+  std::vector<uint32_t> starts(static_cast<size_t>(high - low) + 2, 0);
+  for (const T &item : items)
+    ++starts[static_cast<size_t>(top(item) - low) + 1];
+  for (size_t i = 1; i < starts.size(); ++i)
+    starts[i] += starts[i - 1];
+  std::vector<T> sorted(n);
+  for (const T &item : items)
+    sorted[starts[static_cast<size_t>(top(item) - low)]++] = item;
+  for (size_t from = 0, to; from < n; from = to) {
+    for (to = from + 1; to < n && top(sorted[to]) == top(sorted[from]);)
+      ++to;
+    if (to - from > 16) {
+      std::stable_sort(sorted.begin() + from, sorted.begin() + to, before);
+      continue;
+    }
+    for (size_t i = from + 1; i < to; ++i) {
+      T item = sorted[i];
+      size_t j = i;
+      for (; j > from && before(item, sorted[j - 1]); --j)
+        sorted[j] = sorted[j - 1];
+      sorted[j] = item;
+    }
+  }
+  items.swap(sorted);
+}
+
+} // namespace
+
 // An object to write and the clip rectangle in force where it was drawn.
 struct TRLRichFilter::TPlacedObject {
+  // Top, then left, as one number to sort by.
+  int64_t Place;
   const TRLGraphicObject *Object;
   TRect Clip;
   // The font number of a text.
   int Font;
+  uint8_t Kind;
 };
 
 const TClassInfo &TRLRichFilter::StaticClass() {
@@ -148,10 +197,24 @@ TRLRichFilter::TRLRichFilter(TComponent *owner) : TRLCustomSaveFilter(owner) {
   SetDisplayName(RLConsts::ActiveLocaleStrings.TextRichText);
 }
 
-TRLRichFilter::~TRLRichFilter() { DropBody(); }
+TRLRichFilter::~TRLRichFilter() {
+  DropDocument();
+  DropBody();
+}
+
+void TRLRichFilter::DropDocument() {
+  if (!document_)
+    return;
+  // Removed while the lock is still held, so nobody opens the broken file.
+  if (direct_)
+    ::unlink(document_->FileName().c_str());
+  document_.reset();
+  direct_ = false;
+}
 
 void TRLRichFilter::DropBody() {
   buffer_.Clear();
+  pictureDigits_ = {};
   if (bodyFileName_.empty())
     return;
   body_.reset();
@@ -160,8 +223,8 @@ void TRLRichFilter::DropBody() {
   bodyFileName_.clear();
 }
 
-void TRLRichFilter::WriteLn(const char *text) {
-  buffer_.Put(std::string_view(text));
+void TRLRichFilter::WriteLn(std::string_view text) {
+  buffer_.Put(text);
   buffer_.Put("\r\n");
   if (buffer_.Size() >= FlushSize)
     FlushBody();
@@ -171,40 +234,83 @@ namespace {
 const char HexDigits[] = "0123456789ABCDEF";
 }
 
-void TRLRichFilter::WriteHex(const uint8_t *bytes, size_t count) {
+void TRLRichFilter::EndShape(const TRLMetaPen *pen, const TRLMetaBrush *brush) {
+  uint64_t penKey =
+      pen ? uint64_t(pen->Style) << 56 | ColourKey(pen->Color) << 32 | uint32_t(pen->Width) : 0;
+  uint64_t brushKey = brush ? uint64_t(brush->Style) << 24 | ColourKey(brush->Color) : 0;
+  TShapeEnd &end = shapeEnd_;
+  if (!end.Made || end.HasPen != (pen != nullptr) || end.HasBrush != (brush != nullptr) ||
+      end.Pen != penKey || end.Brush != brushKey) {
+    TRLTextBuffer words;
+    if (pen) {
+      words.Put(PenStyleWord(pen->Style));
+      Word(words, "\\dplinecor", pen->Color.Red);
+      Word(words, "\\dplinecog", pen->Color.Green);
+      Word(words, "\\dplinecob", pen->Color.Blue);
+      Twips(words, "\\dplinew", pen->Width);
+    }
+    if (brush) {
+      words.Put(PatternWord(brush->Style));
+      FillColour(words, brush->Color);
+    }
+    words.Put("}\r\n");
+    end.Words.assign(words.View());
+    end.Made = true;
+    end.HasPen = pen != nullptr;
+    end.HasBrush = brush != nullptr;
+    end.Pen = penKey;
+    end.Brush = brushKey;
+  }
+  buffer_.Put(end.Words);
+  if (buffer_.Size() >= FlushSize)
+    FlushBody();
+}
+
+void TRLRichFilter::WriteHex(TRLTextBuffer &out, const uint8_t *bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    buffer_.Put(HexDigits[bytes[i] >> 4]);
-    buffer_.Put(HexDigits[bytes[i] & 15]);
+    out.Put(HexDigits[bytes[i] >> 4]);
+    out.Put(HexDigits[bytes[i] & 15]);
   }
   hexLine_ += static_cast<int>(count * 2);
   if (hexLine_ > HexLineLimit) {
-    buffer_.Put("\r\n");
+    out.Put("\r\n");
     hexLine_ = 0;
-    if (buffer_.Size() >= FlushSize)
-      FlushBody();
   }
 }
 
-void TRLRichFilter::WriteHexEach(const uint8_t *bytes, size_t count) {
+void TRLRichFilter::WriteHexEach(TRLTextBuffer &out, const uint8_t *bytes, size_t count) {
   // The same as a WriteHex of every byte, without a call per byte.
   for (size_t i = 0; i < count; ++i) {
-    buffer_.Put(HexDigits[bytes[i] >> 4]);
-    buffer_.Put(HexDigits[bytes[i] & 15]);
+    out.Put(HexDigits[bytes[i] >> 4]);
+    out.Put(HexDigits[bytes[i] & 15]);
     hexLine_ += 2;
     if (hexLine_ > HexLineLimit) {
-      buffer_.Put("\r\n");
+      out.Put("\r\n");
       hexLine_ = 0;
     }
   }
-  if (buffer_.Size() >= FlushSize)
-    FlushBody();
 }
 
 void TRLRichFilter::FlushBody() {
   if (!body_ || buffer_.Empty())
     return;
-  body_->WriteBuffer(buffer_.Data(), static_cast<int64_t>(buffer_.Size()));
+  if (!document_)
+    OpenDocument();
+  TFileStream &to = direct_ ? *document_ : *body_;
+  to.WriteBuffer(buffer_.Data(), static_cast<int64_t>(buffer_.Size()));
   buffer_.Clear();
+}
+
+void TRLRichFilter::OpenDocument() {
+  document_ = std::make_unique<TFileStream>(FileName, fmCreate);
+  struct stat st {};
+  // Only a regular file is ours to rewrite and to remove; a device or a pipe
+  // never is.
+  direct_ = ::fstat(document_->Handle(), &st) == 0 && S_ISREG(st.st_mode);
+  if (direct_) {
+    headFonts_ = fontNames_.size();
+    headSize_ = WriteHead(*document_);
+  }
 }
 
 int TRLRichFilter::FontNumber(const std::string &name) {
@@ -224,6 +330,7 @@ void TRLRichFilter::InternalBeginDoc() {
   paperHeightPixels_ = pages ? pages->OrientedHeight() : 0;
   fontNames_.clear();
   failed_ = false;
+  DropDocument();
   DropBody();
   // Kept open from its exclusive creation on, so nothing takes its place.
   body_ = RLUtils::CreateTempFile();
@@ -253,13 +360,13 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
     std::vector<int> fontOfFace;
     for (int i = 0; i < page->ObjectCount(); ++i) {
       const TRLGraphicObject *object = page->Objects(i);
-      TRect bounds = RLMetaVCL::MetaRectToRect(object->BoundsRect);
-      if (ObjectAs<TRLSetClipRectObject>(object)) {
+      const uint8_t kind = object->Kind();
+      if (kind == TRLSetClipRectObject::KindCode) {
         clips.push_back(clip);
-        clip = IntersectRect(clip, bounds);
+        clip = IntersectRect(clip, RLMetaVCL::MetaRectToRect(object->BoundsRect));
         continue;
       }
-      if (ObjectAs<TRLResetClipRectObject>(object)) {
+      if (kind == TRLResetClipRectObject::KindCode) {
         if (!clips.empty()) {
           clip = clips.back();
           clips.pop_back();
@@ -267,7 +374,8 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
         continue;
       }
       int font = -1;
-      if (auto *text = ObjectAs<TRLTextObject>(object)) {
+      if (kind == TRLTextObject::KindCode) {
+        auto *text = static_cast<const TRLTextObject *>(object);
         size_t face = static_cast<size_t>(std::max(0, text->Font.NameIndex()));
         if (face >= fontOfFace.size())
           fontOfFace.resize(face + 1, -1);
@@ -275,13 +383,11 @@ void TRLRichFilter::InternalDrawPage(TRLGraphicSurface *page) {
           fontOfFace[face] = FontNumber(text->Font.Name());
         font = fontOfFace[face];
       }
-      objects.push_back({object, clip, font});
+      const TRLMetaRect &r = object->BoundsRect;
+      int64_t place = int64_t(r.Top) * (int64_t(1) << 32) + (int64_t(r.Left) - INT32_MIN);
+      objects.push_back({place, object, clip, font, kind});
     }
-    std::stable_sort(objects.begin(), objects.end(),
-                     [](const TPlacedObject &a, const TPlacedObject &b) {
-                       const TRLMetaRect &ra = a.Object->BoundsRect, &rb = b.Object->BoundsRect;
-                       return ra.Top != rb.Top ? ra.Top < rb.Top : ra.Left < rb.Left;
-                     });
+    SortByPlace(objects);
     for (const TPlacedObject &placed : objects)
       WriteObject(placed);
   } catch (...) {
@@ -297,26 +403,26 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
   int64_t w = int64_t(b.Right) - b.Left, h = int64_t(b.Bottom) - b.Top;
   // Straight into the buffer: a report writes one such line per border.
   TRLTextBuffer &line = buffer_;
-  switch (object.Kind()) {
+  switch (placed.Kind) {
   case TRLPixelObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
     line.Put("\\dplinehollow\\dpfillpat1");
     FillColour(line, static_cast<const TRLPixelObject &>(object).Color);
-    break;
+    WriteLn("}");
+    return;
   case TRLLineObject::KindCode: {
     auto &o = static_cast<const TRLLineObject &>(object);
     // From the start point, so a line running left or up has a negative size.
     Shape(line, "\\dpline", int64_t(o.FromPoint.X) - offsetX_, int64_t(o.FromPoint.Y) - offsetY_,
           int64_t(o.ToPoint.X) - o.FromPoint.X, int64_t(o.ToPoint.Y) - o.FromPoint.Y);
-    PenWords(line, o.Pen);
-    break;
+    EndShape(&o.Pen, nullptr);
+    return;
   }
   case TRLRectangleObject::KindCode: {
     auto &o = static_cast<const TRLRectangleObject &>(object);
     Shape(line, "\\dprect", x, y, w, h);
-    PenWords(line, o.Pen);
-    FillWords(line, o.Brush);
-    break;
+    EndShape(&o.Pen, &o.Brush);
+    return;
   }
   case TRLTextObject::KindCode:
     WriteText(static_cast<const TRLTextObject &>(object), placed.Clip, placed.Font);
@@ -324,36 +430,33 @@ void TRLRichFilter::WriteObject(const TPlacedObject &placed) {
   case TRLFillRectObject::KindCode:
     Shape(line, "\\dprect", x, y, w, h);
     line.Put("\\dplinehollow\\dplinew0");
-    FillWords(line, static_cast<const TRLFillRectObject &>(object).Brush);
-    break;
+    EndShape(nullptr, &static_cast<const TRLFillRectObject &>(object).Brush);
+    return;
   case TRLEllipseObject::KindCode: {
     auto &o = static_cast<const TRLEllipseObject &>(object);
     Shape(line, "\\dpellipse", x, y, w, h);
-    PenWords(line, o.Pen);
-    FillWords(line, o.Brush);
-    break;
+    EndShape(&o.Pen, &o.Brush);
+    return;
   }
   case TRLPolygonObject::KindCode: {
     auto &o = static_cast<const TRLPolygonObject &>(object);
     Shape(line, "\\dppolygon", x, y, w, h);
     Points(line, o.Points, b);
-    PenWords(line, o.Pen);
-    FillWords(line, o.Brush);
-    break;
+    EndShape(&o.Pen, &o.Brush);
+    return;
   }
   case TRLPolylineObject::KindCode: {
     auto &o = static_cast<const TRLPolylineObject &>(object);
     Shape(line, "\\dppolyline", x, y, w, h);
     Points(line, o.Points, b);
-    PenWords(line, o.Pen);
-    break;
+    EndShape(&o.Pen, nullptr);
+    return;
   }
   case TRLImageObject::KindCode:
     WritePicture(static_cast<const TRLImageObject &>(object), placed.Clip);
     return;
   default: return;
   }
-  WriteLn("}");
 }
 
 void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int font) {
@@ -389,34 +492,39 @@ void TRLRichFilter::WriteText(const TRLTextObject &text, const TRect &clip, int 
     break;
   default: break;
   }
-  TRLTextBuffer &line = buffer_;
-  line.Put("\\pard\\plain");
-  Twips(line, "\\absw", r.Width());
-  Twips(line, "\\absh-", r.Height());
-  line.Put(indent);
-  Twips(line, "\\pvpg\\posy", int64_t(r.Top) - offsetY_);
-  Twips(line, "\\phpg\\posx", int64_t(r.Left) - offsetX_);
-  Word(line, "{\\*\\flyanchor2\\flypage", pageNumber_);
-  line.Put('}');
-  line.Put(align);
-  line.Put('{');
-  Word(line, "\\f", font);
-  Word(line, "\\fs", int64_t(text.Font.Size) * 2);
+  using B = TRLTextBuffer;
+  using RLRichFilter::PixelsToTwips;
+  // Room for everything before the text at once.
+  char *p = buffer_.Reserve(128 + indent.size() + align.size() + 7 * B::LongestInt);
+  p = B::WriteInt(B::Write(p, "\\pard\\plain\\absw"), PixelsToTwips(r.Width()));
+  p = B::WriteInt(B::Write(p, "\\absh-"), PixelsToTwips(r.Height()));
+  p = B::Write(p, indent);
+  p = B::WriteInt(B::Write(p, "\\pvpg\\posy"), PixelsToTwips(int64_t(r.Top) - offsetY_));
+  p = B::WriteInt(B::Write(p, "\\phpg\\posx"), PixelsToTwips(int64_t(r.Left) - offsetX_));
+  p = B::WriteInt(B::Write(p, "{\\*\\flyanchor2\\flypage"), pageNumber_);
+  p = B::Write(B::Write(p, "}"), align);
+  p = B::WriteInt(B::Write(p, "{\\f"), font);
+  p = B::WriteInt(B::Write(p, "\\fs"), int64_t(text.Font.Size) * 2);
   TRLMetaFontStyles style = text.Font.Style;
   if (style & MetaFontStyleBold)
-    line.Put("\\b");
+    p = B::Write(p, "\\b");
   if (style & MetaFontStyleItalic)
-    line.Put("\\i");
+    p = B::Write(p, "\\i");
   if (style & MetaFontStyleUnderline)
-    line.Put("\\ul");
+    p = B::Write(p, "\\ul");
   if (style & MetaFontStyleStrikeOut)
-    line.Put("\\strike");
-  line.Put(' ');
-  for (char c : text.DisplayText()) {
-    if (c == '\\' || c == '{' || c == '}')
+    p = B::Write(p, "\\strike");
+  buffer_.Commit(B::Write(p, " "));
+  TRLTextBuffer &line = buffer_;
+  const std::string shown = text.DisplayText();
+  const char *from = shown.data(), *end = from + shown.size();
+  for (const char *c = from; c != end; ++c)
+    if (*c == '\\' || *c == '{' || *c == '}') {
+      line.Put(from, static_cast<size_t>(c - from));
       line.Put('\\');
-    line.Put(c);
-  }
+      from = c;
+    }
+  line.Put(from, static_cast<size_t>(end - from));
   if (style & MetaFontStyleStrikeOut)
     line.Put("\\strike0");
   if (style & MetaFontStyleUnderline)
@@ -435,24 +543,22 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   TRect visible = IntersectRect(bounds, clip);
   if (visible.IsEmpty())
     return;
-  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(image.Data);
-  // A new bitmap is white, the page's own colour, where no picture is drawn.
-  TRLBitmap bitmap(bounds.Width(), bounds.Height());
-  if (graphic)
-    bitmap.Canvas().StretchDraw(TRect{0, 0, bounds.Width(), bounds.Height()}, *graphic);
-  graphic.reset();
   // Exactly the visible pixels, which then stand where they lie on the page.
-  int left = visible.Left - bounds.Left, top = visible.Top - bounds.Top;
-  const TRLBitmap &pixels = bitmap;
-  ImageCodecs::TIndexedImage reduced = ImageCodecs::ReduceTo8Bits(
-      visible.Width(), visible.Height(), pixels.ScanLine(top) + left, bitmap.Width());
-  TMemoryStream bmp;
-  ImageCodecs::WriteBmp8(bmp, reduced);
-  reduced = {};
-  std::span<const uint8_t> file = bmp.Bytes();
-  const uint32_t s = static_cast<uint32_t>(file.size());
-  const uint32_t h = static_cast<uint32_t>(visible.Height()),
-                 w = static_cast<uint32_t>(visible.Width());
+  TRect part{visible.Left - bounds.Left, visible.Top - bounds.Top, visible.Right - bounds.Left,
+             visible.Bottom - bounds.Top};
+  TPictureDigits &cached = pictureDigits_;
+  if (!cached.Made || cached.Width != bounds.Width() || cached.Height != bounds.Height() ||
+      cached.Part != part || cached.Data != image.Data) {
+    cached.Made = false;
+    TRLTextBuffer digits;
+    MakePictureDigits(digits, image.Data, bounds.Width(), bounds.Height(), part);
+    cached.Data = image.Data;
+    cached.Width = bounds.Width();
+    cached.Height = bounds.Height();
+    cached.Part = part;
+    cached.Digits.assign(digits.View());
+    cached.Made = true;
+  }
 
   TRLTextBuffer &line = buffer_;
   line.Put("\\pard\\plain");
@@ -465,9 +571,31 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   Word(line, "\\picw", RLRichFilter::PixelsToPictureUnits(visible.Width()));
   Word(line, "\\pich", RLRichFilter::PixelsToPictureUnits(visible.Height()));
   WriteLn("\\picbmp\\picbpp8");
+  line.Put(cached.Digits);
+  WriteLn("");
+  WriteLn("}\\par\\pard");
+}
 
-  auto hex = [this](const std::string &bytes) {
-    WriteHex(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+void TRLRichFilter::MakePictureDigits(TRLTextBuffer &out, const std::string &data, int width,
+                                      int height, const TRect &part) {
+  std::unique_ptr<TGraphic> graphic = RLMetaVCL::ImageDataToGraphic(data);
+  // A new bitmap is white, the page's own colour, where no picture is drawn.
+  TRLBitmap bitmap(width, height);
+  if (graphic)
+    bitmap.Canvas().StretchDraw(TRect{0, 0, width, height}, *graphic);
+  graphic.reset();
+  const TRLBitmap &pixels = bitmap;
+  ImageCodecs::TIndexedImage reduced = ImageCodecs::ReduceTo8Bits(
+      part.Width(), part.Height(), pixels.ScanLine(part.Top) + part.Left, bitmap.Width());
+  TMemoryStream bmp;
+  ImageCodecs::WriteBmp8(bmp, reduced);
+  reduced = {};
+  std::span<const uint8_t> file = bmp.Bytes();
+  const uint32_t s = static_cast<uint32_t>(file.size());
+  const uint32_t h = static_cast<uint32_t>(part.Height()), w = static_cast<uint32_t>(part.Width());
+
+  auto hex = [&](const std::string &bytes) {
+    WriteHex(out, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   };
   std::string chunk = Bytes({0x01, 0x00, 0x09, 0x00, 0x00, 0x03});
   Little32(chunk, s / 2 + 43);
@@ -480,11 +608,11 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   chunk += Bytes({0x05, 0x00, 0x00, 0x00, 0x0B, 0x02, 0x00, 0x00, 0x00, 0x00});
   chunk += Bytes({0x05, 0x00, 0x00, 0x00, 0x0C, 0x02});
   hex(chunk);
-  std::string height, width;
-  Little16(height, h);
-  Little16(width, w);
-  hex(height);
-  hex(width);
+  std::string heightBytes, widthBytes;
+  Little16(heightBytes, h);
+  Little16(widthBytes, w);
+  hex(heightBytes);
+  hex(widthBytes);
   hex(Bytes({0x05, 0x00, 0x00, 0x00, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, // text colour
              0x05, 0x00, 0x00, 0x00, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x00, // background
              0x04, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x00}));          // stretch mode
@@ -492,19 +620,17 @@ void TRLRichFilter::WritePicture(const TRLImageObject &image, const TRect &clip)
   Little32(chunk, s / 2 + 7);
   hex(chunk);
   hex(Bytes({0x43, 0x0F, 0x20, 0x00, 0xCC, 0x00, 0x00, 0x00}));
-  std::string origin = width + Bytes({0, 0, 0, 0});
-  hex(height);
+  std::string origin = widthBytes + Bytes({0, 0, 0, 0});
+  hex(heightBytes);
   hex(origin);
-  hex(height);
+  hex(heightBytes);
   hex(origin);
   // The device-independent bitmap: the file after its 14-byte file header.
-  WriteHexEach(file.data() + 14, file.size() - 14);
+  WriteHexEach(out, file.data() + 14, file.size() - 14);
   hex(Bytes({0x03, 0x00, 0x00, 0x00, 0x00, 0x00}));
-  WriteLn("");
-  WriteLn("}\\par\\pard");
 }
 
-void TRLRichFilter::WriteDocument(TFileStream &out) {
+int64_t TRLRichFilter::WriteHead(TFileStream &out) {
   TRLTextBuffer head;
   head.Put("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046\r\n{\\fonttbl{\r\n");
   for (size_t i = 0; i < fontNames_.size(); ++i) {
@@ -523,9 +649,17 @@ void TRLRichFilter::WriteDocument(TFileStream &out) {
     head.Put("\\landscape\r\n");
   head.Put("\\viewkind1\r\n\\margl0\\margt0\\margr0\\margb0\r\n");
   out.WriteBuffer(head.Data(), static_cast<int64_t>(head.Size()));
-  out.CopyRange(*body_, 0, body_->Size());
-  static const char tail[] = "\\par}\r\n";
-  out.WriteBuffer(tail, sizeof tail - 1);
+  return static_cast<int64_t>(head.Size());
+}
+
+void TRLRichFilter::MoveBodyBehindHead() {
+  int64_t size = document_->Size() - headSize_;
+  body_->CopyRange(*document_, headSize_, size);
+  // The header only grows, so the bodies copied back cover all that was there.
+  document_->Seek(0, soBeginning);
+  headFonts_ = fontNames_.size();
+  headSize_ = WriteHead(*document_);
+  document_->CopyRange(*body_, 0, size);
 }
 
 void TRLRichFilter::InternalEndDoc() {
@@ -533,28 +667,30 @@ void TRLRichFilter::InternalEndDoc() {
     return;
   // A run whose page failed leaves no document.
   if (failed_ || DocumentFailed()) {
+    DropDocument();
     DropBody();
     return;
   }
   try {
     FlushBody();
-    TFileStream out(FileName, fmCreate);
-    struct stat st {};
-    // Only a regular file is ours to remove; a device or a pipe never is.
-    bool regular = ::fstat(out.Handle(), &st) == 0 && S_ISREG(st.st_mode);
-    try {
-      WriteDocument(out);
-      // What the system could not finish writing shows when the file closes.
-      out.Close();
-    } catch (...) {
-      // Removed while the lock is still held, so nobody opens the broken file.
-      if (regular)
-        ::unlink(FileName.c_str());
-      throw;
+    if (!document_)
+      OpenDocument();
+    if (!direct_) {
+      WriteHead(*document_);
+      document_->CopyRange(*body_, 0, body_->Size());
+    } else if (fontNames_.size() != headFonts_) {
+      MoveBodyBehindHead();
     }
+    static const char tail[] = "\\par}\r\n";
+    document_->WriteBuffer(tail, sizeof tail - 1);
+    // What the system could not finish writing shows when the file closes.
+    document_->Close();
   } catch (...) {
+    DropDocument();
     DropBody();
     throw;
   }
+  document_.reset();
+  direct_ = false;
   DropBody();
 }

@@ -39,31 +39,56 @@ public:
   }
   // A whole number in decimal, with a minus sign when below zero.
   void PutInt(int64_t value) {
-    constexpr size_t longest = 20; // a sign and 19 digits
-    if (Room() < longest)
-      Grow(longest);
-    uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    if (value < 0)
-      *end_++ = '-';
-    // Page coordinates mostly have four digits or fewer.
-    size_t digits = rest < 10 ? 1 : rest < 100 ? 2 : rest < 1000 ? 3 : 4;
-    for (uint64_t v = rest / 10000; v != 0; v /= 10)
-      ++digits;
-    end_ += digits;
-    // Written from the last digit back, two at a time.
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    char *p = end_;
-    for (; rest >= 100; rest /= 100) {
-      p -= 2;
-      std::memcpy(p, pairs + rest % 100 * 2, 2);
+    if (Room() < LongestInt)
+      Grow(LongestInt);
+    end_ = WriteInt(end_, value);
+  }
+
+  // Room for count more bytes, and where they go: pieces written there with
+  // the static Write functions cost no check each, and Commit takes the end
+  // of the last. A line of known longest length is built so.
+  char *Reserve(size_t count) {
+    if (count > Room())
+      Grow(count);
+    return end_;
+  }
+  void Commit(char *end) { end_ = end; }
+  // The most bytes WriteInt writes: a sign and 19 digits.
+  static constexpr size_t LongestInt = 20;
+  template <size_t N> static char *Write(char *p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+  }
+  static char *Write(char *p, std::string_view text) {
+    if (!text.empty())
+      std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  // PutInt at p; answers the place after the number.
+  static char *WriteInt(char *p, int64_t value) {
+    // Page coordinates and their twips mostly have five digits or fewer:
+    // those are written here, pair by pair, the rest out of line.
+    if (static_cast<uint64_t>(value) >= 100000)
+      return WriteLongInt(p, value);
+    auto v = static_cast<uint32_t>(value);
+    if (v < 100) {
+      if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+      }
+      return PutPair(p, v);
     }
-    if (rest >= 10)
-      std::memcpy(p - 2, pairs + rest * 2, 2);
-    else
-      p[-1] = static_cast<char>('0' + rest);
+    if (v < 10000) {
+      uint32_t high = v / 100;
+      if (high < 10)
+        *p++ = static_cast<char>('0' + high);
+      else
+        p = PutPair(p, high);
+      return PutPair(p, v % 100);
+    }
+    *p++ = static_cast<char>('0' + v / 10000);
+    p = PutPair(p, v / 100 % 100);
+    return PutPair(p, v % 100);
   }
 
   const char *Data() const { return data_.get(); }
@@ -75,9 +100,20 @@ public:
   void Clear() { end_ = data_.get(); }
 
 private:
+  // The two digits of a number below 100 at p; answers the place after them.
+  static char *PutPair(char *p, uint32_t value) {
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    std::memcpy(p, pairs + value * 2, 2);
+    return p + 2;
+  }
   size_t Room() const { return static_cast<size_t>(limit_ - end_); }
   // Room for count more bytes, at least doubling what is there.
   void Grow(size_t count);
+  // WriteInt of any value.
+  static char *WriteLongInt(char *p, int64_t value);
 
   std::unique_ptr<char[]> data_;
   char *end_ = nullptr, *limit_ = nullptr;

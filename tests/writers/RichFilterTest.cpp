@@ -7,6 +7,7 @@
 #include <csignal>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sys/resource.h>
 
 #include "pagemodel/RLConsts.h"
@@ -383,6 +384,80 @@ TEST(RichFilter, DrawingObjectsBecomeOneLineEach) {
     EXPECT_NE(body[i].find(std::string(s.Pen) + "\\dplinecor"), std::string::npos) << body[i];
     EXPECT_NE(body[i].find(std::string(s.Brush) + "\\dpfillbgcr"), std::string::npos) << body[i];
   }
+
+  // One style after another in other colours and widths.
+  TRLGraphicSurface *shades = NewPage();
+  for (int i = 0; i < 3; ++i) {
+    auto *o = new TRLRectangleObject(shades);
+    o->BoundsRect = {10 * i, 0, 10 * i + 5, 5};
+    o->Pen.Color = MetaColor(uint8_t(i), 0, 0);
+    o->Pen.Width = i;
+    o->Brush.Color = MetaColor(0, uint8_t(i), 0);
+  }
+  // Then the last pen without a brush, and its brush without a pen.
+  auto *line = new TRLLineObject(shades);
+  line->BoundsRect = {30, 0, 36, 1};
+  line->FromPoint = {30, 0};
+  line->ToPoint = {35, 0};
+  line->Pen.Color = MetaColor(2, 0, 0);
+  line->Pen.Width = 2;
+  auto *fill = new TRLFillRectObject(shades);
+  fill->BoundsRect = {40, 0, 45, 5};
+  fill->Brush.Color = MetaColor(0, 2, 0);
+  body = Body(SavePage(shades, dir / "shades.rtf"));
+  ASSERT_EQ(body.size(), 5u);
+  EXPECT_EQ(body[3], "{\\*\\do\\dobxpage\\dobypage\\dpline\\dpx450\\dpy0\\dpxsize75\\dpysize0"
+                     "\\dplinesolid\\dplinecor2\\dplinecog0\\dplinecob0\\dplinew30}");
+  EXPECT_EQ(body[4],
+            "{\\*\\do\\dobxpage\\dobypage\\dprect\\dpx600\\dpy0\\dpxsize75\\dpysize75"
+            "\\dplinehollow\\dplinew0\\dpfillpat1\\dpfillbgcr0\\dpfillbgcg2\\dpfillbgcb0}");
+  for (int i = 0; i < 3; ++i) {
+    std::string n = std::to_string(i);
+    EXPECT_NE(body[i].find("\\dplinesolid\\dplinecor" + n + "\\dplinecog0\\dplinecob0\\dplinew" +
+                           std::to_string(15 * i) + "\\dpfillpat1\\dpfillbgcr0\\dpfillbgcg" + n +
+                           "\\dpfillbgcb0}"),
+              std::string::npos)
+        << body[i];
+  }
+}
+
+TEST(RichFilter, ObjectsGoByTopThenLeftInDrawingOrder) {
+  struct Rect {
+    int Top, Left, Width; // the width tells the rectangles apart
+  };
+  struct Case {
+    const char *Name;
+    std::vector<Rect> Drawn;
+    std::vector<int> Widths; // in the order written
+  };
+  std::vector<Rect> oneTop;
+  std::vector<int> oneTopWidths;
+  for (int i = 0; i < 40; ++i)
+    oneTop.push_back({7, (40 - i) % 10, i + 1});
+  for (int left = 0; left < 10; ++left)
+    for (const Rect &r : oneTop)
+      if (r.Left == left)
+        oneTopWidths.push_back(r.Width);
+  const Case cases[] = {
+      {"tops on the page",
+       {{50, 10, 1}, {20, 30, 2}, {20, 10, 3}, {50, 10, 4}, {20, 10, 5}},
+       {3, 5, 2, 1, 4}},
+      {"tops far apart", {{100000, 5, 1}, {-3000, 5, 2}, {40, 5, 3}, {-3000, 1, 4}}, {4, 2, 3, 1}},
+      {"many on one top", oneTop, oneTopWidths},
+  };
+  for (const Case &c : cases) {
+    TTempFolder dir;
+    TRLGraphicSurface *page = NewPage();
+    for (const Rect &r : c.Drawn)
+      (new TRLRectangleObject(page))->BoundsRect = {r.Left, r.Top, r.Left + r.Width, r.Top + 1};
+    std::vector<int> widths;
+    for (const std::string &line : Body(SavePage(page, dir / "order.rtf"))) {
+      size_t at = line.find("\\dpxsize");
+      ASSERT_NE(at, std::string::npos) << c.Name << ": " << line;
+      widths.push_back(std::stoi(line.substr(at + 8)) / 15);
+    }
+    EXPECT_EQ(widths, c.Widths) << c.Name;
+  }
 }
 
 TEST(RichFilter, TextFramesAreWidenedByTheirAlignment) {
@@ -526,6 +601,55 @@ TEST(RichFilter, PicturesAreMetafilesOfTheirVisiblePart) {
     for (size_t i = 1; i + 1 < f.Digits.size(); ++i)
       EXPECT_EQ(f.Digits[i].size(), 130u) << i;
     EXPECT_LE(f.Digits.back().size(), 140u);
+  }
+}
+
+TEST(RichFilter, EachPictureShownAgainIsWrittenAsOnItsOwn) {
+  auto halves = [](int x, int) { return x < 3 ? Red : Blue; };
+  auto corners = [](int x, int y) {
+    return x < 3 ? (y < 2 ? Red : Green) : (y < 2 ? Blue : Yellow);
+  };
+  const std::string a = PictureData(7, 5, halves), b = PictureData(7, 5, Quadrant),
+                    c = PictureData(7, 5, corners);
+  struct Shown {
+    const char *Name;
+    TRLMetaRect Bounds;
+    const std::string &Data;
+    TRLMetaRect Clip; // none when empty
+  };
+  const Shown shown[] = {
+      {"a picture", {10, 0, 17, 5}, a, {}},
+      {"the same again", {10, 100, 17, 105}, a, {}},
+      {"another of the same size", {10, 200, 17, 205}, b, {}},
+      {"the first stretched", {10, 300, 24, 310}, a, {}},
+      {"the same cut by a clip", {10, 400, 24, 410}, a, {12, 400, 24, 410}},
+      {"the same cut elsewhere", {10, 500, 24, 510}, a, {10, 500, 20, 510}},
+      // The same part of other stretches.
+      {"a third cut", {10, 600, 24, 610}, c, {10, 600, 20, 610}},
+      {"the third wider", {10, 700, 34, 710}, c, {10, 700, 20, 710}},
+      {"the third taller", {10, 800, 34, 820}, c, {10, 800, 20, 810}},
+  };
+  auto draw = [](TRLGraphicSurface *page, const Shown &s) {
+    bool clipped = s.Clip.Right > s.Clip.Left;
+    if (clipped)
+      SetClip(page, s.Clip);
+    AddImage(page, s.Bounds, s.Data);
+    if (clipped)
+      ResetClip(page, {});
+  };
+  TTempFolder dir;
+  TRLGraphicSurface *all = NewPage();
+  for (const Shown &s : shown)
+    draw(all, s);
+  std::vector<TPictureFrame> frames = Pictures(Body(SavePage(all, dir / "all.rtf")));
+  ASSERT_EQ(frames.size(), std::size(shown));
+  for (size_t i = 0; i < std::size(shown); ++i) {
+    TRLGraphicSurface *page = NewPage();
+    draw(page, shown[i]);
+    std::vector<TPictureFrame> alone = Pictures(Body(SavePage(page, dir / "alone.rtf")));
+    ASSERT_EQ(alone.size(), 1u) << shown[i].Name;
+    EXPECT_EQ(frames[i].Opening, alone[0].Opening) << shown[i].Name;
+    EXPECT_EQ(frames[i].Digits, alone[0].Digits) << shown[i].Name;
   }
 }
 
@@ -711,6 +835,78 @@ TEST(RichFilter, LibreOfficeReadsTheDocuments) {
       ASSERT_TRUE(Near(page.At(x, y), White)) << "corner at " << x << "," << y;
 }
 
+// Pages of many texts: more than the writer holds before the document gets
+// its header, so that the header is written while pages are still to come.
+void AddLongPages(TRLGraphicStorage *storage, int pages) {
+  for (int p = 1; p <= pages; ++p) {
+    TRLGraphicSurface *page = NewPage();
+    for (int i = 0; i < 5000; ++i)
+      AddText(page, {96, 96 + i % 900, 300, 116 + i % 900},
+              "page " + std::to_string(p) + " text " + std::to_string(i));
+    storage->Add(page);
+  }
+}
+
+TEST(RichFilter, LongDocumentsKeepEveryFontInTheirHeader) {
+  struct Case {
+    const char *Name;
+    const char *LastFont; // of a text on a last page after the long ones
+    std::vector<std::string> FontTable;
+  };
+  const Case cases[] = {
+      {"every font in use early", "Arial", {"\\f0\\fnil\\fcharset0 Arial;"}},
+      {"a font first used on the last page",
+       "Courier New",
+       {"\\f0\\fnil\\fcharset0 Arial;", "\\f1\\fnil\\fcharset0 Courier New;"}},
+  };
+  for (const Case &c : cases) {
+    TTempFolder dir;
+    fs::path file = dir / "long.rtf";
+    // What was there before is replaced, also when it is longer.
+    TestTools::WriteFile(file, std::string(4000000, 'x'));
+    TComponent owner(nullptr);
+    TRLGraphicStorage *storage = A4Storage(&owner);
+    AddLongPages(storage, 2);
+    TRLGraphicSurface *last = NewPage();
+    AddText(last, {96, 96, 300, 116}, "last", MetaTextAlignmentLeft, c.LastFont);
+    storage->Add(last);
+    std::string doc = Save(storage, file);
+
+    std::vector<std::string> lines = Lines(doc);
+    ASSERT_GE(lines.size(), 10u) << c.Name;
+    std::vector<std::string> head{"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046", "{\\fonttbl{"};
+    head.insert(head.end(), c.FontTable.begin(), c.FontTable.end());
+    for (const char *line : {"}}", "\\paperw11910", "\\paperh16845", "\\viewkind1",
+                             "\\margl0\\margt0\\margr0\\margb0"})
+      head.push_back(line);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head) << c.Name;
+    // Every frame once, on its page, and nothing else between them.
+    std::vector<std::string> body = Body(doc);
+    const std::regex frame(R"(\\pard\\plain\\absw\d+\\absh-300\\rin-1000\\pvpg\\posy\d+)"
+                           R"(\\phpg\\posx1440\{\\\*\\flyanchor2\\flypage(\d)\}\\ql)"
+                           R"(\{\\f(\d)\\fs24 (page \d text \d+|last)\}\\par\\pard)");
+    std::set<std::string> texts;
+    int page = 1, breaks = 0;
+    for (const std::string &line : body) {
+      if (line == "\\par\\page\\pard\\plain\\par") {
+        ++page, ++breaks;
+        continue;
+      }
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, frame)) << c.Name << ": " << line.substr(0, 200);
+      EXPECT_EQ(m[1], std::to_string(page)) << c.Name;
+      bool isLast = m[3] == "last";
+      EXPECT_EQ(m[2], isLast ? std::to_string(c.FontTable.size() - 1) : "0") << c.Name;
+      if (!isLast) {
+        EXPECT_EQ(m[3].str().substr(0, 7), "page " + std::to_string(page) + " ") << c.Name;
+      }
+      EXPECT_TRUE(texts.insert(m[3]).second) << c.Name << ": twice " << m[3];
+    }
+    EXPECT_EQ(breaks, 2) << c.Name;
+    EXPECT_EQ(texts.size(), 2u * 5000 + 1) << c.Name;
+  }
+}
+
 TEST(RichFilter, TheBodyFileLivesFromBeginToEnd) {
   TTempFolder temp;
   std::string savedDir = RLUtils::TempDir;
@@ -752,12 +948,15 @@ TEST(RichFilter, FailingRunsPassTheErrorOnAndLeaveNoFile) {
     int BadPage; // the page whose picture is damaged, 0 for none
     bool MissingFolder;
     bool FileSizeLimit; // the output cannot be written whole
+    bool LongPages;     // the header is written while pages are still to come
   };
   const Case cases[] = {
-      {"picture on the first page", 1, false, false},
-      {"picture on the third of four pages", 3, false, false},
-      {"file in a folder that does not exist", 0, true, false},
-      {"file that cannot be written whole", 0, false, true},
+      {"picture on the first page", 1, false, false, false},
+      {"picture on the third of four pages", 3, false, false, false},
+      {"picture on the third of four long pages", 3, false, false, true},
+      {"file in a folder that does not exist", 0, true, false, false},
+      {"long pages into a folder that does not exist", 0, true, false, true},
+      {"file that cannot be written whole", 0, false, true, false},
   };
   for (const Case &c : cases) {
     TTempFolder dir, temp;
@@ -765,7 +964,9 @@ TEST(RichFilter, FailingRunsPassTheErrorOnAndLeaveNoFile) {
     RLUtils::TempDir = temp.Path().string() + "/";
     TComponent owner(nullptr);
     TRLGraphicStorage *storage = A4Storage(&owner);
-    for (int i = 1; i <= (c.FileSizeLimit ? 1 : 4); ++i) {
+    if (c.LongPages)
+      AddLongPages(storage, 2);
+    for (int i = c.LongPages ? 3 : 1; i <= (c.FileSizeLimit ? 1 : 4); ++i) {
       TRLGraphicSurface *page = NewPage();
       AddText(page, {96, 96, 300, 116}, "page " + std::to_string(i));
       if (i == c.BadPage)

@@ -1,5 +1,6 @@
 // The writers' text buffer: numbers as decimal text at every length and sign,
-// and pieces of every kind kept in order while the buffer grows.
+// and pieces of every kind, also those written in reserved room, kept in order
+// while the buffer grows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,11 @@ TEST(TextBuffer, WholeNumbersAsDecimalText) {
                            -10000,
                            99999,
                            100000,
+                           -999999,
+                           999999,
+                           1000000,
+                           9999999,
+                           10000000,
                            123456789,
                            -1234567890123,
                            std::numeric_limits<int64_t>::max(),
@@ -41,8 +47,11 @@ TEST(TextBuffer, PiecesStayInOrderAsItGrows) {
     out.Put("<hr>");
     out.Put(std::string_view("left:"));
     out.PutInt(i);
+    // A piece written in the room reserved for it.
+    char *p = out.Reserve(2 + TRLTextBuffer::LongestInt);
+    out.Commit(TRLTextBuffer::WriteInt(TRLTextBuffer::Write(p, ";w"), i * -1000));
     out.Put('\n');
-    expected += "<hr>left:" + std::to_string(i) + "\n";
+    expected += "<hr>left:" + std::to_string(i) + ";w" + std::to_string(i * -1000) + "\n";
   }
   EXPECT_EQ(out.Str(), expected);
   EXPECT_EQ(out.Back(), '\n');
