@@ -415,6 +415,9 @@ protected:
   TRect BorderRectOf(const TRect &frame) const;
 
 private:
+  // Some child has an alignment, or the size changed since the last placing.
+  bool AlignmentPending() const;
+  void PlaceChildren(const TRect &rect);
   std::unique_ptr<TRLBackground> background_;
   std::unique_ptr<TRLDegradeEffect> degrade_;
   std::unique_ptr<TRLMargins> insideMargins_;

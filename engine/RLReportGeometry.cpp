@@ -333,10 +333,11 @@ TBorderSides BorderSides(const TRLBorders &b, int width) {
   TBorderSides s;
   if (width <= 0)
     return s;
-  s.Left = b.CanDrawLeft() ? width : 0;
-  s.Top = b.CanDrawTop() ? width : 0;
-  s.Right = b.CanDrawRight() ? width : 0;
-  s.Bottom = b.CanDrawBottom() ? width : 0;
+  unsigned sides = b.DrawableSides();
+  s.Left = sides & 1u ? width : 0;
+  s.Top = sides & 2u ? width : 0;
+  s.Right = sides & 4u ? width : 0;
+  s.Bottom = sides & 8u ? width : 0;
   return s;
 }
 

@@ -122,7 +122,7 @@ bool TakesPlace(const TRLCustomSite &site, TComponent *child) {
 
 bool HasAlignedChild(const TRLCustomSite &site) {
   for (TComponent *child : RLReport::ChildrenOf(&site))
-    if (TakesPlace(site, child) && RLReport::GetControlAlign(child) != faNone)
+    if (RLReport::GetControlAlign(child) != faNone && TakesPlace(site, child))
       return true;
   return false;
 }
@@ -500,18 +500,28 @@ void TRLCustomSite::RealignControls() {
   if (IsLoading() || ControlState.Contains(stAligningControls))
     return;
   TRLControlStateGuard guard(ControlState, stAligningControls);
-  DoAlignControls(GetClientRect());
+  // Bands come here several times a record; the client rectangle is only
+  // worth working out when something is to be placed in it.
+  if (AlignmentPending())
+    PlaceChildren(GetClientRect());
   for (TComponent *child : RLReport::ChildrenOf(this))
     if (auto *site = ClassCast<TRLCustomSite>(child))
       site->RealignControls();
 }
 
-void TRLCustomSite::DoAlignControls(TRect rect) {
+bool TRLCustomSite::AlignmentPending() const {
   // Children without an alignment move only by their anchors, and only when
   // the site's size changed since the last alignment: with neither, nothing
   // moves. Bands realign here every time a child's size changes.
-  if (Width() == alignedWidth_ && Height() == alignedHeight_ && !HasAlignedChild(*this))
-    return;
+  return Width() != alignedWidth_ || Height() != alignedHeight_ || HasAlignedChild(*this);
+}
+
+void TRLCustomSite::DoAlignControls(TRect rect) {
+  if (AlignmentPending())
+    PlaceChildren(rect);
+}
+
+void TRLCustomSite::PlaceChildren(const TRect &rect) {
   TAlignGroups groups = GroupChildren(*this);
   TRect inner = PlaceEdges(groups, rect);
   PlaceClient(groups[faClient], inner);
