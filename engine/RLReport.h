@@ -416,7 +416,7 @@ protected:
 
 private:
   // Some child has an alignment, or the size changed since the last placing.
-  bool AlignmentPending() const;
+  bool AlignmentPending(const TChildList &children) const;
   void PlaceChildren(const TRect &rect);
   std::unique_ptr<TRLBackground> background_;
   std::unique_ptr<TRLDegradeEffect> degrade_;

@@ -236,7 +236,7 @@ void TRLCustomControl::ExpandParentSite() {
 }
 
 void TRLCustomControl::AdjustHoldeds() {
-  if (ControlState.Contains(stAdjustingHoldeds))
+  if (holdeds_.empty() || ControlState.Contains(stAdjustingHoldeds))
     return;
   TRLControlStateGuard guard(ControlState, stAdjustingHoldeds);
   for (TRLCustomControl *c : std::vector<TRLCustomControl *>(holdeds_))

@@ -73,8 +73,9 @@ void TRLCustomLabel::PerformPrint() {
   TRect r = CalcPrintClientRect();
   std::string text = Caption();
   int half = s.TextWidth(" ") / 2;
-  int w = s.TextWidth(text + " ");
-  int h = s.TextHeight(text + " ");
+  std::string spaced = text + " ";
+  int w = s.TextWidth(spaced);
+  int h = s.TextHeight(spaced);
   int x, y;
   if (Alignment() == taRightJustify)
     x = r.Right - w + half;

@@ -120,8 +120,8 @@ bool TakesPlace(const TRLCustomSite &site, TComponent *child) {
   return site.IsDesigning() || RLReport::ControlVisible(child);
 }
 
-bool HasAlignedChild(const TRLCustomSite &site) {
-  for (TComponent *child : RLReport::ChildrenOf(&site))
+bool HasAlignedChild(const TRLCustomSite &site, const TChildList &children) {
+  for (TComponent *child : children)
     if (RLReport::GetControlAlign(child) != faNone && TakesPlace(site, child))
       return true;
   return false;
@@ -501,23 +501,27 @@ void TRLCustomSite::RealignControls() {
     return;
   TRLControlStateGuard guard(ControlState, stAligningControls);
   // Bands come here several times a record; the client rectangle is only
-  // worth working out when something is to be placed in it.
-  if (AlignmentPending())
+  // worth working out when something is to be placed in it, and one list of
+  // the children serves unless placing them ran.
+  TChildList children = RLReport::ChildrenOf(this);
+  if (AlignmentPending(children)) {
     PlaceChildren(GetClientRect());
-  for (TComponent *child : RLReport::ChildrenOf(this))
+    children = RLReport::ChildrenOf(this);
+  }
+  for (TComponent *child : children)
     if (auto *site = ClassCast<TRLCustomSite>(child))
       site->RealignControls();
 }
 
-bool TRLCustomSite::AlignmentPending() const {
+bool TRLCustomSite::AlignmentPending(const TChildList &children) const {
   // Children without an alignment move only by their anchors, and only when
   // the site's size changed since the last alignment: with neither, nothing
   // moves. Bands realign here every time a child's size changes.
-  return Width() != alignedWidth_ || Height() != alignedHeight_ || HasAlignedChild(*this);
+  return Width() != alignedWidth_ || Height() != alignedHeight_ || HasAlignedChild(*this, children);
 }
 
 void TRLCustomSite::DoAlignControls(TRect rect) {
-  if (AlignmentPending())
+  if (AlignmentPending(RLReport::ChildrenOf(this)))
     PlaceChildren(rect);
 }
 

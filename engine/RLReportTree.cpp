@@ -112,6 +112,9 @@ bool IsStaticControl(const TComponent *control) {
 bool IsTransparentControl(const TRLCustomControl *control) { return control->Transparent(); }
 
 TRLControlAlign GetControlAlign(TComponent *control) {
+  // Report controls are never frames: most children answer at once.
+  if (auto *c = ClassCast<TRLCustomControl>(control))
+    return c->Align();
   control = GetFrameControl(control);
   if (!control)
     return faNone;
