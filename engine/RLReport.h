@@ -338,7 +338,12 @@ private:
     TRLCustomSkipper *Skipper = nullptr;
     TRLCustomReport *Report = nullptr;
   };
-  const TEnclosing &Enclosing() const;
+  const TEnclosing &Enclosing() const {
+    if (enclosing_.Generation != ParentLinksGeneration())
+      FindEnclosing();
+    return enclosing_;
+  }
+  void FindEnclosing() const;
   mutable TEnclosing enclosing_;
 };
 

@@ -223,17 +223,13 @@ template <class T> T *FindUp(const TComponent *from, bool includeSelf) {
 
 } // namespace
 
-const TRLCustomControl::TEnclosing &TRLCustomControl::Enclosing() const {
-  uint64_t generation = ParentLinksGeneration();
-  if (enclosing_.Generation != generation) {
-    enclosing_.Site = FindUp<TRLCustomSite>(this, false);
-    enclosing_.Band = FindUp<TRLCustomBand>(this, false);
-    enclosing_.Pager = FindUp<TRLCustomPager>(this, false);
-    enclosing_.Skipper = FindUp<TRLCustomSkipper>(this, true);
-    enclosing_.Report = FindUp<TRLCustomReport>(this, true);
-    enclosing_.Generation = generation;
-  }
-  return enclosing_;
+void TRLCustomControl::FindEnclosing() const {
+  enclosing_.Site = FindUp<TRLCustomSite>(this, false);
+  enclosing_.Band = FindUp<TRLCustomBand>(this, false);
+  enclosing_.Pager = FindUp<TRLCustomPager>(this, false);
+  enclosing_.Skipper = FindUp<TRLCustomSkipper>(this, true);
+  enclosing_.Report = FindUp<TRLCustomReport>(this, true);
+  enclosing_.Generation = ParentLinksGeneration();
 }
 
 TRLCustomSite *TRLCustomControl::FindParentSite() const { return Enclosing().Site; }

@@ -181,8 +181,12 @@ void TRLCustomControl::SetBounds(int left, int top, int width, int height) {
     left = 0;
     top = 0;
   }
-  ApplyHolder(holder_.Get(), holdStyle_, HolderOffset, left, top, width, height);
-  ApplyHolder(secondHolder_.Get(), secondHoldStyle_, SecondHolderOffset, left, top, width, height);
+  // Few controls have holders; the bounds of every control pass here.
+  if (holder_)
+    ApplyHolder(holder_.Get(), holdStyle_, HolderOffset, left, top, width, height);
+  if (secondHolder_)
+    ApplyHolder(secondHolder_.Get(), secondHoldStyle_, SecondHolderOffset, left, top, width,
+                height);
   if (Bounds(left, top, width, height) == old) {
     RealignControls();
     AdjustHoldeds();
