@@ -405,9 +405,10 @@ namespace {
 
 template <class F> void ForEachControlBelow(const TComponent *c, F &&f) {
   for (TComponent *child : RLReport::ChildrenOf(c)) {
-    if (auto *rc = ClassCast<TRLCustomControl>(child))
-      f(rc);
-    if (ClassCast<TRLCustomSite>(child) || RLReport::IsFrame(child))
+    const TClassInfo &k = child->ClassType();
+    if (k.InheritsFrom(ClassInfoOf<TRLCustomControl>()))
+      f(static_cast<TRLCustomControl *>(child));
+    if (k.InheritsFrom(ClassInfoOf<TRLCustomSite>()) || RLReport::IsFrame(child))
       ForEachControlBelow(child, f);
   }
 }
