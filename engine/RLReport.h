@@ -420,8 +420,9 @@ protected:
   TRect BorderRectOf(const TRect &frame) const;
 
 private:
-  // Some child has an alignment, or the size changed since the last placing.
-  bool AlignmentPending(const TChildList &children) const;
+  bool ResizedSinceAligned() const {
+    return Width() != alignedWidth_ || Height() != alignedHeight_;
+  }
   void PlaceChildren(const TRect &rect);
   std::unique_ptr<TRLBackground> background_;
   std::unique_ptr<TRLDegradeEffect> degrade_;
@@ -431,6 +432,9 @@ private:
   // The size at which the anchored children were last placed.
   int alignedWidth_ = 0;
   int alignedHeight_ = 0;
+  // The layout generation at which the children were found plain: report
+  // controls, none aligned and none a site; 0 while that is not known.
+  uint64_t plainChildren_ = 0;
 };
 
 // A plain site that groups controls inside a band.

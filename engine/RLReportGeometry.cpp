@@ -52,12 +52,15 @@ void TRLCustomControl::SetAlign(TRLControlAlign value) {
     AdjustBounds();
   }
   align_ = value;
+  LayoutChanged();
   Realign();
 }
 
 void TRLCustomControl::SetAnchors(TRLControlAnchors value) {
-  if (!value.Empty())
+  if (!value.Empty() && align_ != faNone) {
     align_ = faNone;
+    LayoutChanged();
+  }
   anchors_ = value;
 }
 

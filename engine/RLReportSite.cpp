@@ -499,29 +499,38 @@ void TRLCustomSite::ComputeSize(int &width, int &height) {
 void TRLCustomSite::RealignControls() {
   if (IsLoading() || ControlState.Contains(stAligningControls))
     return;
+  // Bands come here several times a record. Children that are plain report
+  // controls, none aligned and none a site, leave nothing to do until the
+  // size or a child changes.
+  uint64_t generation = TCustomControl::LayoutGeneration();
+  if (plainChildren_ == generation && !ResizedSinceAligned() && !IsDesigning())
+    return;
   TRLControlStateGuard guard(ControlState, stAligningControls);
-  // Bands come here several times a record; the client rectangle is only
-  // worth working out when something is to be placed in it, and one list of
-  // the children serves unless placing them ran.
+  // The client rectangle is only worth working out when something is to be
+  // placed in it, and one list of the children serves unless placing ran.
   TChildList children = RLReport::ChildrenOf(this);
-  if (AlignmentPending(children)) {
+  bool aligned = HasAlignedChild(*this, children);
+  if (aligned || ResizedSinceAligned()) {
     PlaceChildren(GetClientRect());
     children = RLReport::ChildrenOf(this);
   }
-  for (TComponent *child : children)
-    if (auto *site = ClassCast<TRLCustomSite>(child))
+  bool plain = !aligned && !IsDesigning();
+  for (TComponent *child : children) {
+    if (auto *site = ClassCast<TRLCustomSite>(child)) {
+      plain = false;
       site->RealignControls();
-}
-
-bool TRLCustomSite::AlignmentPending(const TChildList &children) const {
-  // Children without an alignment move only by their anchors, and only when
-  // the site's size changed since the last alignment: with neither, nothing
-  // moves. Bands realign here every time a child's size changes.
-  return Width() != alignedWidth_ || Height() != alignedHeight_ || HasAlignedChild(*this, children);
+    } else if (!ClassCast<TRLCustomControl>(child)) {
+      plain = false;
+    }
+  }
+  plainChildren_ = plain ? generation : 0;
 }
 
 void TRLCustomSite::DoAlignControls(TRect rect) {
-  if (AlignmentPending(RLReport::ChildrenOf(this)))
+  // Children without an alignment move only by their anchors, and only when
+  // the site's size changed since the last alignment: with neither, nothing
+  // moves. Bands realign here every time a child's size changes.
+  if (ResizedSinceAligned() || HasAlignedChild(*this, RLReport::ChildrenOf(this)))
     PlaceChildren(rect);
 }
 
