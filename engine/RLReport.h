@@ -338,7 +338,12 @@ private:
     TRLCustomSkipper *Skipper = nullptr;
     TRLCustomReport *Report = nullptr;
   };
-  const TEnclosing &Enclosing() const;
+  const TEnclosing &Enclosing() const {
+    if (enclosing_.Generation != ParentLinksGeneration())
+      FindEnclosing();
+    return enclosing_;
+  }
+  void FindEnclosing() const;
   mutable TEnclosing enclosing_;
 };
 
@@ -415,6 +420,10 @@ protected:
   TRect BorderRectOf(const TRect &frame) const;
 
 private:
+  bool ResizedSinceAligned() const {
+    return Width() != alignedWidth_ || Height() != alignedHeight_;
+  }
+  void PlaceChildren(const TRect &rect);
   std::unique_ptr<TRLBackground> background_;
   std::unique_ptr<TRLDegradeEffect> degrade_;
   std::unique_ptr<TRLMargins> insideMargins_;
@@ -423,6 +432,9 @@ private:
   // The size at which the anchored children were last placed.
   int alignedWidth_ = 0;
   int alignedHeight_ = 0;
+  // The layout generation at which the children were found plain: report
+  // controls, none aligned and none a site; 0 while that is not known.
+  uint64_t plainChildren_ = 0;
 };
 
 // A plain site that groups controls inside a band.

@@ -387,8 +387,10 @@ const TEnumInfo &BandTypeInfo() {
 }
 
 TRect MarginsPixels(const TRLMargins &m) {
-  return Rect(MMToPixels(m.LeftMargin()), MMToPixels(m.TopMargin()), MMToPixels(m.RightMargin()),
-              MMToPixels(m.BottomMargin()));
+  // Most sites have no margins: zero needs no scaling.
+  auto pixels = [](double mm) { return mm == 0 ? 0 : MMToPixels(mm); };
+  return Rect(pixels(m.LeftMargin()), pixels(m.TopMargin()), pixels(m.RightMargin()),
+              pixels(m.BottomMargin()));
 }
 
 } // namespace RLReport

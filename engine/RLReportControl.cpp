@@ -223,17 +223,13 @@ template <class T> T *FindUp(const TComponent *from, bool includeSelf) {
 
 } // namespace
 
-const TRLCustomControl::TEnclosing &TRLCustomControl::Enclosing() const {
-  uint64_t generation = ParentLinksGeneration();
-  if (enclosing_.Generation != generation) {
-    enclosing_.Site = FindUp<TRLCustomSite>(this, false);
-    enclosing_.Band = FindUp<TRLCustomBand>(this, false);
-    enclosing_.Pager = FindUp<TRLCustomPager>(this, false);
-    enclosing_.Skipper = FindUp<TRLCustomSkipper>(this, true);
-    enclosing_.Report = FindUp<TRLCustomReport>(this, true);
-    enclosing_.Generation = generation;
-  }
-  return enclosing_;
+void TRLCustomControl::FindEnclosing() const {
+  enclosing_.Site = FindUp<TRLCustomSite>(this, false);
+  enclosing_.Band = FindUp<TRLCustomBand>(this, false);
+  enclosing_.Pager = FindUp<TRLCustomPager>(this, false);
+  enclosing_.Skipper = FindUp<TRLCustomSkipper>(this, true);
+  enclosing_.Report = FindUp<TRLCustomReport>(this, true);
+  enclosing_.Generation = ParentLinksGeneration();
 }
 
 TRLCustomSite *TRLCustomControl::FindParentSite() const { return Enclosing().Site; }
@@ -409,9 +405,10 @@ namespace {
 
 template <class F> void ForEachControlBelow(const TComponent *c, F &&f) {
   for (TComponent *child : RLReport::ChildrenOf(c)) {
-    if (auto *rc = ClassCast<TRLCustomControl>(child))
-      f(rc);
-    if (ClassCast<TRLCustomSite>(child) || RLReport::IsFrame(child))
+    const TClassInfo &k = child->ClassType();
+    if (k.InheritsFrom(ClassInfoOf<TRLCustomControl>()))
+      f(static_cast<TRLCustomControl *>(child));
+    if (k.InheritsFrom(ClassInfoOf<TRLCustomSite>()) || RLReport::IsFrame(child))
       ForEachControlBelow(child, f);
   }
 }

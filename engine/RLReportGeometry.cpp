@@ -52,12 +52,15 @@ void TRLCustomControl::SetAlign(TRLControlAlign value) {
     AdjustBounds();
   }
   align_ = value;
+  LayoutChanged();
   Realign();
 }
 
 void TRLCustomControl::SetAnchors(TRLControlAnchors value) {
-  if (!value.Empty())
+  if (!value.Empty() && align_ != faNone) {
     align_ = faNone;
+    LayoutChanged();
+  }
   anchors_ = value;
 }
 
@@ -181,8 +184,12 @@ void TRLCustomControl::SetBounds(int left, int top, int width, int height) {
     left = 0;
     top = 0;
   }
-  ApplyHolder(holder_.Get(), holdStyle_, HolderOffset, left, top, width, height);
-  ApplyHolder(secondHolder_.Get(), secondHoldStyle_, SecondHolderOffset, left, top, width, height);
+  // Few controls have holders; the bounds of every control pass here.
+  if (holder_)
+    ApplyHolder(holder_.Get(), holdStyle_, HolderOffset, left, top, width, height);
+  if (secondHolder_)
+    ApplyHolder(secondHolder_.Get(), secondHoldStyle_, SecondHolderOffset, left, top, width,
+                height);
   if (Bounds(left, top, width, height) == old) {
     RealignControls();
     AdjustHoldeds();
@@ -236,7 +243,7 @@ void TRLCustomControl::ExpandParentSite() {
 }
 
 void TRLCustomControl::AdjustHoldeds() {
-  if (ControlState.Contains(stAdjustingHoldeds))
+  if (holdeds_.empty() || ControlState.Contains(stAdjustingHoldeds))
     return;
   TRLControlStateGuard guard(ControlState, stAdjustingHoldeds);
   for (TRLCustomControl *c : std::vector<TRLCustomControl *>(holdeds_))
@@ -333,10 +340,11 @@ TBorderSides BorderSides(const TRLBorders &b, int width) {
   TBorderSides s;
   if (width <= 0)
     return s;
-  s.Left = b.CanDrawLeft() ? width : 0;
-  s.Top = b.CanDrawTop() ? width : 0;
-  s.Right = b.CanDrawRight() ? width : 0;
-  s.Bottom = b.CanDrawBottom() ? width : 0;
+  unsigned sides = b.DrawableSides();
+  s.Left = sides & 1u ? width : 0;
+  s.Top = sides & 2u ? width : 0;
+  s.Right = sides & 4u ? width : 0;
+  s.Bottom = sides & 8u ? width : 0;
   return s;
 }
 

@@ -17,13 +17,14 @@ void AddBorderAllowance(const TRLBorders &borders, int &width, int &height) {
   int b = borders.Width();
   if (b <= 0)
     return;
-  if (borders.CanDrawLeft())
+  unsigned sides = borders.DrawableSides();
+  if (sides & 1u)
     width += b + 1;
-  if (borders.CanDrawRight())
+  if (sides & 4u)
     width += b + 1;
-  if (borders.CanDrawTop())
+  if (sides & 2u)
     height += b + 1;
-  if (borders.CanDrawBottom())
+  if (sides & 8u)
     height += b + 1;
 }
 
@@ -72,8 +73,9 @@ void TRLCustomLabel::PerformPrint() {
   TRect r = CalcPrintClientRect();
   std::string text = Caption();
   int half = s.TextWidth(" ") / 2;
-  int w = s.TextWidth(text + " ");
-  int h = s.TextHeight(text + " ");
+  std::string spaced = text + " ";
+  int w = s.TextWidth(spaced);
+  int h = s.TextHeight(spaced);
   int x, y;
   if (Alignment() == taRightJustify)
     x = r.Right - w + half;

@@ -201,18 +201,35 @@ bool TRLBorders::CanDraw(int side) const {
   return owner && owner->SettingsFullFeature();
 }
 
+unsigned TRLBorders::DrawableSides() const {
+  unsigned on = 0, loose = 0;
+  for (int side = 0; side < 4; ++side)
+    if (draw_[side]) {
+      on |= 1u << side;
+      if (!fixed_[side])
+        loose |= 1u << side;
+    }
+  if (loose) {
+    TRLSettingsOwner *owner = link_.Owner();
+    if (!owner || !owner->SettingsFullFeature())
+      on &= ~loose;
+  }
+  return on;
+}
+
 int TRLBorders::SideRects(const TRect &r, TRect (&out)[4]) const {
   int count = 0;
   int w = width_;
   if (w <= 0)
     return 0;
-  if (CanDraw(0))
+  unsigned sides = DrawableSides();
+  if (sides & 1u)
     out[count++] = Rect(r.Left, r.Top, r.Left + w, r.Bottom);
-  if (CanDraw(1))
+  if (sides & 2u)
     out[count++] = Rect(r.Left, r.Top, r.Right, r.Top + w);
-  if (CanDraw(2))
+  if (sides & 4u)
     out[count++] = Rect(r.Right - w, r.Top, r.Right, r.Bottom);
-  if (CanDraw(3))
+  if (sides & 8u)
     out[count++] = Rect(r.Left, r.Bottom - w, r.Right, r.Bottom);
   return count;
 }

@@ -156,6 +156,9 @@ public:
   bool CanDrawTop() const { return CanDraw(1); }
   bool CanDrawRight() const { return CanDraw(2); }
   bool CanDrawBottom() const { return CanDraw(3); }
+  // The sides CanDraw allows as bits 0 (left) to 3 (bottom), asking the
+  // owner for its print quality at most once.
+  unsigned DrawableSides() const;
 
   // Each side that can be drawn as one filled rectangle inside r.
   void PaintTo(TCanvas &canvas, const TRect &r) const;

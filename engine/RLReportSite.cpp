@@ -120,9 +120,9 @@ bool TakesPlace(const TRLCustomSite &site, TComponent *child) {
   return site.IsDesigning() || RLReport::ControlVisible(child);
 }
 
-bool HasAlignedChild(const TRLCustomSite &site) {
-  for (TComponent *child : RLReport::ChildrenOf(&site))
-    if (TakesPlace(site, child) && RLReport::GetControlAlign(child) != faNone)
+bool HasAlignedChild(const TRLCustomSite &site, const TChildList &children) {
+  for (TComponent *child : children)
+    if (RLReport::GetControlAlign(child) != faNone && TakesPlace(site, child))
       return true;
   return false;
 }
@@ -499,19 +499,42 @@ void TRLCustomSite::ComputeSize(int &width, int &height) {
 void TRLCustomSite::RealignControls() {
   if (IsLoading() || ControlState.Contains(stAligningControls))
     return;
+  // Bands come here several times a record. Children that are plain report
+  // controls, none aligned and none a site, leave nothing to do until the
+  // size or a child changes.
+  uint64_t generation = TCustomControl::LayoutGeneration();
+  if (plainChildren_ == generation && !ResizedSinceAligned() && !IsDesigning())
+    return;
   TRLControlStateGuard guard(ControlState, stAligningControls);
-  DoAlignControls(GetClientRect());
-  for (TComponent *child : RLReport::ChildrenOf(this))
-    if (auto *site = ClassCast<TRLCustomSite>(child))
+  // The client rectangle is only worth working out when something is to be
+  // placed in it, and one list of the children serves unless placing ran.
+  TChildList children = RLReport::ChildrenOf(this);
+  bool aligned = HasAlignedChild(*this, children);
+  if (aligned || ResizedSinceAligned()) {
+    PlaceChildren(GetClientRect());
+    children = RLReport::ChildrenOf(this);
+  }
+  bool plain = !aligned && !IsDesigning();
+  for (TComponent *child : children) {
+    if (auto *site = ClassCast<TRLCustomSite>(child)) {
+      plain = false;
       site->RealignControls();
+    } else if (!ClassCast<TRLCustomControl>(child)) {
+      plain = false;
+    }
+  }
+  plainChildren_ = plain ? generation : 0;
 }
 
 void TRLCustomSite::DoAlignControls(TRect rect) {
   // Children without an alignment move only by their anchors, and only when
   // the site's size changed since the last alignment: with neither, nothing
   // moves. Bands realign here every time a child's size changes.
-  if (Width() == alignedWidth_ && Height() == alignedHeight_ && !HasAlignedChild(*this))
-    return;
+  if (ResizedSinceAligned() || HasAlignedChild(*this, RLReport::ChildrenOf(this)))
+    PlaceChildren(rect);
+}
+
+void TRLCustomSite::PlaceChildren(const TRect &rect) {
   TAlignGroups groups = GroupChildren(*this);
   TRect inner = PlaceEdges(groups, rect);
   PlaceClient(groups[faClient], inner);

@@ -104,14 +104,23 @@ TComponent *GetFrameControl(TComponent *control) {
 }
 
 bool IsStaticControl(const TComponent *control) {
-  if (!ClassCast<TRLCustomControl>(control))
+  // Every walk of printable children asks this of each child: one look at
+  // the class answers all three questions.
+  if (!control)
     return false;
-  return !ClassCast<TRLCustomSite>(control) || ClassCast<TRLCustomPanel>(control);
+  const TClassInfo &c = control->ClassType();
+  if (!c.InheritsFrom(ClassInfoOf<TRLCustomControl>()))
+    return false;
+  return !c.InheritsFrom(ClassInfoOf<TRLCustomSite>()) ||
+         c.InheritsFrom(ClassInfoOf<TRLCustomPanel>());
 }
 
 bool IsTransparentControl(const TRLCustomControl *control) { return control->Transparent(); }
 
 TRLControlAlign GetControlAlign(TComponent *control) {
+  // Report controls are never frames: most children answer at once.
+  if (auto *c = ClassCast<TRLCustomControl>(control))
+    return c->Align();
   control = GetFrameControl(control);
   if (!control)
     return faNone;

@@ -172,12 +172,14 @@ void TCustomControl::AddChild(TComponent *child) {
       return c && c->Owner() == child->Owner() && c->ComponentIndex() > child->ComponentIndex();
     });
   children_.insert(at, std::make_unique<TComponentRef<TComponent>>(child));
+  LayoutChanged();
 }
 
 void TCustomControl::RemoveChild(TComponent *child) {
   children_.erase(std::remove_if(children_.begin(), children_.end(),
                                  [child](const auto &ref) { return ref->Get() == child; }),
                   children_.end());
+  LayoutChanged();
 }
 
 std::vector<TComponent *> TCustomControl::Controls() const {
@@ -256,6 +258,7 @@ void TCustomControl::SetVisible(bool value) {
   if (visible_ == value)
     return;
   visible_ = value;
+  LayoutChanged();
   Invalidate();
 }
 

@@ -208,6 +208,12 @@ public:
   bool IsLoading() const { return ComponentState.Contains(csLoading); }
   bool IsDesigning() const { return ComponentState.Contains(csDesigning); }
 
+  // Changes whenever the children or the visibility of any control may have
+  // changed, and whenever a derived class reports a change of its alignment,
+  // so that answers drawn from them may be kept until then.
+  static uint64_t LayoutGeneration() { return layoutGeneration_ + ParentLinksGeneration(); }
+  static void LayoutChanged() { ++layoutGeneration_; }
+
 protected:
   // The platform stores the bounds; callers go through SetBounds.
   void StoreBounds(int left, int top, int width, int height);
@@ -233,4 +239,5 @@ private:
   bool parentFont_ = true;
   bool takingParentFont_ = false;
   bool takingParentColor_ = false;
+  static inline uint64_t layoutGeneration_ = 0;
 };

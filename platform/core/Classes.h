@@ -166,7 +166,7 @@ protected:
 template <class T, class U> auto ClassCast(U *object) {
   static_assert(std::is_same_v<typename T::ClassSelf, T>, "T declares no class information");
   using Result = std::conditional_t<std::is_const_v<U>, const T, T>;
-  return object && object->InheritsFrom(T::StaticClass()) ? static_cast<Result *>(object) : nullptr;
+  return object && object->InheritsFrom(ClassInfoOf<T>()) ? static_cast<Result *>(object) : nullptr;
 }
 
 enum TComponentStateItem {

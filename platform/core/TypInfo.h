@@ -521,6 +521,14 @@ private:
   ObjectFactory objectFactory_;
 };
 
+// A class's information behind one guarded reference: StaticClass is a long
+// function that builds it, while casts and ClassType ask for it on every walk
+// of a report tree.
+template <class T> const TClassInfo &ClassInfoOf() {
+  static const TClassInfo &info = T::StaticClass();
+  return info;
+}
+
 // Declares a class's run-time information; place it first in the class body.
 // It leaves the access at public.
 #define VLX_CLASS(Name, Base)                                                                      \
@@ -528,7 +536,7 @@ public:                                                                         
   using inherited = Base;                                                                          \
   using ClassSelf = Name;                                                                          \
   static const TClassInfo &StaticClass();                                                          \
-  const TClassInfo &ClassType() const override { return StaticClass(); }
+  const TClassInfo &ClassType() const override { return ClassInfoOf<Name>(); }
 
 namespace TypInfoDetail {
 

@@ -20,6 +20,9 @@ unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 0x
 template <typename Map> int CompareMapped(std::string_view a, std::string_view b, Map map) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
+    // Equal bytes map alike: names mostly match byte for byte.
+    if (a[i] == b[i])
+      continue;
     int ca = map(static_cast<unsigned char>(a[i]));
     int cb = map(static_cast<unsigned char>(b[i]));
     if (ca != cb)

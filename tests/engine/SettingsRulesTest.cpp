@@ -139,11 +139,15 @@ TEST(SettingsRulesTest, SidesAreDrawnWhenFixedOrWhenTheReportPrintsInFull) {
     borders.SetDrawLeft(true);
     borders.SetFixedTop(true);
     borders.SetDrawBottom(true);
-    std::string got;
+    std::string got, gotAtOnce;
     for (bool f : {borders.CanDrawLeft(), borders.CanDrawTop(), borders.CanDrawRight(),
                    borders.CanDrawBottom()})
       got += f ? 'D' : '-';
+    // The sides asked all at once, as printing and the client rectangle ask.
+    for (int side = 0; side < 4; ++side)
+      gotAtOnce += borders.DrawableSides() & (1u << side) ? 'D' : '-';
     EXPECT_EQ(got, c.CanDraw) << c.Owner << c.FullFeature;
+    EXPECT_EQ(gotAtOnce, c.CanDraw) << c.Owner << c.FullFeature;
   }
 }
 

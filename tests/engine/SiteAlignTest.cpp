@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/engine/ControlTestTools.h"
 
 namespace {
+
+struct TSiteAlignCase {
+  TComponent *Owner;
+  TRLPanel *Site;
+  TSizedControl *Plain = nullptr;
+  TSizedControl *Hidden = nullptr;
+};
 
 class SiteAlign : public ::testing::Test {
 protected:
@@ -166,6 +174,55 @@ TEST_F(SiteAlign, AnchorsFollowEachChangeOfSizeOnce) {
     site->RealignControls();
     site->SetBounds(0, 0, c.NewWidth, c.NewHeight);
     EXPECT_EQ(child->BoundsRect(), c.Expected);
+  }
+}
+
+// A site whose children were all plain the last time it realigned (none
+// aligned, none a site) skips later realignments; each change of a child
+// below must still reach the next one.
+TEST_F(SiteAlign, ARealignmentSeesEveryChangeOfTheChildren) {
+  struct Case {
+    const char *Change;
+    // Changes the children of a site of 100 x 80 whose plain child is at
+    // (5, 7, 25, 17) and whose hidden child aligned to the top is at
+    // (5, 30, 25, 40); answers the child to look at.
+    std::function<TRLCustomControl *(TSiteAlignCase &)> Apply;
+    TRect Expected;
+  } cases[] = {
+      {"the plain child takes an alignment",
+       [](TSiteAlignCase &s) {
+         s.Plain->SetAlign(faBottom);
+         return s.Plain;
+       },
+       Rect(0, 70, 100, 80)},
+      {"the hidden aligned child shows",
+       [](TSiteAlignCase &s) {
+         s.Hidden->SetVisible(true);
+         return s.Hidden;
+       },
+       Rect(0, 0, 100, 10)},
+      {"an aligned child joins",
+       [](TSiteAlignCase &s) {
+         auto *c = NewChild<TSizedControl>(s.Owner, nullptr, Rect(40, 40, 60, 50));
+         c->SetAlign(faClient);
+         c->SetParent(s.Site);
+         return c;
+       },
+       Rect(0, 0, 100, 80)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Change);
+    TSiteAlignCase s{form.get(), Site(100, 80)};
+    s.Plain = Child(s.Site, Rect(5, 7, 25, 17));
+    s.Hidden = Child(s.Site, Rect(5, 30, 25, 40), faTop);
+    s.Hidden->SetVisible(false);
+    s.Hidden->SetBounds(5, 30, 20, 10);
+    // Realigned with nothing to place, as printing realigns a band again and again.
+    s.Site->SetBounds(0, 0, 100, 80);
+    ASSERT_EQ(s.Hidden->BoundsRect(), Rect(5, 30, 25, 40));
+    TRLCustomControl *changed = c.Apply(s);
+    s.Site->SetBounds(0, 0, 100, 80);
+    EXPECT_EQ(changed->BoundsRect(), c.Expected);
   }
 }
 
