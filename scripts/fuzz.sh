@@ -10,11 +10,15 @@ findings="$root/build/fuzz-findings"
 mkdir -p "$findings"
 pids=()
 names=()
+works=()
+# The corpus copies grow while the targets run; none is kept.
+trap 'rm -rf "${works[@]}"' EXIT
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus_name=${name#fuzz_}
   work=$(mktemp -d)
+  works+=("$work")
   [ -d "$root/fuzz/corpus/$corpus_name" ] && cp -r "$root/fuzz/corpus/$corpus_name/." "$work/"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
     -artifact_prefix="$findings/$name-" "$work" >"$findings/$name.log" 2>&1 &
