@@ -285,7 +285,8 @@ bool TRLHTMLFilter::SaveGraphic(TGraphic *graphic, std::string &name) {
   // Marked once it is ours, so a failed run takes a half-written picture with
   // it and never a file that another writer holds.
   TFileStream file(name, fmCreate);
-  savedPictures_.back() = ext[0];
+  if (file.IsRegularFile())
+    savedPictures_.back() = ext[0];
   graphic->SaveToStream(file);
   file.Close();
   return true;
@@ -562,8 +563,12 @@ void TRLHTMLFilter::ConvertWorkFile() {
         if (DocumentStyle == dsCSS2 && pageIndex_ != 0)
           continue;
         std::string name = PageFileName(pageIndex_);
-        out = std::make_unique<TRLHTMLTextFile>(std::make_unique<TFileStream>(name, fmCreate));
-        writtenFiles_.push_back(name);
+        auto file = std::make_unique<TFileStream>(name, fmCreate);
+        // A failed run removes the pages it wrote, but never a device or a
+        // pipe that a page's name opened.
+        if (file->IsRegularFile())
+          writtenFiles_.push_back(name);
+        out = std::make_unique<TRLHTMLTextFile>(std::move(file));
         WriteHead(*out);
       } else {
         if (out) {

@@ -7,7 +7,6 @@
 #include "writers/RLPDFWriter.h"
 
 #include <ctime>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const TClassInfo &TRLPDFFilterDocumentInfo::StaticClass() {
@@ -99,8 +98,7 @@ void TRLPDFFilter::InternalBeginDoc() {
   Abandon();
   failed_ = false;
   file_ = std::make_unique<TFileStream>(FileName, fmCreate);
-  struct stat st {};
-  regularFile_ = ::fstat(file_->Handle(), &st) == 0 && S_ISREG(st.st_mode);
+  regularFile_ = file_->IsRegularFile();
   try {
     writer_ = std::make_unique<TRLPDFWriter>(*file_);
     std::time_t now = std::time(nullptr);

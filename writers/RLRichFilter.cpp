@@ -6,7 +6,6 @@
 #include "writers/RLRichFilter.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pagemodel/RLConsts.h"
@@ -303,10 +302,8 @@ void TRLRichFilter::FlushBody() {
 
 void TRLRichFilter::OpenDocument() {
   document_ = std::make_unique<TFileStream>(FileName, fmCreate);
-  struct stat st {};
-  // Only a regular file is ours to rewrite and to remove; a device or a pipe
-  // never is.
-  direct_ = ::fstat(document_->Handle(), &st) == 0 && S_ISREG(st.st_mode);
+  // Only a regular file is ours to rewrite and to remove.
+  direct_ = document_->IsRegularFile();
   if (direct_) {
     headFonts_ = fontNames_.size();
     headSize_ = WriteHead(*document_);

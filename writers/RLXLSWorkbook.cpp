@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -751,8 +750,7 @@ void TRLXLSWorkbook::WriteWorkbookStream(TStream &stream) {
 void TRLXLSWorkbook::SaveToFile(const std::string &fileName) {
   // The exclusive lock of the created file keeps the output cleaner away.
   TFileStream out(fileName, fmCreate);
-  struct stat st {};
-  bool regular = ::fstat(out.Handle(), &st) == 0 && S_ISREG(st.st_mode);
+  bool regular = out.IsRegularFile();
   try {
     std::unique_ptr<TFileStream> temp = RLUtils::CreateTempFile();
     std::string tempName = temp->FileName();

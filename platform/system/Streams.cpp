@@ -306,6 +306,11 @@ void TFileStream::CopyRange(TFileStream &source, int64_t offset, int64_t count) 
   }
 }
 
+bool TFileStream::IsRegularFile() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void TFileStream::SetSize(int64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
     throw EStreamError("Cannot set the size of \"" + fileName_ + "\"");

@@ -199,6 +199,9 @@ public:
 
   const std::string &FileName() const { return fileName_; }
   int Handle() const { return fd_; }
+  // Whether the open file is a plain file: only such a file is a writer's to
+  // remove when its document fails; a device or a pipe never is.
+  bool IsRegularFile() const;
 
 private:
   int fd_ = -1;

@@ -245,6 +245,33 @@ TEST(FilterDriver, NoWriterLeavesADocumentAfterAPageThatCannotBeReadBack) {
   }
 }
 
+// A document name that leads to a device (a link to /dev/full, which refuses
+// every write): each writer passes the write error on and removes neither the
+// name nor the device, which are not files it made.
+TEST(FilterDriver, NoWriterRemovesADeviceItCouldNotWriteTo) {
+  namespace fs = std::filesystem;
+  TestTools::TTempFolder dir;
+  TComponent owner(nullptr);
+  TRLGraphicStorage *storage = Storage(&owner, 3);
+  struct Case {
+    const char *Name;
+    std::unique_ptr<TRLCustomSaveFilter> Filter;
+  } cases[] = {
+      {"out.pdf", std::make_unique<TRLPDFFilter>(nullptr)},
+      {"out.htm", std::make_unique<TRLHTMLFilter>(nullptr)},
+      {"out.rtf", std::make_unique<TRLRichFilter>(nullptr)},
+      {"out.xls", std::make_unique<TRLXLSFilter>(nullptr)},
+  };
+  for (Case &c : cases) {
+    fs::create_symlink("/dev/full", dir / c.Name);
+    c.Filter->ShowProgress = false;
+    c.Filter->FileName = (dir / c.Name).string();
+    EXPECT_THROW(c.Filter->FilterPages(storage, 1, -1, "", 0), Exception) << c.Name;
+    EXPECT_TRUE(fs::is_symlink(dir / c.Name)) << c.Name;
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << c.Name;
+  }
+}
+
 TEST(FilterDriver, ProgressIsSilent) {
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = Storage(&owner, 4);
