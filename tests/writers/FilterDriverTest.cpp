@@ -217,6 +217,25 @@ TEST(FilterDriver, APageThatCannotBeReadBackFailsTheRun) {
   EXPECT_EQ(cached.Log, "begin draw(3) new draw(4) new draw(5) new draw(6) new draw(7) end");
 }
 
+namespace {
+
+// Each file writer with the name of its document.
+struct TWriterCase {
+  const char *Name;
+  std::unique_ptr<TRLCustomSaveFilter> Filter;
+};
+
+std::vector<TWriterCase> EveryWriter() {
+  std::vector<TWriterCase> cases;
+  cases.push_back({"out.pdf", std::make_unique<TRLPDFFilter>(nullptr)});
+  cases.push_back({"out.htm", std::make_unique<TRLHTMLFilter>(nullptr)});
+  cases.push_back({"out.rtf", std::make_unique<TRLRichFilter>(nullptr)});
+  cases.push_back({"out.xls", std::make_unique<TRLXLSFilter>(nullptr)});
+  return cases;
+}
+
+} // namespace
+
 // The framework's own failure (a page it cannot read back) reaches every
 // writer while it ends the document: none leaves a document behind.
 TEST(FilterDriver, NoWriterLeavesADocumentAfterAPageThatCannotBeReadBack) {
@@ -225,16 +244,7 @@ TEST(FilterDriver, NoWriterLeavesADocumentAfterAPageThatCannotBeReadBack) {
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = Storage(&owner, 7);
   ASSERT_EQ(truncate(storage->TempFileName().c_str(), 0), 0);
-  struct Case {
-    const char *Name;
-    std::unique_ptr<TRLCustomSaveFilter> Filter;
-  } cases[] = {
-      {"out.pdf", std::make_unique<TRLPDFFilter>(nullptr)},
-      {"out.htm", std::make_unique<TRLHTMLFilter>(nullptr)},
-      {"out.rtf", std::make_unique<TRLRichFilter>(nullptr)},
-      {"out.xls", std::make_unique<TRLXLSFilter>(nullptr)},
-  };
-  for (Case &c : cases) {
+  for (TWriterCase &c : EveryWriter()) {
     c.Filter->ShowProgress = false;
     c.Filter->FileName = (dir / c.Name).string();
     EXPECT_THROW(c.Filter->FilterPages(storage, 1, -1, "", 0), EReadError) << c.Name;
@@ -253,16 +263,7 @@ TEST(FilterDriver, NoWriterRemovesADeviceItCouldNotWriteTo) {
   TestTools::TTempFolder dir;
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = Storage(&owner, 3);
-  struct Case {
-    const char *Name;
-    std::unique_ptr<TRLCustomSaveFilter> Filter;
-  } cases[] = {
-      {"out.pdf", std::make_unique<TRLPDFFilter>(nullptr)},
-      {"out.htm", std::make_unique<TRLHTMLFilter>(nullptr)},
-      {"out.rtf", std::make_unique<TRLRichFilter>(nullptr)},
-      {"out.xls", std::make_unique<TRLXLSFilter>(nullptr)},
-  };
-  for (Case &c : cases) {
+  for (TWriterCase &c : EveryWriter()) {
     fs::create_symlink("/dev/full", dir / c.Name);
     c.Filter->ShowProgress = false;
     c.Filter->FileName = (dir / c.Name).string();
