@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/core/Classes.h"
 #include "platform/core/Exceptions.h"
@@ -50,6 +51,16 @@ inline void CreateLines(const std::string &db, long rows) {
   driver->Execute("WITH RECURSIVE r(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM r WHERE k < " +
                   std::to_string(rows) +
                   ") INSERT INTO LINES SELECT k, 'Line ' || k, 'Row ' || k FROM r");
+}
+
+// The number of lines in the table LINES that CreateLines made in db.
+inline long CountLines(const std::string &db) {
+  auto driver = DbDriver::Connect({"sqlite", "", 0, db, "", "", "", {}});
+  auto cursor = driver->Open("SELECT COUNT(*) FROM LINES", {});
+  std::vector<DbDriver::TDbValue> row;
+  if (!cursor->Fetch(row) || row.empty() || row[0].Null)
+    throw Exception(db + ": no count of LINES");
+  return static_cast<long>(row[0].Int);
 }
 
 inline std::string TableReportText() {

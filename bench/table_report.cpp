@@ -1,8 +1,12 @@
 // Whole-program benchmark of preparation and saving: ROWS rows of an SQLite
 // table laid out by the definition beside this file (bench/table_report.txt),
 // saved to OUT through the report's SaveToFile, so the extension chooses the
-// writer. Usage: table_report ROWS OUT [PICTURE]
+// writer. Usage: table_report [--db FILE] ROWS OUT [PICTURE]
 // Prints: rows, pages, seconds to prepare, seconds to save, peak resident kB.
+// Without --db the program makes its scratch table first and removes it at the
+// end; with it, the table in FILE is read, made beforehand by
+// table_report --make-table FILE ROWS, so that a timed run is the report's own
+// work, as it is for a report server whose database is already there.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/BenchTable.h"
 #include "engine/RLReport.h"
@@ -32,20 +37,53 @@
 
 using BenchTable::Seconds;
 
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: table_report [--db FILE] ROWS OUT [PICTURE]\n"
+                       "       table_report --make-table FILE ROWS\n");
+  return 2;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: table_report ROWS OUT [PICTURE]\n");
-    return 2;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 3 && args[0] == "--make-table") {
+    try {
+      BenchTable::CreateLines(args[1], std::atol(args[2].c_str()));
+    } catch (const Exception &e) {
+      std::fprintf(stderr, "table_report: %s\n", e.Message.c_str());
+      return 1;
+    }
+    return 0;
   }
-  long rows = std::atol(argv[1]);
-  std::string out = argv[2];
-  std::string picture = argc == 4 ? argv[3] : "";
+  std::string given;
+  if (args.size() >= 2 && args[0] == "--db") {
+    given = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() != 2 && args.size() != 3)
+    return Usage();
+  long rows = std::atol(args[0].c_str());
+  std::string out = args[1];
+  std::string picture = args.size() == 3 ? args[2] : "";
   // The temporary folder is asked for as the program's start-up asks for it,
   // so the page storage keeps its file there and not in the current folder.
   RLUtils::TempDir = RLUtils::QueryTempDir();
-  std::string db = RLUtils::TempDir + "vlx_table_report_" + std::to_string(getpid()) + ".db";
+  // A scratch table of this run's own is removed when the run ends; a given one stays.
+  std::string scratch =
+      given.empty() ? RLUtils::TempDir + "vlx_table_report_" + std::to_string(getpid()) + ".db"
+                    : "";
+  std::string db = given.empty() ? scratch : given;
   try {
-    BenchTable::CreateLines(db, rows);
+    if (given.empty())
+      BenchTable::CreateLines(db, rows);
+    else if (access(db.c_str(), F_OK) != 0)
+      throw Exception(db + ": no such file (make it with --make-table)");
+    else if (long held = BenchTable::CountLines(db); held != rows)
+      throw Exception(db + " holds " + std::to_string(held) + " lines, not " +
+                      std::to_string(rows));
     DataClasses::RegisterClasses();
     RLReport::RegisterClasses();
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
@@ -85,9 +123,11 @@ int main(int argc, char **argv) {
                 report->Pages()->PageCount(), prepare, save, usage.ru_maxrss);
   } catch (const Exception &e) {
     std::fprintf(stderr, "table_report: %s\n", e.Message.c_str());
-    unlink(db.c_str());
+    if (!scratch.empty())
+      unlink(scratch.c_str());
     return 1;
   }
-  unlink(db.c_str());
+  if (!scratch.empty())
+    unlink(scratch.c_str());
   return 0;
 }
