@@ -280,6 +280,28 @@ TEST(DataDriver, ClientLibrariesLoadWhenNeeded) {
     EXPECT_TRUE(RunTestInChild(child, env)) << child;
 }
 
+// A client library that cannot be loaded, or lacks a function the driver
+// calls, fails the connection with a database error naming the driver and
+// what is missing.
+TEST(DataDriver, ClientLibraryFaultsNameWhatIsMissing) {
+  auto message = [](auto &&load) {
+    try {
+      load();
+    } catch (const EDatabaseError &e) {
+      return e.Message;
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([] {
+              OpenClientLibrary("Firebird", "libvlx-absent.so.7");
+            }).rfind("Firebird: cannot load the client library: libvlx-absent.so.7", 0),
+            0u);
+  void *libc = OpenClientLibrary("PostgreSQL", "libc.so.6");
+  EXPECT_EQ(ClientFunction(libc, "PostgreSQL", "getpid"), reinterpret_cast<void *>(&getpid));
+  EXPECT_EQ(message([&] { ClientFunction(libc, "PostgreSQL", "PQvlxAbsent"); }),
+            "PostgreSQL: the client library lacks PQvlxAbsent");
+}
+
 // SQLite keeps what it cannot convert to a column's type as it was written:
 // such a cell converts strictly, or the read fails naming the column.
 TEST(DataDriver, SqliteTypedColumnsConvertStrictly) {
