@@ -2,6 +2,8 @@
 // shares: dates as day numbers, ISO date texts, declared types, amounts.
 #include "platform/data/DbDriver.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -32,6 +34,20 @@ std::unique_ptr<TDbConnectionDriver> Connect(const TDbConnectParams &params) {
   if (StartsWith(p, "postgresql"))
     return DbPostgres::Connect(params);
   throw EDatabaseError("Unknown database protocol \"" + params.Protocol + "\"");
+}
+
+void *OpenClientLibrary(const char *driver, const char *file) {
+  void *library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (!library)
+    throw EDatabaseError(std::string(driver) + ": cannot load the client library: " + dlerror());
+  return library;
+}
+
+void *ClientFunction(void *library, const char *driver, const char *name) {
+  void *function = dlsym(library, name);
+  if (!function)
+    throw EDatabaseError(std::string(driver) + ": the client library lacks " + name);
+  return function;
 }
 
 std::string PropertyValue(const std::vector<std::string> &properties, const std::string &name,

@@ -155,6 +155,34 @@ std::string PropertyValue(const std::vector<std::string> &properties, const std:
 // password replaced so that it is never shown.
 [[noreturn]] void RaiseDriverError(std::string text, const std::string &password);
 
+// A server's client library, loaded by the first connection that needs it so
+// that processes which never connect do not pay for mapping it; file is its
+// name as the dynamic loader finds it. Raise EDatabaseError naming the driver
+// and the library, or the function the library lacks.
+void *OpenClientLibrary(const char *driver, const char *file);
+void *ClientFunction(void *library, const char *driver, const char *name);
+
+// Declares the struct Type with a pointer for each function that list names
+// (list(X) expands to X(name) for each) and Getter(), which loads the library
+// on its first call and finds every function in it.
+#define VLX_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
+#define VLX_CLIENT_RESOLVE(name)                                                                   \
+  l.name =                                                                                         \
+      reinterpret_cast<decltype(&::name)>(::DbDriver::ClientFunction(handle, driverName, #name));
+#define VLX_CLIENT_LIBRARY(Type, Getter, list, driver, file)                                       \
+  struct Type {                                                                                    \
+    list(VLX_CLIENT_MEMBER)                                                                        \
+  };                                                                                               \
+  const Type &Getter() {                                                                           \
+    static const Type library = [] {                                                               \
+      const char *driverName = driver;                                                             \
+      void *handle = ::DbDriver::OpenClientLibrary(driverName, file);                              \
+      Type l;                                                                                      \
+      list(VLX_CLIENT_RESOLVE) return l;                                                           \
+    }();                                                                                           \
+    return library;                                                                                \
+  }
+
 // Dates as days since 30 December 1899. Raise EConvertError when invalid.
 double EncodeDate(int year, int month, int day);
 double EncodeTime(int hour, int minute, int second, int msec);

@@ -3,7 +3,6 @@
 // several results can be read side by side and memory stays bounded.
 #include "platform/data/DbPostgres.h"
 
-#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <cctype>
@@ -43,28 +42,7 @@ namespace {
   X(PQstatus)                                                                                      \
   X(PQunescapeBytea)
 
-struct TLibPq {
-#define VLX_PQ_MEMBER(name) decltype(&::name) name = nullptr;
-  VLX_PQ_FUNCTIONS(VLX_PQ_MEMBER)
-#undef VLX_PQ_MEMBER
-};
-
-const TLibPq &Pq() {
-  static const TLibPq library = [] {
-    void *handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-      throw EDatabaseError(std::string("PostgreSQL: cannot load the client library: ") + dlerror());
-    TLibPq l;
-#define VLX_PQ_RESOLVE(name)                                                                       \
-  l.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                              \
-  if (!l.name)                                                                                     \
-    throw EDatabaseError("PostgreSQL: the client library lacks " #name);
-    VLX_PQ_FUNCTIONS(VLX_PQ_RESOLVE)
-#undef VLX_PQ_RESOLVE
-    return l;
-  }();
-  return library;
-}
+VLX_CLIENT_LIBRARY(TLibPq, Pq, VLX_PQ_FUNCTIONS, "PostgreSQL", "libpq.so.5")
 
 // Type numbers of the server's built-in types.
 enum : Oid {

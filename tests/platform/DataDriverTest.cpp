@@ -247,27 +247,59 @@ TEST_P(DataLoginTest, LoginErrorHidesPassword) {
 INSTANTIATE_TEST_SUITE_P(Drivers, DataLegacyTextTest, testing::Values("sqlite", "firebird"));
 INSTANTIATE_TEST_SUITE_P(Servers, DataLoginTest, testing::Values("firebird", "postgresql"));
 
-// Run in a fresh process by PostgresClientLoadsWhenNeeded: the PostgreSQL
-// client library is mapped only once a connection asks for it, and a refused
+// Run in fresh processes by ClientLibrariesLoadWhenNeeded: a server's client
+// library is mapped only once a connection asks for it, and a refused
 // connection is still a database error.
-CHILD_TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
-  ASSERT_EQ(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+void ExpectClientLoadsWhenNeeded(const char *protocol, const char *library) {
+  ASSERT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
   TDbConnectParams p;
-  p.Protocol = "postgresql";
+  p.Protocol = protocol;
   p.HostName = "127.0.0.1";
   p.Port = 1; // nothing listens there
   p.Database = "none";
   p.User = "nobody";
   p.Password = "secret";
   EXPECT_THROW(Connect(p), EDatabaseError);
-  EXPECT_NE(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  EXPECT_NE(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
 }
 
-TEST(DataDriver, PostgresClientLoadsWhenNeeded) {
+CHILD_TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
+  ExpectClientLoadsWhenNeeded("postgresql", "libpq.so.5");
+}
+
+CHILD_TEST(DataDriver, FirebirdClientLoadsWhenNeededInChild) {
+  ExpectClientLoadsWhenNeeded("firebird-3.0", "libfbclient.so.2");
+}
+
+TEST(DataDriver, ClientLibrariesLoadWhenNeeded) {
   std::vector<std::string> env;
   for (char **e = environ; *e; ++e)
     env.emplace_back(*e);
-  EXPECT_TRUE(RunTestInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", env));
+  for (const char *child : {"DataDriver.PostgresClientLoadsWhenNeededInChild",
+                            "DataDriver.FirebirdClientLoadsWhenNeededInChild"})
+    EXPECT_TRUE(RunTestInChild(child, env)) << child;
+}
+
+// A client library that cannot be loaded, or lacks a function the driver
+// calls, fails the connection with a database error naming the driver and
+// what is missing.
+TEST(DataDriver, ClientLibraryFaultsNameWhatIsMissing) {
+  auto message = [](auto &&load) {
+    try {
+      load();
+    } catch (const EDatabaseError &e) {
+      return e.Message;
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([] {
+              OpenClientLibrary("Firebird", "libvlx-absent.so.7");
+            }).rfind("Firebird: cannot load the client library: libvlx-absent.so.7", 0),
+            0u);
+  void *libc = OpenClientLibrary("PostgreSQL", "libc.so.6");
+  EXPECT_EQ(ClientFunction(libc, "PostgreSQL", "getpid"), reinterpret_cast<void *>(&getpid));
+  EXPECT_EQ(message([&] { ClientFunction(libc, "PostgreSQL", "PQvlxAbsent"); }),
+            "PostgreSQL: the client library lacks PQvlxAbsent");
 }
 
 // SQLite keeps what it cannot convert to a column's type as it was written:
