@@ -2,8 +2,6 @@
 // shares: dates as day numbers, ISO date texts, declared types, amounts.
 #include "platform/data/DbDriver.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -37,17 +35,11 @@ std::unique_ptr<TDbConnectionDriver> Connect(const TDbConnectParams &params) {
 }
 
 void *OpenClientLibrary(const char *driver, const char *file) {
-  void *library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (!library)
-    throw EDatabaseError(std::string(driver) + ": cannot load the client library: " + dlerror());
-  return library;
+  return SharedLibrary::Open(driver, file, &SharedLibrary::Raise<EDatabaseError>);
 }
 
 void *ClientFunction(void *library, const char *driver, const char *name) {
-  void *function = dlsym(library, name);
-  if (!function)
-    throw EDatabaseError(std::string(driver) + ": the client library lacks " + name);
-  return function;
+  return SharedLibrary::Function(library, driver, name, &SharedLibrary::Raise<EDatabaseError>);
 }
 
 std::string PropertyValue(const std::vector<std::string> &properties, const std::string &name,

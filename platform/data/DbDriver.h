@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
+#include "platform/system/SharedLibrary.h"
 
 // Field kinds of the class library, in its order.
 enum TFieldType {
@@ -165,23 +166,8 @@ void *ClientFunction(void *library, const char *driver, const char *name);
 // Declares the struct Type with a pointer for each function that list names
 // (list(X) expands to X(name) for each) and Getter(), which loads the library
 // on its first call and finds every function in it.
-#define VLX_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
-#define VLX_CLIENT_RESOLVE(name)                                                                   \
-  l.name =                                                                                         \
-      reinterpret_cast<decltype(&::name)>(::DbDriver::ClientFunction(handle, driverName, #name));
 #define VLX_CLIENT_LIBRARY(Type, Getter, list, driver, file)                                       \
-  struct Type {                                                                                    \
-    list(VLX_CLIENT_MEMBER)                                                                        \
-  };                                                                                               \
-  const Type &Getter() {                                                                           \
-    static const Type library = [] {                                                               \
-      const char *driverName = driver;                                                             \
-      void *handle = ::DbDriver::OpenClientLibrary(driverName, file);                              \
-      Type l;                                                                                      \
-      list(VLX_CLIENT_RESOLVE) return l;                                                           \
-    }();                                                                                           \
-    return library;                                                                                \
-  }
+  VLX_SHARED_LIBRARY(Type, Getter, list, EDatabaseError, driver, file)
 
 // Dates as days since 30 December 1899. Raise EConvertError when invalid.
 double EncodeDate(int year, int month, int day);

@@ -3,13 +3,13 @@
 // bitwise rule; one-pixel lines are stepped by our own code so that the last
 // pixel is left out and dashes follow the platform's cosmetic patterns. Text
 // is drawn from FreeType's monochrome glyphs at the measured advances.
-#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cmath>
 #include <cstring>
 
+#include "platform/graphics/CairoLibrary.h"
 #include "platform/graphics/Graphics.h"
 
 namespace {
@@ -42,11 +42,11 @@ uint32_t Rop2(TPenMode mode, uint32_t p, uint32_t d) {
 class TMask {
 public:
   explicit TMask(const TRect &box)
-      : box_(box), stride_(cairo_format_stride_for_width(CAIRO_FORMAT_A8, box.Width())),
+      : box_(box), stride_(Cairo().cairo_format_stride_for_width(CAIRO_FORMAT_A8, box.Width())),
         data_(size_t(stride_) * box.Height(), 0) {}
   ~TMask() {
     if (surface_)
-      cairo_surface_destroy(surface_);
+      Cairo().cairo_surface_destroy(surface_);
   }
   TMask(const TMask &) = delete;
   TMask &operator=(const TMask &) = delete;
@@ -54,16 +54,16 @@ public:
   // A cairo context in canvas coordinates drawing into the mask.
   cairo_t *Context() {
     if (!surface_)
-      surface_ = cairo_image_surface_create_for_data(data_.data(), CAIRO_FORMAT_A8, box_.Width(),
-                                                     box_.Height(), stride_);
-    cairo_t *cr = cairo_create(surface_);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_translate(cr, -box_.Left, -box_.Top);
+      surface_ = Cairo().cairo_image_surface_create_for_data(data_.data(), CAIRO_FORMAT_A8,
+                                                             box_.Width(), box_.Height(), stride_);
+    cairo_t *cr = Cairo().cairo_create(surface_);
+    Cairo().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    Cairo().cairo_translate(cr, -box_.Left, -box_.Top);
     return cr;
   }
   void Finish() {
     if (surface_)
-      cairo_surface_flush(surface_);
+      Cairo().cairo_surface_flush(surface_);
   }
   void Mark(int x, int y) {
     if (x >= box_.Left && x < box_.Right && y >= box_.Top && y < box_.Bottom)
@@ -82,10 +82,10 @@ private:
 
 // The hatch of a brush as a repeating 8 x 8 pattern anchored at the origin.
 cairo_pattern_t *HatchPattern(TBrushStyle style) {
-  cairo_surface_t *tile = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
-  cairo_surface_flush(tile);
-  unsigned char *d = cairo_image_surface_get_data(tile);
-  int stride = cairo_image_surface_get_stride(tile);
+  cairo_surface_t *tile = Cairo().cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
+  Cairo().cairo_surface_flush(tile);
+  unsigned char *d = Cairo().cairo_image_surface_get_data(tile);
+  int stride = Cairo().cairo_image_surface_get_stride(tile);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       bool h = y == 0, v = x == 0, f = x == y, b = x + y == 7, on = false;
@@ -100,11 +100,11 @@ cairo_pattern_t *HatchPattern(TBrushStyle style) {
       }
       d[y * stride + x] = on ? 0xFF : 0;
     }
-  cairo_surface_mark_dirty(tile);
-  cairo_pattern_t *pattern = cairo_pattern_create_for_surface(tile);
-  cairo_surface_destroy(tile);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  Cairo().cairo_surface_mark_dirty(tile);
+  cairo_pattern_t *pattern = Cairo().cairo_pattern_create_for_surface(tile);
+  Cairo().cairo_surface_destroy(tile);
+  Cairo().cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  Cairo().cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
   return pattern;
 }
 
@@ -152,9 +152,9 @@ TRect ExtentOf(const std::vector<TPoint> &points) {
 
 // A path from point to point through the pixels' centres.
 void TracePoints(cairo_t *cr, const std::vector<TPoint> &points) {
-  cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
+  Cairo().cairo_move_to(cr, points[0].X + 0.5, points[0].Y + 0.5);
   for (size_t i = 1; i < points.size(); ++i)
-    cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
+    Cairo().cairo_line_to(cr, points[i].X + 0.5, points[i].Y + 0.5);
 }
 
 // Puts the corners of a box in order; false when the box holds no pixel.
@@ -305,17 +305,17 @@ void TCanvas::Shape(const TRect &extent, const std::function<void(cairo_t *)> &f
   if (fill) {
     fillMask = std::make_unique<TMask>(box);
     cairo_t *cr = fillMask->Context();
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    Cairo().cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     fillPath(cr);
     if (Brush.Style == bsSolid) {
-      cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      Cairo().cairo_set_source_rgba(cr, 0, 0, 0, 1);
     } else {
       cairo_pattern_t *hatch = HatchPattern(Brush.Style);
-      cairo_set_source(cr, hatch);
-      cairo_pattern_destroy(hatch);
+      Cairo().cairo_set_source(cr, hatch);
+      Cairo().cairo_pattern_destroy(hatch);
     }
-    cairo_fill(cr);
-    cairo_destroy(cr);
+    Cairo().cairo_fill(cr);
+    Cairo().cairo_destroy(cr);
     fillMask->Finish();
   }
   if (stroke) {
@@ -323,18 +323,18 @@ void TCanvas::Shape(const TRect &extent, const std::function<void(cairo_t *)> &f
     if (Pen.Width > 1 || thinSegments.empty()) {
       cairo_t *cr = strokeMask->Context();
       strokePath(cr);
-      cairo_set_line_width(cr, Pen.Width > 1 ? Pen.Width : 1);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      Cairo().cairo_set_line_width(cr, Pen.Width > 1 ? Pen.Width : 1);
+      Cairo().cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      Cairo().cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
       if (Pen.Width <= 1) {
         const std::vector<int> &dashes = CosmeticDashes(Pen.Style);
         std::vector<double> d(dashes.begin(), dashes.end());
-        cairo_set_dash(cr, d.data(), int(d.size()), 0);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        Cairo().cairo_set_dash(cr, d.data(), int(d.size()), 0);
+        Cairo().cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
       }
-      cairo_set_source_rgba(cr, 0, 0, 0, 1);
-      cairo_stroke(cr);
-      cairo_destroy(cr);
+      Cairo().cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      Cairo().cairo_stroke(cr);
+      Cairo().cairo_destroy(cr);
       strokeMask->Finish();
     } else {
       TDashState dash(CosmeticDashes(Pen.Style));
@@ -365,8 +365,8 @@ void TCanvas::LineTo(int x, int y) {
       Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
   Shape(extent, nullptr,
         [&](cairo_t *cr) {
-          cairo_move_to(cr, a.X + 0.5, a.Y + 0.5);
-          cairo_line_to(cr, b.X + 0.5, b.Y + 0.5);
+          Cairo().cairo_move_to(cr, a.X + 0.5, a.Y + 0.5);
+          Cairo().cairo_line_to(cr, b.X + 0.5, b.Y + 0.5);
         },
         {{a, b}});
 }
@@ -389,7 +389,7 @@ void TCanvas::Polygon(const std::vector<TPoint> &points) {
     segments.push_back({points[i], points[(i + 1) % points.size()]});
   auto path = [&](cairo_t *cr) {
     TracePoints(cr, points);
-    cairo_close_path(cr);
+    Cairo().cairo_close_path(cr);
   };
   Shape(ExtentOf(points), path, path, segments);
 }
@@ -403,8 +403,10 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     segments = {{a, Point(c.X + (x2 - x1 == 1 ? 0 : 1), c.Y + (y2 - y1 == 1 ? 0 : 1))}};
   Shape(
       Rect(x1, y1, x2 - 1, y2 - 1),
-      [&](cairo_t *cr) { cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1); },
-      [&](cairo_t *cr) { cairo_rectangle(cr, x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1); },
+      [&](cairo_t *cr) { Cairo().cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1); },
+      [&](cairo_t *cr) {
+        Cairo().cairo_rectangle(cr, x1 + 0.5, y1 + 0.5, x2 - x1 - 1, y2 - y1 - 1);
+      },
       segments);
 }
 
@@ -414,11 +416,11 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
   auto ellipse = [](cairo_t *cr, double l, double t, double r, double b) {
     if (r <= l || b <= t)
       return;
-    cairo_save(cr);
-    cairo_translate(cr, (l + r) / 2, (t + b) / 2);
-    cairo_scale(cr, (r - l) / 2, (b - t) / 2);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Cairo().cairo_save(cr);
+    Cairo().cairo_translate(cr, (l + r) / 2, (t + b) / 2);
+    Cairo().cairo_scale(cr, (r - l) / 2, (b - t) / 2);
+    Cairo().cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    Cairo().cairo_restore(cr);
   };
   Shape(
       Rect(x1, y1, x2 - 1, y2 - 1), [&](cairo_t *cr) { ellipse(cr, x1, y1, x2, y2); },
@@ -434,8 +436,8 @@ void TCanvas::FillRect(const TRect &r) {
   Pen.Mode = pmCopy;
   Pen.Style = psClear;
   Shape(Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1),
-        [&](cairo_t *cr) { cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height()); }, nullptr,
-        {});
+        [&](cairo_t *cr) { Cairo().cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height()); },
+        nullptr, {});
   Pen.Mode = mode;
   Pen.Style = style;
 }

@@ -1,9 +1,9 @@
 // Colours, fonts, bitmaps, icons, metafiles and pictures of the graphics layer.
 #include "platform/graphics/Graphics.h"
 
-#include <cairo.h>
 #include <cstring>
 
+#include "platform/graphics/CairoLibrary.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/streaming/FormData.h"
@@ -140,6 +140,9 @@ void TGraphic::SaveToFile(const std::string &fileName) const {
 
 // ---- TBitmap
 
+VLX_LIBRARY_LOADER(TCairoLibrary, Cairo, VLX_CAIRO_FUNCTIONS, EOutOfResources, "Graphics",
+                   "libcairo.so.2")
+
 VLX_PLAIN_CLASS(TBitmap)
 
 TBitmap::TBitmap() { Rebuild(0, 0, {}); }
@@ -149,26 +152,42 @@ TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
 TBitmap::~TBitmap() {
   canvas_.reset();
   if (surface_)
-    cairo_surface_destroy(surface_);
+    Cairo().cairo_surface_destroy(surface_);
 }
 
 void TBitmap::Rebuild(int width, int height, std::vector<uint32_t> pixels) {
   if (surface_) {
-    cairo_surface_finish(surface_);
-    cairo_surface_destroy(surface_);
+    Cairo().cairo_surface_finish(surface_);
+    Cairo().cairo_surface_destroy(surface_);
     surface_ = nullptr;
   }
   width_ = width;
   height_ = height;
   pixels_ = std::move(pixels);
-  // A 0 x 0 bitmap still gets a surface so that its canvas can measure text.
+  // A 0 x 0 bitmap still has one pixel, so that a surface can be made over it.
   if (pixels_.empty())
     pixels_.assign(1, 0xFFFFFF);
-  int w = width_ > 0 ? width_ : 1, h = height_ > 0 ? height_ : 1;
-  surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(pixels_.data()),
-                                                 CAIRO_FORMAT_RGB24, w, h, w * 4);
-  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
-    throw EOutOfMemory("Out of memory while creating a bitmap");
+}
+
+cairo_surface_t *TBitmap::Surface() const {
+  if (!surface_) {
+    int w = width_ > 0 ? width_ : 1, h = height_ > 0 ? height_ : 1;
+    const TCairoLibrary &cairo = Cairo();
+    cairo_surface_t *surface = cairo.cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char *>(const_cast<uint32_t *>(pixels_.data())),
+        CAIRO_FORMAT_RGB24, w, h, w * 4);
+    if (cairo.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo.cairo_surface_destroy(surface);
+      throw EOutOfMemory("Out of memory while creating a bitmap");
+    }
+    surface_ = surface;
+  }
+  return surface_;
+}
+
+void TBitmap::Flush() const {
+  if (surface_)
+    Cairo().cairo_surface_flush(surface_);
 }
 
 void TBitmap::SetSize(int width, int height) {
@@ -177,10 +196,9 @@ void TBitmap::SetSize(int width, int height) {
   if (height < 0)
     height = 0;
   ImageCodecs::CheckDimensions(width, height);
-  if (width == width_ && height == height_ && surface_)
+  if (width == width_ && height == height_ && !pixels_.empty())
     return;
-  if (surface_)
-    cairo_surface_flush(surface_);
+  Flush();
   std::vector<uint32_t> pixels(size_t(width) * height, 0xFFFFFF);
   for (int y = 0; y < std::min(height, height_); ++y)
     std::memcpy(pixels.data() + size_t(y) * width, pixels_.data() + size_t(y) * width_,
@@ -191,15 +209,17 @@ void TBitmap::SetSize(int width, int height) {
 uint32_t *TBitmap::ScanLine(int row) {
   if (row < 0 || row >= height_)
     throw EInvalidGraphic("Scan line index out of range");
-  cairo_surface_flush(surface_);
-  cairo_surface_mark_dirty(surface_);
+  if (surface_) {
+    Cairo().cairo_surface_flush(surface_);
+    Cairo().cairo_surface_mark_dirty(surface_);
+  }
   return pixels_.data() + size_t(row) * width_;
 }
 
 const uint32_t *TBitmap::ScanLine(int row) const {
   if (row < 0 || row >= height_)
     throw EInvalidGraphic("Scan line index out of range");
-  cairo_surface_flush(surface_);
+  Flush();
   return pixels_.data() + size_t(row) * width_;
 }
 
@@ -218,7 +238,7 @@ void TBitmap::LoadFromStream(TStream &stream) {
 }
 
 void TBitmap::SaveToStream(TStream &stream) const {
-  cairo_surface_flush(surface_);
+  Flush();
   ImageCodecs::WriteBmp(stream, width_, height_, pixels_.data());
 }
 
@@ -235,7 +255,7 @@ void TBitmap::ReadData(TStream &stream) {
 void TBitmap::Draw(TCanvas &canvas, const TRect &rect) const {
   if (Empty() || rect.IsEmpty())
     return;
-  cairo_surface_flush(surface_);
+  Flush();
   TRect visible = IntersectRect(rect, canvas.VisibleRect());
   bool transparent = Transparent();
   uint32_t key = ColorToPixel(TransparentColor());
@@ -256,7 +276,7 @@ void TBitmap::Draw(TCanvas &canvas, const TRect &rect) const {
 }
 
 void TBitmap::Assign(const TBitmap &other) {
-  cairo_surface_flush(other.surface_);
+  other.Flush();
   std::vector<uint32_t> pixels(other.pixels_);
   if (other.width_ == 0 || other.height_ == 0)
     pixels.clear();
@@ -272,7 +292,7 @@ TColor TBitmap::TransparentColor() const {
   // Automatic: the bottom-left pixel.
   if (Empty())
     return clDefault;
-  cairo_surface_flush(surface_);
+  Flush();
   return PixelToColor(pixels_[size_t(height_ - 1) * width_]);
 }
 

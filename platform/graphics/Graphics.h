@@ -280,14 +280,18 @@ public:
   TTransparentMode TransparentMode() const { return transparentMode_; }
   void SetTransparentMode(TTransparentMode mode) { transparentMode_ = mode; }
 
-  cairo_surface_t *Surface() const { return surface_; }
+  // The cairo image surface over the pixels, made on the first call: only
+  // what paints the bitmap elsewhere needs it, and only then is cairo loaded.
+  cairo_surface_t *Surface() const;
 
 private:
   void Rebuild(int width, int height, std::vector<uint32_t> pixels);
+  // Makes pending drawing on the surface, if there is one, reach the pixels.
+  void Flush() const;
   int width_ = 0;
   int height_ = 0;
   std::vector<uint32_t> pixels_;
-  cairo_surface_t *surface_ = nullptr;
+  mutable cairo_surface_t *surface_ = nullptr;
   std::unique_ptr<TCanvas> canvas_;
   TColor transparentColor_ = clDefault;
   TTransparentMode transparentMode_ = tmAuto;

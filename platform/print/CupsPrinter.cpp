@@ -2,8 +2,6 @@
 // media, and jobs that receive each page as a bitmap in a cairo PDF document.
 #include "platform/print/CupsPrinter.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <cups/cups.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/graphics/CairoLibrary.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/ImageCodecs.h"
 #include "platform/system/Text1252.h"
@@ -121,7 +120,7 @@ struct TCupsPrinter::TJob {
   bool Pending = false; // a page is being drawn
   ~TJob() {
     if (Pdf)
-      cairo_surface_destroy(Pdf);
+      Cairo().cairo_surface_destroy(Pdf);
     if (Info)
       cupsFreeDestInfo(Info);
     if (Stream.Http)
@@ -350,8 +349,8 @@ void TCupsPrinter::BeginDoc() {
     throw EPrinter("Printer \"" + DestinationName() + "\": the document was refused: " + message);
   }
   const TLayout &l = job->Layout;
-  job->Pdf = cairo_pdf_surface_create_for_stream(WriteToJob, &job->Stream, l.Width * 72 / 2540.0,
-                                                 l.Length * 72 / 2540.0);
+  job->Pdf = Cairo().cairo_pdf_surface_create_for_stream(
+      WriteToJob, &job->Stream, l.Width * 72 / 2540.0, l.Length * 72 / 2540.0);
   job_ = std::move(job);
   page_ = std::make_unique<TBitmap>(std::max(1, l.Caps.HorzRes), std::max(1, l.Caps.VertRes));
   job_->Pending = true;
@@ -360,21 +359,21 @@ void TCupsPrinter::BeginDoc() {
 void TCupsPrinter::EmitPage() {
   const TLayout &l = job_->Layout;
   cairo_surface_t *image = page_->Surface();
-  cairo_surface_flush(image);
-  cairo_t *cr = cairo_create(job_->Pdf);
+  Cairo().cairo_surface_flush(image);
+  cairo_t *cr = Cairo().cairo_create(job_->Pdf);
   double scale = 72.0 / l.Dpi;
-  cairo_scale(cr, scale, scale);
+  Cairo().cairo_scale(cr, scale, scale);
   if (l.Landscape) {
     // A landscape point (x, y) lies at (y, sheet length - x) of the portrait sheet.
     cairo_matrix_t turn;
-    cairo_matrix_init(&turn, 0, -1, 1, 0, 0, l.Length / 2540.0 * l.Dpi);
-    cairo_transform(cr, &turn);
+    Cairo().cairo_matrix_init(&turn, 0, -1, 1, 0, 0, l.Length / 2540.0 * l.Dpi);
+    Cairo().cairo_transform(cr, &turn);
   }
-  cairo_set_source_surface(cr, image, l.Caps.PhysicalOffsetX, l.Caps.PhysicalOffsetY);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_paint(cr);
-  cairo_show_page(cr);
-  cairo_destroy(cr);
+  Cairo().cairo_set_source_surface(cr, image, l.Caps.PhysicalOffsetX, l.Caps.PhysicalOffsetY);
+  Cairo().cairo_pattern_set_filter(Cairo().cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  Cairo().cairo_paint(cr);
+  Cairo().cairo_show_page(cr);
+  Cairo().cairo_destroy(cr);
   job_->Pending = false;
 }
 
@@ -384,7 +383,7 @@ void TCupsPrinter::NewPage() {
   EmitPage();
   for (int y = 0; y < page_->Height(); ++y)
     std::fill_n(page_->ScanLine(y), page_->Width(), 0xFFFFFFu);
-  cairo_surface_mark_dirty(page_->Surface());
+  Cairo().cairo_surface_mark_dirty(page_->Surface());
   job_->Pending = true;
 }
 
@@ -394,7 +393,7 @@ void TCupsPrinter::CloseJob() {
   std::unique_ptr<TJob> job = std::move(job_);
   // Abandoned: nothing more reaches the server, and the job is cancelled.
   job->Stream.Abandoned = true;
-  cairo_surface_destroy(std::exchange(job->Pdf, nullptr));
+  Cairo().cairo_surface_destroy(std::exchange(job->Pdf, nullptr));
   cupsCancelDestJob(job->Stream.Http, job->Dest, job->Id);
 }
 
@@ -404,8 +403,8 @@ void TCupsPrinter::EndDoc() {
   if (job_->Pending)
     EmitPage();
   std::unique_ptr<TJob> job = std::move(job_);
-  cairo_surface_finish(job->Pdf);
-  bool written = cairo_surface_status(job->Pdf) == CAIRO_STATUS_SUCCESS;
+  Cairo().cairo_surface_finish(job->Pdf);
+  bool written = Cairo().cairo_surface_status(job->Pdf) == CAIRO_STATUS_SUCCESS;
   ipp_status_t status = cupsFinishDestDocument(job->Stream.Http, job->Dest, job->Info);
   const std::string name = Text1252::FromUtf8(job->Dest->name);
   if (status > IPP_STATUS_OK_CONFLICTING)

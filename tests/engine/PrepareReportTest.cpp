@@ -2,8 +2,10 @@
 // reports, saving as a page file or a stream, failed preparations that make
 // saving raise and write nothing, refusals and cancels, loading pages back,
 // and a definition in text form read and prepared.
+#include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "pagemodel/RLConsts.h"
@@ -11,7 +13,13 @@
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
+#include "tests/ChildProcess.h"
+#include "tests/TestTools.h"
 #include "tests/engine/PrepareTestTools.h"
+#include "writers/RLHTMLFilter.h"
+#include "writers/RLPDFFilter.h"
+#include "writers/RLRichFilter.h"
+#include "writers/RLXLSFilter.h"
 
 namespace {
 
@@ -358,6 +366,41 @@ TEST(ReportDefinition, TextFormReadAndPrepared) {
   EXPECT_EQ(texts[0], (std::vector<std::string>{"People", "Name: Ana", "Name: Bia"}));
   form.reset();
   unlink(db.c_str());
+}
+
+// Run in a fresh process by PlainReportsLeaveCairoUnloaded: texts with
+// borders prepared and saved in each file format draw no bitmap, so the
+// process never maps cairo and the libraries it depends on.
+CHILD_TEST(PrepareReport, PlainReportsLeaveCairoUnloadedInChild) {
+  auto loaded = [] { return dlopen("libcairo.so.2", RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+  ASSERT_FALSE(loaded());
+  TPrepareHost h(300, 200);
+  TDataSource *rows = h.Rows(12);
+  h.report->SetDataSource(rows);
+  h.Band(h.report, btDetail, 40, "D", rows);
+  auto *text = static_cast<TRLDBText *>(h.form->FindComponent("DText"));
+  ASSERT_NE(text, nullptr);
+  text->Borders()->SetSides(sdAll);
+  text->Borders()->SetWidth(1);
+  new TRLPDFFilter(h.form.get());
+  new TRLHTMLFilter(h.form.get());
+  new TRLRichFilter(h.form.get());
+  new TRLXLSFilter(h.form.get());
+  TestTools::TTempFolder dir;
+  for (const char *ext : {"pdf", "htm", "rtf", "xls"}) {
+    std::string file = (dir / (std::string("plain.") + ext)).string();
+    h.report->SaveToFile(file);
+    EXPECT_GT(std::filesystem::file_size(file), 0u) << file;
+  }
+  EXPECT_EQ(h.report->Pages()->PageCount(), 3);
+  EXPECT_FALSE(loaded());
+}
+
+TEST(PrepareReport, PlainReportsLeaveCairoUnloaded) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e)
+    env.emplace_back(*e);
+  EXPECT_TRUE(RunTestInChild("PrepareReport.PlainReportsLeaveCairoUnloadedInChild", env));
 }
 
 } // namespace

@@ -1,8 +1,16 @@
 // Pixel checks of the canvas: exclusive right and bottom edges, fills,
 // clipping, raster pen modes, hatches, text placement and picture drawing.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/graphics/Graphics.h"
+#include "platform/system/SharedLibrary.h"
+#include "platform/system/Streams.h"
+#include "tests/ChildProcess.h"
 
 namespace {
 
@@ -159,6 +167,59 @@ TEST(GraphicsCanvas, DrawAndStretchDrawPictures) {
   c.Draw(6, 6, src);
   EXPECT_EQ(c.Pixel(6, 6), clRed);
   EXPECT_EQ(c.Pixel(6, 7), clWhite);
+}
+
+// Run in a fresh process by CairoLoadsWhenNeeded: making, sizing, reading,
+// writing and saving a bitmap and measuring text on its canvas leave cairo
+// unloaded; the first shape drawn loads it, and a surface is then at hand.
+CHILD_TEST(GraphicsCanvas, CairoLoadsWhenNeededInChild) {
+  auto loaded = [] { return dlopen("libcairo.so.2", RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+  ASSERT_FALSE(loaded());
+  TBitmap scratch(1, 1);
+  TBitmap bmp;
+  bmp.SetSize(8, 6);
+  EXPECT_EQ(bmp.Width(), 8);
+  EXPECT_EQ(bmp.Height(), 6);
+  EXPECT_FALSE(bmp.Empty());
+  bmp.ScanLine(2)[3] = 0x00FF00;
+  EXPECT_EQ(bmp.Canvas().Pixel(3, 2), clLime);
+  bmp.Canvas().SetPixel(4, 2, clRed);
+  EXPECT_EQ(bmp.ScanLine(2)[4], 0xFF0000u);
+  EXPECT_GT(scratch.Canvas().TextWidth("Ag"), 0);
+  TMemoryStream saved;
+  bmp.SaveToStream(saved);
+  EXPECT_GT(saved.Size(), 54);
+  TBitmap copy;
+  copy.Assign(bmp);
+  EXPECT_EQ(copy.ScanLine(2)[3], 0x00FF00u);
+  EXPECT_FALSE(loaded());
+
+  bmp.Canvas().Brush.Color = clBlue;
+  bmp.Canvas().Rectangle(0, 0, 4, 4);
+  EXPECT_TRUE(loaded());
+  EXPECT_EQ(bmp.Canvas().Pixel(1, 1), clBlue);
+  EXPECT_NE(bmp.Surface(), nullptr);
+  EXPECT_EQ(bmp.ScanLine(2)[4], 0xFF0000u);
+}
+
+TEST(GraphicsCanvas, CairoLoadsWhenNeeded) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e)
+    env.emplace_back(*e);
+  EXPECT_TRUE(RunTestInChild("GraphicsCanvas.CairoLoadsWhenNeededInChild", env));
+}
+
+// The graphics layer's libraries fail with its own error class, naming the file.
+TEST(GraphicsCanvas, MissingDrawingLibraryRaisesOutOfResources) {
+  try {
+    SharedLibrary::Open("Graphics", "libvlx-absent.so.2", &SharedLibrary::Raise<EOutOfResources>);
+    FAIL() << "an absent library loaded";
+  } catch (const EOutOfResources &e) {
+    EXPECT_EQ(e.Message.rfind("Graphics: cannot load the client library: libvlx-absent.so.2", 0),
+              0u)
+        << e.Message;
+    EXPECT_STREQ(e.ClassName(), "EOutOfResources");
+  }
 }
 
 } // namespace
