@@ -16,32 +16,6 @@ using namespace DbDriver;
 
 namespace {
 
-// The client library is loaded when the first Firebird connection is made:
-// with libtommath and its static constructors it would otherwise cost every
-// process of the service a couple of milliseconds at start-up, used or not.
-#define VLX_FB_FUNCTIONS(X)                                                                        \
-  X(fb_interpret)                                                                                  \
-  X(isc_attach_database)                                                                           \
-  X(isc_close_blob)                                                                                \
-  X(isc_commit_transaction)                                                                        \
-  X(isc_detach_database)                                                                           \
-  X(isc_dsql_allocate_statement)                                                                   \
-  X(isc_dsql_describe)                                                                             \
-  X(isc_dsql_describe_bind)                                                                        \
-  X(isc_dsql_execute)                                                                              \
-  X(isc_dsql_execute2)                                                                             \
-  X(isc_dsql_fetch)                                                                                \
-  X(isc_dsql_free_statement)                                                                       \
-  X(isc_dsql_prepare)                                                                              \
-  X(isc_dsql_sql_info)                                                                             \
-  X(isc_get_segment)                                                                               \
-  X(isc_open_blob2)                                                                                \
-  X(isc_rollback_transaction)                                                                      \
-  X(isc_start_transaction)                                                                         \
-  X(isc_vax_integer)
-
-VLX_CLIENT_LIBRARY(TLibFb, Fb, VLX_FB_FUNCTIONS, "Firebird", "libfbclient.so.2")
-
 // Days from 17 November 1858, the server's day zero, to 30 December 1899.
 constexpr double DayShift = 15018.0;
 constexpr double TimeUnits = 864000000.0; // a day in 1/10,000 seconds
@@ -51,7 +25,7 @@ std::string StatusText(const ISC_STATUS *status) {
   std::string text;
   char buf[1024];
   const ISC_STATUS *p = status;
-  while (Fb().fb_interpret(buf, sizeof buf, &p) > 0) {
+  while (fb_interpret(buf, sizeof buf, &p) > 0) {
     if (!text.empty())
       text += "\n";
     text += buf;
@@ -156,17 +130,17 @@ public:
         dpb += static_cast<char>((seconds >> (8 * k)) & 0xFF);
     }
     ISC_STATUS_ARRAY status;
-    if (Fb().isc_attach_database(status, static_cast<short>(target.size()), target.c_str(), &db_,
-                                 static_cast<short>(dpb.size()), dpb.data()))
+    if (isc_attach_database(status, static_cast<short>(target.size()), target.c_str(), &db_,
+                            static_cast<short>(dpb.size()), dpb.data()))
       RaiseDriverError("Firebird: " + StatusText(status), password_);
   }
 
   ~TFbConnection() override {
     ISC_STATUS_ARRAY status;
     // Statements commit as they would without a transaction.
-    if (tr_ && Fb().isc_commit_transaction(status, &tr_))
-      Fb().isc_rollback_transaction(status, &tr_);
-    Fb().isc_detach_database(status, &db_);
+    if (tr_ && isc_commit_transaction(status, &tr_))
+      isc_rollback_transaction(status, &tr_);
+    isc_detach_database(status, &db_);
   }
 
   std::unique_ptr<TDbCursor> Open(const std::string &sql,
@@ -174,23 +148,23 @@ public:
     Begin();
     ISC_STATUS_ARRAY status;
     isc_stmt_handle stmt = 0;
-    if (Fb().isc_dsql_allocate_statement(status, &db_, &stmt))
+    if (isc_dsql_allocate_statement(status, &db_, &stmt))
       Fail(status);
     try {
       auto out = std::make_unique<TSqlda>(20);
       std::string utf8 = Text1252::ToUtf8(sql);
-      if (Fb().isc_dsql_prepare(status, &tr_, &stmt, static_cast<unsigned short>(utf8.size()),
-                                utf8.c_str(), SQL_DIALECT_V6, out->Get()))
+      if (isc_dsql_prepare(status, &tr_, &stmt, static_cast<unsigned short>(utf8.size()),
+                           utf8.c_str(), SQL_DIALECT_V6, out->Get()))
         Fail(status);
       if (out->Count() > out->Get()->sqln) {
         out->Resize(out->Count());
-        if (Fb().isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, out->Get()))
+        if (isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, out->Get()))
           Fail(status);
       }
       out->Allocate();
       int type = StatementType(stmt);
       TSqlda in(static_cast<int>(params.size()));
-      if (Fb().isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, in.Get()))
+      if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, in.Get()))
         Fail(status);
       if (in.Count() != static_cast<int>(params.size()))
         throw EDatabaseError("Firebird: the statement has " + std::to_string(in.Count()) +
@@ -201,16 +175,16 @@ public:
       bool select = type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
       bool singleton = !select && out->Count() > 0;
       if (singleton) {
-        if (Fb().isc_dsql_execute2(status, &tr_, &stmt, SQL_DIALECT_V6,
-                                   in.Count() ? in.Get() : nullptr, out->Get()))
+        if (isc_dsql_execute2(status, &tr_, &stmt, SQL_DIALECT_V6, in.Count() ? in.Get() : nullptr,
+                              out->Get()))
           Fail(status);
-      } else if (Fb().isc_dsql_execute(status, &tr_, &stmt, SQL_DIALECT_V6,
-                                       in.Count() ? in.Get() : nullptr)) {
+      } else if (isc_dsql_execute(status, &tr_, &stmt, SQL_DIALECT_V6,
+                                  in.Count() ? in.Get() : nullptr)) {
         Fail(status);
       }
       return std::make_unique<TFbCursor>(*this, stmt, std::move(out), select, singleton);
     } catch (...) {
-      Fb().isc_dsql_free_statement(status, &stmt, DSQL_drop);
+      isc_dsql_free_statement(status, &stmt, DSQL_drop);
       throw;
     }
   }
@@ -223,11 +197,11 @@ public:
     if (!tr_)
       return;
     ISC_STATUS_ARRAY status;
-    if (Fb().isc_commit_transaction(status, &tr_)) {
+    if (isc_commit_transaction(status, &tr_)) {
       // What could not be committed is undone, so that nothing half-done stays open.
       std::string text = StatusText(status);
       ISC_STATUS_ARRAY ignored;
-      Fb().isc_rollback_transaction(ignored, &tr_);
+      isc_rollback_transaction(ignored, &tr_);
       tr_ = 0;
       RaiseDriverError("Firebird: " + text, password_);
     }
@@ -258,8 +232,7 @@ private:
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                isc_tpb_rec_version, isc_tpb_wait};
     ISC_STATUS_ARRAY status;
-    if (Fb().isc_start_transaction(status, &tr_, 1, &db_, static_cast<unsigned short>(sizeof tpb),
-                                   tpb))
+    if (isc_start_transaction(status, &tr_, 1, &db_, static_cast<unsigned short>(sizeof tpb), tpb))
       Fail(status);
   }
 
@@ -267,12 +240,12 @@ private:
     ISC_STATUS_ARRAY status;
     char item = isc_info_sql_stmt_type;
     char buf[16];
-    if (Fb().isc_dsql_sql_info(status, &stmt, 1, &item, sizeof buf, buf))
+    if (isc_dsql_sql_info(status, &stmt, 1, &item, sizeof buf, buf))
       Fail(status);
     if (buf[0] != isc_info_sql_stmt_type)
       return 0;
-    int len = Fb().isc_vax_integer(buf + 1, 2);
-    return Fb().isc_vax_integer(buf + 3, static_cast<short>(len));
+    int len = isc_vax_integer(buf + 1, 2);
+    return isc_vax_integer(buf + 3, static_cast<short>(len));
   }
 
   void BindInput(TSqlda &in, int i, const TDbParam &p) {
@@ -403,7 +376,7 @@ TFbCursor::TFbCursor(TFbConnection &conn, isc_stmt_handle stmt, std::unique_ptr<
 
 TFbCursor::~TFbCursor() {
   ISC_STATUS_ARRAY status;
-  Fb().isc_dsql_free_statement(status, &stmt_, DSQL_drop);
+  isc_dsql_free_statement(status, &stmt_, DSQL_drop);
 }
 
 bool TFbCursor::Fetch(std::vector<TDbValue> &row) {
@@ -415,7 +388,7 @@ bool TFbCursor::Fetch(std::vector<TDbValue> &row) {
     if (!select_)
       return false;
     ISC_STATUS_ARRAY status;
-    ISC_STATUS rc = Fb().isc_dsql_fetch(status, &stmt_, SQL_DIALECT_V6, out_->Get());
+    ISC_STATUS rc = isc_dsql_fetch(status, &stmt_, SQL_DIALECT_V6, out_->Get());
     if (rc == 100) {
       done_ = true;
       return false;
@@ -520,22 +493,22 @@ void TFbCursor::ReadBlob(const XSQLVAR &var, const TDbColumn &c, TDbValue &v) {
   std::memcpy(&id, var.sqldata, sizeof id);
   ISC_STATUS_ARRAY status;
   isc_blob_handle blob = 0;
-  if (Fb().isc_open_blob2(status, conn_.Db(), conn_.Tr(), &blob, &id, 0, nullptr))
+  if (isc_open_blob2(status, conn_.Db(), conn_.Tr(), &blob, &id, 0, nullptr))
     conn_.Fail(status);
   char buf[16384];
   std::string bytes;
   for (;;) {
     unsigned short got = 0;
-    ISC_STATUS rc = Fb().isc_get_segment(status, &blob, &got, sizeof buf, buf);
+    ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buf, buf);
     if (rc && rc != isc_segment) {
       if (rc == isc_segstr_eof)
         break;
-      Fb().isc_close_blob(status, &blob);
+      isc_close_blob(status, &blob);
       conn_.Fail(status);
     }
     bytes.append(buf, got);
   }
-  Fb().isc_close_blob(status, &blob);
+  isc_close_blob(status, &blob);
   if (c.Type == ftMemo)
     AssignFromUtf8(v.Bytes, bytes);
   else

@@ -267,17 +267,11 @@ CHILD_TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
   ExpectClientLoadsWhenNeeded("postgresql", "libpq.so.5");
 }
 
-CHILD_TEST(DataDriver, FirebirdClientLoadsWhenNeededInChild) {
-  ExpectClientLoadsWhenNeeded("firebird-3.0", "libfbclient.so.2");
-}
-
 TEST(DataDriver, ClientLibrariesLoadWhenNeeded) {
   std::vector<std::string> env;
   for (char **e = environ; *e; ++e)
     env.emplace_back(*e);
-  for (const char *child : {"DataDriver.PostgresClientLoadsWhenNeededInChild",
-                            "DataDriver.FirebirdClientLoadsWhenNeededInChild"})
-    EXPECT_TRUE(RunTestInChild(child, env)) << child;
+  EXPECT_TRUE(RunTestInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", env));
 }
 
 // A client library that cannot be loaded, or lacks a function the driver
@@ -293,8 +287,8 @@ TEST(DataDriver, ClientLibraryFaultsNameWhatIsMissing) {
     return std::string("no error");
   };
   EXPECT_EQ(message([] {
-              OpenClientLibrary("Firebird", "libvlx-absent.so.7");
-            }).rfind("Firebird: cannot load the client library: libvlx-absent.so.7", 0),
+              OpenClientLibrary("PostgreSQL", "libvlx-absent.so.7");
+            }).rfind("PostgreSQL: cannot load the client library: libvlx-absent.so.7", 0),
             0u);
   void *libc = OpenClientLibrary("PostgreSQL", "libc.so.6");
   EXPECT_EQ(ClientFunction(libc, "PostgreSQL", "getpid"), reinterpret_cast<void *>(&getpid));
