@@ -259,8 +259,7 @@ void TRLBorders::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
   if (count == 0)
     return;
   SetPenAndBrush(surface.Pen, surface.Brush);
-  for (int i = 0; i < count; ++i)
-    surface.Rectangle(sides[i].Left, sides[i].Top, sides[i].Right, sides[i].Bottom);
+  surface.Rectangles(sides, count);
 }
 
 // ---- TRLMargins

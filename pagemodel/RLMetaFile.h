@@ -530,6 +530,8 @@ public:
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
   void Rectangle(int left, int top, int right, int bottom);
+  // A rectangle for each of count rectangles, in the same pen and brush.
+  void Rectangles(const TRect *rects, int count);
   void FillRect(const TRect &rect);
   // No points draw nothing and append nothing.
   void Polygon(const std::vector<TPoint> &points);

@@ -211,8 +211,52 @@ void TRLGraphicObject::Inflate(double scaleX, double scaleY) {
   BoundsRect.Bottom = Round(BoundsRect.Bottom * scaleY);
 }
 
+namespace {
+
+// A copy of an object of exactly class T, made without the virtual steps:
+// bands are copied object by object onto the report's surface and again onto
+// the page. None for an object of a class derived from T.
+template <class T>
+TRLGraphicObject *CopyIfExactly(const TRLGraphicObject &source, TRLGraphicSurface *surface) {
+  if (typeid(source) != typeid(T))
+    return nullptr;
+  auto *copy = new T(surface);
+  try {
+    copy->T::Assign(source);
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
+}
+
+} // namespace
+
 TRLGraphicObject *TRLGraphicObject::Clone(TRLGraphicSurface *surface) const {
-  TRLGraphicObject *copy = CreateOn(surface);
+  TRLGraphicObject *copy = nullptr;
+  switch (Kind()) {
+  case TRLPixelObject::KindCode: copy = CopyIfExactly<TRLPixelObject>(*this, surface); break;
+  case TRLLineObject::KindCode: copy = CopyIfExactly<TRLLineObject>(*this, surface); break;
+  case TRLRectangleObject::KindCode:
+    copy = CopyIfExactly<TRLRectangleObject>(*this, surface);
+    break;
+  case TRLTextObject::KindCode: copy = CopyIfExactly<TRLTextObject>(*this, surface); break;
+  case TRLFillRectObject::KindCode: copy = CopyIfExactly<TRLFillRectObject>(*this, surface); break;
+  case TRLEllipseObject::KindCode: copy = CopyIfExactly<TRLEllipseObject>(*this, surface); break;
+  case TRLPolygonObject::KindCode: copy = CopyIfExactly<TRLPolygonObject>(*this, surface); break;
+  case TRLPolylineObject::KindCode: copy = CopyIfExactly<TRLPolylineObject>(*this, surface); break;
+  case TRLImageObject::KindCode: copy = CopyIfExactly<TRLImageObject>(*this, surface); break;
+  case TRLSetClipRectObject::KindCode:
+    copy = CopyIfExactly<TRLSetClipRectObject>(*this, surface);
+    break;
+  case TRLResetClipRectObject::KindCode:
+    copy = CopyIfExactly<TRLResetClipRectObject>(*this, surface);
+    break;
+  default: break;
+  }
+  if (copy != nullptr)
+    return copy;
+  copy = CreateOn(surface);
   try {
     copy->Assign(*this);
   } catch (...) {
@@ -271,8 +315,8 @@ void TRLLineObject::Assign(const TRLGraphicObject &source) {
   TRLGraphicObject::Assign(s);
   FromPoint = s.FromPoint;
   ToPoint = s.ToPoint;
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
+  Pen = s.Pen;
+  Brush = s.Brush;
 }
 
 void TRLLineObject::Offset(int32_t dx, int32_t dy) {
@@ -311,8 +355,8 @@ void TRLRectangleObject::LoadFromStream(TStream &stream) {
 void TRLRectangleObject::Assign(const TRLGraphicObject &source) {
   const auto &s = SameKind<TRLRectangleObject>(source);
   TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
+  Pen = s.Pen;
+  Brush = s.Brush;
 }
 
 void TRLRectangleObject::Inflate(double scaleX, double scaleY) {
@@ -356,7 +400,7 @@ void TRLTextObject::Assign(const TRLGraphicObject &source) {
   TRLGraphicObject::Assign(s);
   Alignment = s.Alignment;
   TextFlags = s.TextFlags;
-  Brush.Assign(s.Brush);
+  Brush = s.Brush;
   Font.Assign(s.Font);
   Layout = s.Layout;
   Origin = s.Origin;
@@ -428,7 +472,7 @@ void TRLFillRectObject::LoadFromStream(TStream &stream) {
 void TRLFillRectObject::Assign(const TRLGraphicObject &source) {
   const auto &s = SameKind<TRLFillRectObject>(source);
   TRLGraphicObject::Assign(s);
-  Brush.Assign(s.Brush);
+  Brush = s.Brush;
 }
 
 // ---- ellipse
@@ -452,8 +496,8 @@ void TRLEllipseObject::LoadFromStream(TStream &stream) {
 void TRLEllipseObject::Assign(const TRLGraphicObject &source) {
   const auto &s = SameKind<TRLEllipseObject>(source);
   TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
+  Pen = s.Pen;
+  Brush = s.Brush;
 }
 
 void TRLEllipseObject::Inflate(double scaleX, double scaleY) {
@@ -484,8 +528,8 @@ void TRLPolygonObject::LoadFromStream(TStream &stream) {
 void TRLPolygonObject::Assign(const TRLGraphicObject &source) {
   const auto &s = SameKind<TRLPolygonObject>(source);
   TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
+  Pen = s.Pen;
+  Brush = s.Brush;
   Points = s.Points;
 }
 
@@ -516,7 +560,7 @@ void TRLPolylineObject::LoadFromStream(TStream &stream) {
 void TRLPolylineObject::Assign(const TRLGraphicObject &source) {
   const auto &s = SameKind<TRLPolylineObject>(source);
   TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
+  Pen = s.Pen;
   Points = s.Points;
 }
 

@@ -397,11 +397,23 @@ void TRLGraphicSurface::LineTo(int x, int y) {
 }
 
 void TRLGraphicSurface::Rectangle(int left, int top, int right, int bottom) {
+  TRect rect = Rect(left, top, right, bottom);
+  Rectangles(&rect, 1);
+}
+
+void TRLGraphicSurface::Rectangles(const TRect *rects, int count) {
   Modify();
-  auto *rect = new TRLRectangleObject(this);
-  rect->BoundsRect = MetaRect(left, top, right, bottom);
-  PenToMetaPen(Pen, rect->Pen);
-  BrushToMetaBrush(Brush, rect->Brush);
+  TRLMetaPen pen;
+  TRLMetaBrush brush;
+  PenToMetaPen(Pen, pen);
+  BrushToMetaBrush(Brush, brush);
+  ReserveObjects(count);
+  for (int i = 0; i < count; ++i) {
+    auto *rect = new TRLRectangleObject(this);
+    rect->BoundsRect = RectToMetaRect(rects[i]);
+    rect->Pen = pen;
+    rect->Brush = brush;
+  }
 }
 
 void TRLGraphicSurface::FillRect(const TRect &rect) {
@@ -480,14 +492,20 @@ void TRLGraphicSurface::WriteLn(const std::string &text) {
   PenPos.Y += TextHeight(text);
 }
 
+// At the scratch canvas's resolution the font measures as it would there, so
+// the copy into the canvas is needed only for another resolution.
 int TRLGraphicSurface::TextWidth(const std::string &text) const {
   TCanvas &canvas = RLUtils::ScratchBitmap().Canvas();
+  if (Font.PixelsPerInch() == canvas.Font.PixelsPerInch())
+    return Font.Metrics().TextWidth(text);
   canvas.Font.Assign(Font);
   return canvas.TextWidth(text);
 }
 
 int TRLGraphicSurface::TextHeight(const std::string &text) const {
   TCanvas &canvas = RLUtils::ScratchBitmap().Canvas();
+  if (Font.PixelsPerInch() == canvas.Font.PixelsPerInch())
+    return Font.Metrics().CellHeight();
   canvas.Font.Assign(Font);
   return canvas.TextHeight(text);
 }
