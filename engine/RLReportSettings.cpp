@@ -269,7 +269,11 @@ const TClassInfo &TRLMargins::StaticClass() {
   // from the default its owner set; reading one stores it without a notice.
   auto defined = [](TClassBuilder<TRLMargins> &b, const char *name, int index) {
     b.Defined(
-        name, [index](TRLMargins &m, const TFormValue &v) { m.value_[index] = v.AsFloat(); },
+        name,
+        [index](TRLMargins &m, const TFormValue &v) {
+          m.value_[index] = v.AsFloat();
+          m.pixelsKnown_ = false;
+        },
         [index](const TRLMargins &m, TFormValue &v) {
           if (m.value_[index] == m.default_[index])
             return false;
@@ -303,6 +307,7 @@ void TRLMargins::SetMargin(int index, double value) {
   if (value == value_[index])
     return;
   value_[index] = value;
+  pixelsKnown_ = false;
   link_.AdjustAndRepaint();
 }
 
@@ -311,6 +316,17 @@ void TRLMargins::SetDefaults(double left, double top, double right, double botto
   default_[1] = value_[1] = top;
   default_[2] = value_[2] = right;
   default_[3] = value_[3] = bottom;
+  pixelsKnown_ = false;
+}
+
+const TRect &TRLMargins::Pixels() const {
+  if (!pixelsKnown_) {
+    // Most sites have no margins: zero needs no scaling.
+    auto pixels = [](double mm) { return mm == 0 ? 0 : RLMetaFile::MMToPixels(mm); };
+    pixels_ = Rect(pixels(value_[0]), pixels(value_[1]), pixels(value_[2]), pixels(value_[3]));
+    pixelsKnown_ = true;
+  }
+  return pixels_;
 }
 
 void TRLMargins::Assign(const TPersistent &source) {

@@ -3,6 +3,7 @@
 // "RLGraphicSurface3" page stream.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <typeinfo>
 
 #include "pagemodel/RLMetaFile.h"
@@ -714,13 +715,17 @@ void TRLGraphicSurface::SaveToStream(TStream &stream) const {
     WriteText(stream, fonts_[i]);
   WriteInt(stream, ObjectCount());
   for (const TRLGraphicObject *o : objects_) {
-    WriteByte(stream, ObjectKind(*o));
     int64_t known = StreamedSize(*o);
     if (known >= 0 && known <= INT32_MAX) {
-      WriteInt(stream, static_cast<int32_t>(known));
+      // The kind and the size go in one write.
+      uint8_t head[5] = {o->Kind()};
+      int32_t size = static_cast<int32_t>(known);
+      std::memcpy(head + 1, &size, 4);
+      stream.WriteBuffer(head, sizeof head);
       o->SaveToStream(stream);
       continue;
     }
+    WriteByte(stream, ObjectKind(*o));
     int64_t sizeAt = stream.Position();
     WriteInt(stream, 0);
     o->SaveToStream(stream);
