@@ -159,10 +159,26 @@ void TRLGraphicObject::operator delete(void *block, size_t size) {
 
 // ---- base
 
+namespace {
+
+// Out of line, so that the common case of an object list with room left costs
+// a store and no saved registers.
+[[gnu::noinline]] void AppendGrowing(std::vector<TRLGraphicObject *> &list,
+                                     TRLGraphicObject *object) {
+  list.push_back(object);
+}
+
+} // namespace
+
 TRLGraphicObject::TRLGraphicObject(TRLGraphicSurface *surface)
     : GroupId(groupCounter), surface_(surface) {
-  if (surface_ != nullptr)
-    surface_->objects_.push_back(this);
+  if (surface_ == nullptr)
+    return;
+  std::vector<TRLGraphicObject *> &list = surface_->objects_;
+  if (list.size() != list.capacity())
+    list.push_back(this);
+  else
+    AppendGrowing(list, this);
 }
 
 TRLGraphicObject::~TRLGraphicObject() {
@@ -215,10 +231,12 @@ namespace {
 
 // A copy of an object of exactly class T, made without the virtual steps:
 // bands are copied object by object onto the report's surface and again onto
-// the page. None for an object of a class derived from T.
+// the page. None for an object of a class derived from T. The class records
+// are compared by address, which costs no call; a record that was ever made
+// twice would only send its objects the general way.
 template <class T>
 TRLGraphicObject *CopyIfExactly(const TRLGraphicObject &source, TRLGraphicSurface *surface) {
-  if (typeid(source) != typeid(T))
+  if (&typeid(source) != &typeid(T))
     return nullptr;
   auto *copy = new T(surface);
   try {

@@ -27,7 +27,9 @@ template <class R> bool Intersects(const R &a, const R &b) {
          std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
 }
 
-template <class T> bool Exactly(const TRLGraphicObject &o) { return typeid(o) == typeid(T); }
+// By the address of the class record, which costs no call; were a record ever
+// made twice, its objects would only be scaled and measured the general way.
+template <class T> bool Exactly(const TRLGraphicObject &o) { return &typeid(o) == &typeid(T); }
 
 // Scaling by one leaves an object of the page's own kinds as it is, but for a
 // pen of negative width, which any scaling makes 1 wide.
