@@ -124,6 +124,70 @@ template <class T> const T &SameKind(const TRLGraphicObject &source) {
   return *typed;
 }
 
+// The properties each kind copies, shared by Assign and by the copies made
+// without it; the clip objects have only the base part.
+void CopyFields(TRLGraphicObject &to, const TRLGraphicObject &s) { to.TRLGraphicObject::Assign(s); }
+
+void CopyFields(TRLPixelObject &to, const TRLPixelObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Color = s.Color;
+}
+
+void CopyFields(TRLLineObject &to, const TRLLineObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.FromPoint = s.FromPoint;
+  to.ToPoint = s.ToPoint;
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLRectangleObject &to, const TRLRectangleObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLTextObject &to, const TRLTextObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Alignment = s.Alignment;
+  to.TextFlags = s.TextFlags;
+  to.Brush = s.Brush;
+  to.Font.Assign(s.Font);
+  to.Layout = s.Layout;
+  to.Origin = s.Origin;
+  to.Text = s.Text;
+}
+
+void CopyFields(TRLFillRectObject &to, const TRLFillRectObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLEllipseObject &to, const TRLEllipseObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLPolygonObject &to, const TRLPolygonObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+  to.Points = s.Points;
+}
+
+void CopyFields(TRLPolylineObject &to, const TRLPolylineObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Points = s.Points;
+}
+
+void CopyFields(TRLImageObject &to, const TRLImageObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Data = s.Data;
+  to.Parity = s.Parity;
+}
+
 } // namespace
 
 int32_t RLMetaFile::NewGroupId() { return ++groupCounter; }
@@ -240,7 +304,7 @@ TRLGraphicObject *CopyIfExactly(const TRLGraphicObject &source, TRLGraphicSurfac
     return nullptr;
   auto *copy = new T(surface);
   try {
-    copy->T::Assign(source);
+    CopyFields(*copy, static_cast<const T &>(source));
   } catch (...) {
     delete copy;
     throw;
@@ -301,9 +365,7 @@ void TRLPixelObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLPixelObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLPixelObject>(source);
-  TRLGraphicObject::Assign(s);
-  Color = s.Color;
+  CopyFields(*this, SameKind<TRLPixelObject>(source));
 }
 
 // ---- line
@@ -329,12 +391,7 @@ void TRLLineObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLLineObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLLineObject>(source);
-  TRLGraphicObject::Assign(s);
-  FromPoint = s.FromPoint;
-  ToPoint = s.ToPoint;
-  Pen = s.Pen;
-  Brush = s.Brush;
+  CopyFields(*this, SameKind<TRLLineObject>(source));
 }
 
 void TRLLineObject::Offset(int32_t dx, int32_t dy) {
@@ -371,10 +428,7 @@ void TRLRectangleObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLRectangleObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLRectangleObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen = s.Pen;
-  Brush = s.Brush;
+  CopyFields(*this, SameKind<TRLRectangleObject>(source));
 }
 
 void TRLRectangleObject::Inflate(double scaleX, double scaleY) {
@@ -414,15 +468,7 @@ void TRLTextObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLTextObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLTextObject>(source);
-  TRLGraphicObject::Assign(s);
-  Alignment = s.Alignment;
-  TextFlags = s.TextFlags;
-  Brush = s.Brush;
-  Font.Assign(s.Font);
-  Layout = s.Layout;
-  Origin = s.Origin;
-  Text = s.Text;
+  CopyFields(*this, SameKind<TRLTextObject>(source));
 }
 
 void TRLTextObject::Offset(int32_t dx, int32_t dy) {
@@ -488,9 +534,7 @@ void TRLFillRectObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLFillRectObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLFillRectObject>(source);
-  TRLGraphicObject::Assign(s);
-  Brush = s.Brush;
+  CopyFields(*this, SameKind<TRLFillRectObject>(source));
 }
 
 // ---- ellipse
@@ -512,10 +556,7 @@ void TRLEllipseObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLEllipseObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLEllipseObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen = s.Pen;
-  Brush = s.Brush;
+  CopyFields(*this, SameKind<TRLEllipseObject>(source));
 }
 
 void TRLEllipseObject::Inflate(double scaleX, double scaleY) {
@@ -544,11 +585,7 @@ void TRLPolygonObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLPolygonObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLPolygonObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen = s.Pen;
-  Brush = s.Brush;
-  Points = s.Points;
+  CopyFields(*this, SameKind<TRLPolygonObject>(source));
 }
 
 void TRLPolygonObject::Offset(int32_t dx, int32_t dy) { OffsetVertices(*this, dx, dy); }
@@ -576,10 +613,7 @@ void TRLPolylineObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLPolylineObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLPolylineObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen = s.Pen;
-  Points = s.Points;
+  CopyFields(*this, SameKind<TRLPolylineObject>(source));
 }
 
 void TRLPolylineObject::Offset(int32_t dx, int32_t dy) { OffsetVertices(*this, dx, dy); }
@@ -607,10 +641,7 @@ void TRLImageObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLImageObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLImageObject>(source);
-  TRLGraphicObject::Assign(s);
-  Data = s.Data;
-  Parity = s.Parity;
+  CopyFields(*this, SameKind<TRLImageObject>(source));
 }
 
 // ---- clipping
