@@ -1,6 +1,7 @@
 // The eleven graphic objects of a page: their object data in the page stream,
 // copying, moving, scaling and painting, and the macro expansion of texts.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <typeinfo>
 
@@ -115,6 +116,16 @@ void ReadPoints(TStream &stream, TRLMetaPointArray &points) {
 void ApplyPen(TCanvas &canvas, const TRLMetaPen &pen, double scaleX) {
   MetaPenToPen(pen, canvas.Pen);
   ScalePenWidth(canvas.Pen, scaleX);
+}
+
+// A shape's base part, pen and brush in one write.
+void WriteShape(TStream &stream, const TRLGraphicObject &shape, const TRLMetaPen &pen,
+                const TRLMetaBrush &brush) {
+  uint8_t b[TRLGraphicObject::StreamSize + TRLMetaPen::StreamSize + TRLMetaBrush::StreamSize];
+  shape.PutBase(b);
+  pen.Put(b + TRLGraphicObject::StreamSize);
+  brush.Put(b + TRLGraphicObject::StreamSize + TRLMetaPen::StreamSize);
+  stream.WriteBuffer(b, sizeof b);
 }
 
 template <class T> const T &SameKind(const TRLGraphicObject &source) {
@@ -256,10 +267,16 @@ TRLGraphicObject::~TRLGraphicObject() {
     list.erase(std::next(it).base());
 }
 
-// The base part goes as one block: every object of a page passes here.
-void TRLGraphicObject::SaveToStream(TStream &stream) const {
+void TRLGraphicObject::PutBase(uint8_t *at) const {
   int32_t b[StreamSize / 4] = {BoundsRect.Left,   BoundsRect.Top, BoundsRect.Right,
                                BoundsRect.Bottom, GroupId,        GeneratorId};
+  std::memcpy(at, b, sizeof b);
+}
+
+// The base part goes as one block: every object of a page passes here.
+void TRLGraphicObject::SaveToStream(TStream &stream) const {
+  uint8_t b[StreamSize];
+  PutBase(b);
   stream.WriteBuffer(b, sizeof b);
 }
 
@@ -416,9 +433,7 @@ TRLGraphicObject *TRLRectangleObject::CreateOn(TRLGraphicSurface *surface) const
 }
 
 void TRLRectangleObject::SaveToStream(TStream &stream) const {
-  TRLGraphicObject::SaveToStream(stream);
-  Pen.SaveToStream(stream);
-  Brush.SaveToStream(stream);
+  WriteShape(stream, *this, Pen, Brush);
 }
 
 void TRLRectangleObject::LoadFromStream(TStream &stream) {
@@ -445,15 +460,25 @@ TRLGraphicObject *TRLTextObject::CreateOn(TRLGraphicSurface *surface) const {
   return new TRLTextObject(surface);
 }
 
+// In three writes: the fields before the text's bytes, the bytes, the rest.
 void TRLTextObject::SaveToStream(TStream &stream) const {
-  TRLGraphicObject::SaveToStream(stream);
-  WriteByte(stream, Alignment);
-  WriteByte(stream, Layout);
-  WritePoint(stream, Origin);
-  stream.WriteValue<uint16_t>(TextFlags);
-  WriteText(stream, Text);
-  Brush.SaveToStream(stream);
-  Font.SaveToStream(stream);
+  constexpr int headSize = StreamSize + 2 + 8 + 2 + 4;
+  uint8_t head[headSize];
+  PutBase(head);
+  head[StreamSize] = Alignment;
+  head[StreamSize + 1] = Layout;
+  std::memcpy(head + StreamSize + 2, &Origin.X, 4);
+  std::memcpy(head + StreamSize + 6, &Origin.Y, 4);
+  std::memcpy(head + StreamSize + 10, &TextFlags, 2);
+  auto length = static_cast<int32_t>(Text.size());
+  std::memcpy(head + StreamSize + 12, &length, 4);
+  stream.WriteBuffer(head, sizeof head);
+  if (!Text.empty())
+    stream.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  uint8_t tail[TRLMetaBrush::StreamSize + TRLMetaFont::StreamSize];
+  Brush.Put(tail);
+  Font.Put(tail + TRLMetaBrush::StreamSize);
+  stream.WriteBuffer(tail, sizeof tail);
 }
 
 void TRLTextObject::LoadFromStream(TStream &stream) {
@@ -544,9 +569,7 @@ TRLGraphicObject *TRLEllipseObject::CreateOn(TRLGraphicSurface *surface) const {
 }
 
 void TRLEllipseObject::SaveToStream(TStream &stream) const {
-  TRLGraphicObject::SaveToStream(stream);
-  Pen.SaveToStream(stream);
-  Brush.SaveToStream(stream);
+  WriteShape(stream, *this, Pen, Brush);
 }
 
 void TRLEllipseObject::LoadFromStream(TStream &stream) {
