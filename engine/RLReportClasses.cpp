@@ -386,11 +386,6 @@ const TEnumInfo &BandTypeInfo() {
   return info;
 }
 
-TRect MarginsPixels(const TRLMargins &m) {
-  // Most sites have no margins: zero needs no scaling.
-  auto pixels = [](double mm) { return mm == 0 ? 0 : MMToPixels(mm); };
-  return Rect(pixels(m.LeftMargin()), pixels(m.TopMargin()), pixels(m.RightMargin()),
-              pixels(m.BottomMargin()));
-}
+TRect MarginsPixels(const TRLMargins &m) { return m.Pixels(); }
 
 } // namespace RLReport

@@ -259,8 +259,7 @@ void TRLBorders::PrintTo(TRLGraphicSurface &surface, const TRect &r) const {
   if (count == 0)
     return;
   SetPenAndBrush(surface.Pen, surface.Brush);
-  for (int i = 0; i < count; ++i)
-    surface.Rectangle(sides[i].Left, sides[i].Top, sides[i].Right, sides[i].Bottom);
+  surface.Rectangles(sides, count);
 }
 
 // ---- TRLMargins
@@ -270,7 +269,11 @@ const TClassInfo &TRLMargins::StaticClass() {
   // from the default its owner set; reading one stores it without a notice.
   auto defined = [](TClassBuilder<TRLMargins> &b, const char *name, int index) {
     b.Defined(
-        name, [index](TRLMargins &m, const TFormValue &v) { m.value_[index] = v.AsFloat(); },
+        name,
+        [index](TRLMargins &m, const TFormValue &v) {
+          m.value_[index] = v.AsFloat();
+          m.pixelsKnown_ = false;
+        },
         [index](const TRLMargins &m, TFormValue &v) {
           if (m.value_[index] == m.default_[index])
             return false;
@@ -304,6 +307,7 @@ void TRLMargins::SetMargin(int index, double value) {
   if (value == value_[index])
     return;
   value_[index] = value;
+  pixelsKnown_ = false;
   link_.AdjustAndRepaint();
 }
 
@@ -312,6 +316,17 @@ void TRLMargins::SetDefaults(double left, double top, double right, double botto
   default_[1] = value_[1] = top;
   default_[2] = value_[2] = right;
   default_[3] = value_[3] = bottom;
+  pixelsKnown_ = false;
+}
+
+const TRect &TRLMargins::Pixels() const {
+  if (!pixelsKnown_) {
+    // Most sites have no margins: zero needs no scaling.
+    auto pixels = [](double mm) { return mm == 0 ? 0 : RLMetaFile::MMToPixels(mm); };
+    pixels_ = Rect(pixels(value_[0]), pixels(value_[1]), pixels(value_[2]), pixels(value_[3]));
+    pixelsKnown_ = true;
+  }
+  return pixels_;
 }
 
 void TRLMargins::Assign(const TPersistent &source) {

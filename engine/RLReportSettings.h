@@ -213,12 +213,18 @@ public:
   // behind); anything else as the platform assigns.
   void Assign(const TPersistent &source) override;
 
+  // The margins in page pixels; the layout asks for them many times a record,
+  // so they are worked out again only after a change.
+  const TRect &Pixels() const;
+
 private:
   TRLSettingsLink link_;
   void SetMargin(int index, double value);
 
   double value_[4] = {0, 0, 0, 0};
   double default_[4] = {0, 0, 0, 0};
+  mutable TRect pixels_;
+  mutable bool pixelsKnown_ = false;
 };
 
 // The paper of a report.

@@ -75,14 +75,18 @@ int32_t GetInt(const uint8_t *at) {
 
 } // namespace
 
+void TRLMetaPen::Put(uint8_t *at) const {
+  at[0] = Color.Red;
+  at[1] = Color.Green;
+  at[2] = Color.Blue;
+  at[3] = Mode;
+  at[4] = Style;
+  PutInt(at + 5, Width);
+}
+
 void TRLMetaPen::SaveToStream(TStream &stream) const {
   uint8_t b[StreamSize];
-  b[0] = Color.Red;
-  b[1] = Color.Green;
-  b[2] = Color.Blue;
-  b[3] = Mode;
-  b[4] = Style;
-  PutInt(b + 5, Width);
+  Put(b);
   stream.WriteBuffer(b, sizeof b);
 }
 
@@ -108,8 +112,16 @@ void TRLMetaPen::Inflate(double factor) {
   Width = std::max(1, RLMetaFile::Round(Width * factor));
 }
 
+void TRLMetaBrush::Put(uint8_t *at) const {
+  at[0] = Color.Red;
+  at[1] = Color.Green;
+  at[2] = Color.Blue;
+  at[3] = Style;
+}
+
 void TRLMetaBrush::SaveToStream(TStream &stream) const {
-  uint8_t b[StreamSize] = {Color.Red, Color.Green, Color.Blue, Style};
+  uint8_t b[StreamSize];
+  Put(b);
   stream.WriteBuffer(b, sizeof b);
 }
 
@@ -125,18 +137,22 @@ void TRLMetaBrush::Assign(const TRLMetaBrush &source) {
   Style = source.Style;
 }
 
+void TRLMetaFont::Put(uint8_t *at) const {
+  PutInt(at, PixelsPerInch);
+  at[4] = Charset;
+  at[5] = Color.Red;
+  at[6] = Color.Green;
+  at[7] = Color.Blue;
+  PutInt(at + 8, Height);
+  PutInt(at + 12, nameIndex_);
+  at[16] = Pitch;
+  PutInt(at + 17, Size);
+  at[21] = Style;
+}
+
 void TRLMetaFont::SaveToStream(TStream &stream) const {
   uint8_t b[StreamSize];
-  PutInt(b, PixelsPerInch);
-  b[4] = Charset;
-  b[5] = Color.Red;
-  b[6] = Color.Green;
-  b[7] = Color.Blue;
-  PutInt(b + 8, Height);
-  PutInt(b + 12, nameIndex_);
-  b[16] = Pitch;
-  PutInt(b + 17, Size);
-  b[21] = Style;
+  Put(b);
   stream.WriteBuffer(b, sizeof b);
 }
 

@@ -144,6 +144,8 @@ class TRLMetaPen {
 public:
   TRLMetaPen() = default;
   void SaveToStream(TStream &stream) const;
+  // The StreamSize bytes that SaveToStream writes, put at at.
+  void Put(uint8_t *at) const;
   void LoadFromStream(TStream &stream);
   void Assign(const TRLMetaPen &source);
   // Width 0 is a hairline and stays so; any other width scales to at least 1.
@@ -161,6 +163,8 @@ class TRLMetaBrush {
 public:
   TRLMetaBrush() = default;
   void SaveToStream(TStream &stream) const;
+  // The StreamSize bytes that SaveToStream writes, put at at.
+  void Put(uint8_t *at) const;
   void LoadFromStream(TStream &stream);
   void Assign(const TRLMetaBrush &source);
 
@@ -197,6 +201,8 @@ public:
   TRLMetaFont &operator=(const TRLMetaFont &) = delete;
 
   void SaveToStream(TStream &stream) const;
+  // The StreamSize bytes that SaveToStream writes, put at at.
+  void Put(uint8_t *at) const;
   void LoadFromStream(TStream &stream);
   // Copies every property; the face name goes across as text, so the index is
   // valid in this font's own page. A source whose page holds no face names yet
@@ -252,6 +258,8 @@ public:
   virtual uint8_t Kind() const { return 0; }
 
   virtual void SaveToStream(TStream &stream) const;
+  // The StreamSize bytes of the base part that SaveToStream writes, put at at.
+  void PutBase(uint8_t *at) const;
   virtual void LoadFromStream(TStream &stream);
   // Source is of the same class as this object.
   virtual void Assign(const TRLGraphicObject &source);
@@ -530,6 +538,8 @@ public:
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
   void Rectangle(int left, int top, int right, int bottom);
+  // A rectangle for each of count rectangles, in the same pen and brush.
+  void Rectangles(const TRect *rects, int count);
   void FillRect(const TRect &rect);
   // No points draw nothing and append nothing.
   void Polygon(const std::vector<TPoint> &points);

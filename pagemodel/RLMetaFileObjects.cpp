@@ -1,6 +1,7 @@
 // The eleven graphic objects of a page: their object data in the page stream,
 // copying, moving, scaling and painting, and the macro expansion of texts.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <typeinfo>
 
@@ -117,11 +118,85 @@ void ApplyPen(TCanvas &canvas, const TRLMetaPen &pen, double scaleX) {
   ScalePenWidth(canvas.Pen, scaleX);
 }
 
+// A shape's base part, pen and brush in one write.
+void WriteShape(TStream &stream, const TRLGraphicObject &shape, const TRLMetaPen &pen,
+                const TRLMetaBrush &brush) {
+  uint8_t b[TRLGraphicObject::StreamSize + TRLMetaPen::StreamSize + TRLMetaBrush::StreamSize];
+  shape.PutBase(b);
+  pen.Put(b + TRLGraphicObject::StreamSize);
+  brush.Put(b + TRLGraphicObject::StreamSize + TRLMetaPen::StreamSize);
+  stream.WriteBuffer(b, sizeof b);
+}
+
 template <class T> const T &SameKind(const TRLGraphicObject &source) {
   const T *typed = RLMetaFile::ObjectAs<T>(&source);
   if (typed == nullptr)
     throw EConvertError("Cannot assign a graphic object of another kind");
   return *typed;
+}
+
+// The properties each kind copies, shared by Assign and by the copies made
+// without it; the clip objects have only the base part.
+void CopyFields(TRLGraphicObject &to, const TRLGraphicObject &s) { to.TRLGraphicObject::Assign(s); }
+
+void CopyFields(TRLPixelObject &to, const TRLPixelObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Color = s.Color;
+}
+
+void CopyFields(TRLLineObject &to, const TRLLineObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.FromPoint = s.FromPoint;
+  to.ToPoint = s.ToPoint;
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLRectangleObject &to, const TRLRectangleObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLTextObject &to, const TRLTextObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Alignment = s.Alignment;
+  to.TextFlags = s.TextFlags;
+  to.Brush = s.Brush;
+  to.Font.Assign(s.Font);
+  to.Layout = s.Layout;
+  to.Origin = s.Origin;
+  to.Text = s.Text;
+}
+
+void CopyFields(TRLFillRectObject &to, const TRLFillRectObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLEllipseObject &to, const TRLEllipseObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+}
+
+void CopyFields(TRLPolygonObject &to, const TRLPolygonObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Brush = s.Brush;
+  to.Points = s.Points;
+}
+
+void CopyFields(TRLPolylineObject &to, const TRLPolylineObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Pen = s.Pen;
+  to.Points = s.Points;
+}
+
+void CopyFields(TRLImageObject &to, const TRLImageObject &s) {
+  to.TRLGraphicObject::Assign(s);
+  to.Data = s.Data;
+  to.Parity = s.Parity;
 }
 
 } // namespace
@@ -159,10 +234,26 @@ void TRLGraphicObject::operator delete(void *block, size_t size) {
 
 // ---- base
 
+namespace {
+
+// Out of line, so that the common case of an object list with room left costs
+// a store and no saved registers.
+[[gnu::noinline]] void AppendGrowing(std::vector<TRLGraphicObject *> &list,
+                                     TRLGraphicObject *object) {
+  list.push_back(object);
+}
+
+} // namespace
+
 TRLGraphicObject::TRLGraphicObject(TRLGraphicSurface *surface)
     : GroupId(groupCounter), surface_(surface) {
-  if (surface_ != nullptr)
-    surface_->objects_.push_back(this);
+  if (surface_ == nullptr)
+    return;
+  std::vector<TRLGraphicObject *> &list = surface_->objects_;
+  if (list.size() != list.capacity())
+    list.push_back(this);
+  else
+    AppendGrowing(list, this);
 }
 
 TRLGraphicObject::~TRLGraphicObject() {
@@ -176,10 +267,16 @@ TRLGraphicObject::~TRLGraphicObject() {
     list.erase(std::next(it).base());
 }
 
-// The base part goes as one block: every object of a page passes here.
-void TRLGraphicObject::SaveToStream(TStream &stream) const {
+void TRLGraphicObject::PutBase(uint8_t *at) const {
   int32_t b[StreamSize / 4] = {BoundsRect.Left,   BoundsRect.Top, BoundsRect.Right,
                                BoundsRect.Bottom, GroupId,        GeneratorId};
+  std::memcpy(at, b, sizeof b);
+}
+
+// The base part goes as one block: every object of a page passes here.
+void TRLGraphicObject::SaveToStream(TStream &stream) const {
+  uint8_t b[StreamSize];
+  PutBase(b);
   stream.WriteBuffer(b, sizeof b);
 }
 
@@ -211,8 +308,54 @@ void TRLGraphicObject::Inflate(double scaleX, double scaleY) {
   BoundsRect.Bottom = Round(BoundsRect.Bottom * scaleY);
 }
 
+namespace {
+
+// A copy of an object of exactly class T, made without the virtual steps:
+// bands are copied object by object onto the report's surface and again onto
+// the page. None for an object of a class derived from T. The class records
+// are compared by address, which costs no call; a record that was ever made
+// twice would only send its objects the general way.
+template <class T>
+TRLGraphicObject *CopyIfExactly(const TRLGraphicObject &source, TRLGraphicSurface *surface) {
+  if (&typeid(source) != &typeid(T))
+    return nullptr;
+  auto *copy = new T(surface);
+  try {
+    CopyFields(*copy, static_cast<const T &>(source));
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
+}
+
+} // namespace
+
 TRLGraphicObject *TRLGraphicObject::Clone(TRLGraphicSurface *surface) const {
-  TRLGraphicObject *copy = CreateOn(surface);
+  TRLGraphicObject *copy = nullptr;
+  switch (Kind()) {
+  case TRLPixelObject::KindCode: copy = CopyIfExactly<TRLPixelObject>(*this, surface); break;
+  case TRLLineObject::KindCode: copy = CopyIfExactly<TRLLineObject>(*this, surface); break;
+  case TRLRectangleObject::KindCode:
+    copy = CopyIfExactly<TRLRectangleObject>(*this, surface);
+    break;
+  case TRLTextObject::KindCode: copy = CopyIfExactly<TRLTextObject>(*this, surface); break;
+  case TRLFillRectObject::KindCode: copy = CopyIfExactly<TRLFillRectObject>(*this, surface); break;
+  case TRLEllipseObject::KindCode: copy = CopyIfExactly<TRLEllipseObject>(*this, surface); break;
+  case TRLPolygonObject::KindCode: copy = CopyIfExactly<TRLPolygonObject>(*this, surface); break;
+  case TRLPolylineObject::KindCode: copy = CopyIfExactly<TRLPolylineObject>(*this, surface); break;
+  case TRLImageObject::KindCode: copy = CopyIfExactly<TRLImageObject>(*this, surface); break;
+  case TRLSetClipRectObject::KindCode:
+    copy = CopyIfExactly<TRLSetClipRectObject>(*this, surface);
+    break;
+  case TRLResetClipRectObject::KindCode:
+    copy = CopyIfExactly<TRLResetClipRectObject>(*this, surface);
+    break;
+  default: break;
+  }
+  if (copy != nullptr)
+    return copy;
+  copy = CreateOn(surface);
   try {
     copy->Assign(*this);
   } catch (...) {
@@ -239,9 +382,7 @@ void TRLPixelObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLPixelObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLPixelObject>(source);
-  TRLGraphicObject::Assign(s);
-  Color = s.Color;
+  CopyFields(*this, SameKind<TRLPixelObject>(source));
 }
 
 // ---- line
@@ -267,12 +408,7 @@ void TRLLineObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLLineObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLLineObject>(source);
-  TRLGraphicObject::Assign(s);
-  FromPoint = s.FromPoint;
-  ToPoint = s.ToPoint;
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
+  CopyFields(*this, SameKind<TRLLineObject>(source));
 }
 
 void TRLLineObject::Offset(int32_t dx, int32_t dy) {
@@ -297,9 +433,7 @@ TRLGraphicObject *TRLRectangleObject::CreateOn(TRLGraphicSurface *surface) const
 }
 
 void TRLRectangleObject::SaveToStream(TStream &stream) const {
-  TRLGraphicObject::SaveToStream(stream);
-  Pen.SaveToStream(stream);
-  Brush.SaveToStream(stream);
+  WriteShape(stream, *this, Pen, Brush);
 }
 
 void TRLRectangleObject::LoadFromStream(TStream &stream) {
@@ -309,10 +443,7 @@ void TRLRectangleObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLRectangleObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLRectangleObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
+  CopyFields(*this, SameKind<TRLRectangleObject>(source));
 }
 
 void TRLRectangleObject::Inflate(double scaleX, double scaleY) {
@@ -329,15 +460,25 @@ TRLGraphicObject *TRLTextObject::CreateOn(TRLGraphicSurface *surface) const {
   return new TRLTextObject(surface);
 }
 
+// In three writes: the fields before the text's bytes, the bytes, the rest.
 void TRLTextObject::SaveToStream(TStream &stream) const {
-  TRLGraphicObject::SaveToStream(stream);
-  WriteByte(stream, Alignment);
-  WriteByte(stream, Layout);
-  WritePoint(stream, Origin);
-  stream.WriteValue<uint16_t>(TextFlags);
-  WriteText(stream, Text);
-  Brush.SaveToStream(stream);
-  Font.SaveToStream(stream);
+  constexpr int headSize = StreamSize + 2 + 8 + 2 + 4;
+  uint8_t head[headSize];
+  PutBase(head);
+  head[StreamSize] = Alignment;
+  head[StreamSize + 1] = Layout;
+  std::memcpy(head + StreamSize + 2, &Origin.X, 4);
+  std::memcpy(head + StreamSize + 6, &Origin.Y, 4);
+  std::memcpy(head + StreamSize + 10, &TextFlags, 2);
+  auto length = static_cast<int32_t>(Text.size());
+  std::memcpy(head + StreamSize + 12, &length, 4);
+  stream.WriteBuffer(head, sizeof head);
+  if (!Text.empty())
+    stream.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  uint8_t tail[TRLMetaBrush::StreamSize + TRLMetaFont::StreamSize];
+  Brush.Put(tail);
+  Font.Put(tail + TRLMetaBrush::StreamSize);
+  stream.WriteBuffer(tail, sizeof tail);
 }
 
 void TRLTextObject::LoadFromStream(TStream &stream) {
@@ -352,15 +493,7 @@ void TRLTextObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLTextObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLTextObject>(source);
-  TRLGraphicObject::Assign(s);
-  Alignment = s.Alignment;
-  TextFlags = s.TextFlags;
-  Brush.Assign(s.Brush);
-  Font.Assign(s.Font);
-  Layout = s.Layout;
-  Origin = s.Origin;
-  Text = s.Text;
+  CopyFields(*this, SameKind<TRLTextObject>(source));
 }
 
 void TRLTextObject::Offset(int32_t dx, int32_t dy) {
@@ -426,9 +559,7 @@ void TRLFillRectObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLFillRectObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLFillRectObject>(source);
-  TRLGraphicObject::Assign(s);
-  Brush.Assign(s.Brush);
+  CopyFields(*this, SameKind<TRLFillRectObject>(source));
 }
 
 // ---- ellipse
@@ -438,9 +569,7 @@ TRLGraphicObject *TRLEllipseObject::CreateOn(TRLGraphicSurface *surface) const {
 }
 
 void TRLEllipseObject::SaveToStream(TStream &stream) const {
-  TRLGraphicObject::SaveToStream(stream);
-  Pen.SaveToStream(stream);
-  Brush.SaveToStream(stream);
+  WriteShape(stream, *this, Pen, Brush);
 }
 
 void TRLEllipseObject::LoadFromStream(TStream &stream) {
@@ -450,10 +579,7 @@ void TRLEllipseObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLEllipseObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLEllipseObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
+  CopyFields(*this, SameKind<TRLEllipseObject>(source));
 }
 
 void TRLEllipseObject::Inflate(double scaleX, double scaleY) {
@@ -482,11 +608,7 @@ void TRLPolygonObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLPolygonObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLPolygonObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
-  Brush.Assign(s.Brush);
-  Points = s.Points;
+  CopyFields(*this, SameKind<TRLPolygonObject>(source));
 }
 
 void TRLPolygonObject::Offset(int32_t dx, int32_t dy) { OffsetVertices(*this, dx, dy); }
@@ -514,10 +636,7 @@ void TRLPolylineObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLPolylineObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLPolylineObject>(source);
-  TRLGraphicObject::Assign(s);
-  Pen.Assign(s.Pen);
-  Points = s.Points;
+  CopyFields(*this, SameKind<TRLPolylineObject>(source));
 }
 
 void TRLPolylineObject::Offset(int32_t dx, int32_t dy) { OffsetVertices(*this, dx, dy); }
@@ -545,10 +664,7 @@ void TRLImageObject::LoadFromStream(TStream &stream) {
 }
 
 void TRLImageObject::Assign(const TRLGraphicObject &source) {
-  const auto &s = SameKind<TRLImageObject>(source);
-  TRLGraphicObject::Assign(s);
-  Data = s.Data;
-  Parity = s.Parity;
+  CopyFields(*this, SameKind<TRLImageObject>(source));
 }
 
 // ---- clipping

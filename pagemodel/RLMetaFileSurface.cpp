@@ -3,6 +3,7 @@
 // "RLGraphicSurface3" page stream.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <typeinfo>
 
 #include "pagemodel/RLMetaFile.h"
@@ -26,7 +27,9 @@ template <class R> bool Intersects(const R &a, const R &b) {
          std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
 }
 
-template <class T> bool Exactly(const TRLGraphicObject &o) { return typeid(o) == typeid(T); }
+// By the address of the class record, which costs no call; were a record ever
+// made twice, its objects would only be scaled and measured the general way.
+template <class T> bool Exactly(const TRLGraphicObject &o) { return &typeid(o) == &typeid(T); }
 
 // Scaling by one leaves an object of the page's own kinds as it is, but for a
 // pen of negative width, which any scaling makes 1 wide.
@@ -397,11 +400,23 @@ void TRLGraphicSurface::LineTo(int x, int y) {
 }
 
 void TRLGraphicSurface::Rectangle(int left, int top, int right, int bottom) {
+  TRect rect = Rect(left, top, right, bottom);
+  Rectangles(&rect, 1);
+}
+
+void TRLGraphicSurface::Rectangles(const TRect *rects, int count) {
   Modify();
-  auto *rect = new TRLRectangleObject(this);
-  rect->BoundsRect = MetaRect(left, top, right, bottom);
-  PenToMetaPen(Pen, rect->Pen);
-  BrushToMetaBrush(Brush, rect->Brush);
+  TRLMetaPen pen;
+  TRLMetaBrush brush;
+  PenToMetaPen(Pen, pen);
+  BrushToMetaBrush(Brush, brush);
+  ReserveObjects(count);
+  for (int i = 0; i < count; ++i) {
+    auto *rect = new TRLRectangleObject(this);
+    rect->BoundsRect = RectToMetaRect(rects[i]);
+    rect->Pen = pen;
+    rect->Brush = brush;
+  }
 }
 
 void TRLGraphicSurface::FillRect(const TRect &rect) {
@@ -480,14 +495,20 @@ void TRLGraphicSurface::WriteLn(const std::string &text) {
   PenPos.Y += TextHeight(text);
 }
 
+// At the scratch canvas's resolution the font measures as it would there, so
+// the copy into the canvas is needed only for another resolution.
 int TRLGraphicSurface::TextWidth(const std::string &text) const {
   TCanvas &canvas = RLUtils::ScratchBitmap().Canvas();
+  if (Font.PixelsPerInch() == canvas.Font.PixelsPerInch())
+    return Font.Metrics().TextWidth(text);
   canvas.Font.Assign(Font);
   return canvas.TextWidth(text);
 }
 
 int TRLGraphicSurface::TextHeight(const std::string &text) const {
   TCanvas &canvas = RLUtils::ScratchBitmap().Canvas();
+  if (Font.PixelsPerInch() == canvas.Font.PixelsPerInch())
+    return Font.Metrics().CellHeight();
   canvas.Font.Assign(Font);
   return canvas.TextHeight(text);
 }
@@ -696,13 +717,17 @@ void TRLGraphicSurface::SaveToStream(TStream &stream) const {
     WriteText(stream, fonts_[i]);
   WriteInt(stream, ObjectCount());
   for (const TRLGraphicObject *o : objects_) {
-    WriteByte(stream, ObjectKind(*o));
     int64_t known = StreamedSize(*o);
     if (known >= 0 && known <= INT32_MAX) {
-      WriteInt(stream, static_cast<int32_t>(known));
+      // The kind and the size go in one write.
+      uint8_t head[5] = {o->Kind()};
+      int32_t size = static_cast<int32_t>(known);
+      std::memcpy(head + 1, &size, 4);
+      stream.WriteBuffer(head, sizeof head);
       o->SaveToStream(stream);
       continue;
     }
+    WriteByte(stream, ObjectKind(*o));
     int64_t sizeAt = stream.Position();
     WriteInt(stream, 0);
     o->SaveToStream(stream);

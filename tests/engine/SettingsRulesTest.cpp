@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/RLReport.h"
 #include "engine/RLReportSettings.h"
+#include "pagemodel/RLMetaFile.h"
 #include "tests/engine/SettingsTestHost.h"
 
 using SettingsTest::THost;
@@ -164,6 +166,24 @@ TEST(SettingsRulesTest, BordersTellANewParentControl) {
   borders.SetParentControl(nullptr);
   borders.SetSides(sdAll);
   EXPECT_EQ(first.TakeLog() + second.TakeLog(), "");
+}
+
+TEST(SettingsRulesTest, MarginsInPixelsFollowEveryChange) {
+  using RLMetaFile::MMToPixels;
+  THost host(nullptr);
+  EXPECT_EQ(host.Margins.Pixels(), Rect(0, 0, 0, 0));
+  host.Margins.SetDefaults(10, 11, 12, 13);
+  EXPECT_EQ(host.Margins.Pixels(),
+            Rect(MMToPixels(10), MMToPixels(11), MMToPixels(12), MMToPixels(13)));
+  host.Margins.SetLeftMargin(5);
+  host.Margins.SetBottomMargin(0);
+  EXPECT_EQ(host.Margins.Pixels(), Rect(MMToPixels(5), MMToPixels(11), MMToPixels(12), 0));
+  TRLMargins other(nullptr);
+  other.SetDefaults(1, 2, 3, 4);
+  host.Margins.Assign(other);
+  EXPECT_EQ(host.Margins.Pixels(),
+            Rect(MMToPixels(1), MMToPixels(2), MMToPixels(3), MMToPixels(4)));
+  EXPECT_EQ(RLReport::MarginsPixels(host.Margins), host.Margins.Pixels());
 }
 
 TEST(SettingsRulesTest, MarginsDefaultsAndAssignment) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/RLReportSettings.h"
+#include "pagemodel/RLMetaFile.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/FormText.h"
 #include "platform/system/Streams.h"
@@ -215,7 +216,10 @@ TEST(SettingsStreamTest, ChangedSettingsSurviveWritingAndReading) {
   // The reader's margins keep the defaults the owner set; only the changed
   // ones arrive.
   into.Margins.SetDefaults(10, 10, 10, 10);
+  const TRect before = into.Margins.Pixels();
   RoundTrip(from, into);
+  // Margins read from the stream are measured anew.
+  EXPECT_EQ(into.Margins.Pixels(), Rect(RLMetaFile::MMToPixels(12.5), before.Top, before.Right, 0));
 
   EXPECT_EQ(into.Borders.Sides(), sdCustom);
   EXPECT_TRUE(into.Borders.DrawLeft() && into.Borders.DrawRight() && into.Borders.DrawBottom());

@@ -29,6 +29,21 @@ public:
   void PaintTo(TCanvas &, double, double, int, int) override {}
 };
 
+// A rectangle with a property of its own, which its copies must keep.
+class TMarkedRectangle : public TRLRectangleObject {
+public:
+  using TRLRectangleObject::TRLRectangleObject;
+  TRLGraphicObject *CreateOn(TRLGraphicSurface *surface) const override {
+    return new TMarkedRectangle(surface);
+  }
+  void Assign(const TRLGraphicObject &source) override {
+    TRLRectangleObject::Assign(source);
+    if (auto *marked = dynamic_cast<const TMarkedRectangle *>(&source))
+      Mark = marked->Mark;
+  }
+  int Mark = 0;
+};
+
 } // namespace
 
 TEST(GraphicObjects, DataSizesPerKind) {
@@ -153,6 +168,71 @@ TEST(GraphicObjects, CloneIsIndependent) {
   EXPECT_EQ(moved->Pen.Width, 4);
   EXPECT_EQ(polygon->Points[0], MetaPoint(1, 1));
   EXPECT_EQ(polygon->BoundsRect, MetaRect(0, 0, 6, 5));
+}
+
+TEST(GraphicObjects, ClonesOfEveryKindStoreTheSameBytes) {
+  TRLGraphicSurface source, target;
+  source.Fonts().Add("Courier New");
+  std::vector<TRLGraphicObject *> objects;
+  for (uint8_t kind = 1; kind <= 11; ++kind)
+    objects.push_back(CreateObjectOfKind(kind, &source));
+  auto *pixel = ObjectAs<TRLPixelObject>(objects[0]);
+  pixel->Color = MetaColor(1, 2, 3);
+  auto *line = ObjectAs<TRLLineObject>(objects[1]);
+  line->FromPoint = MetaPoint(1, 2);
+  line->ToPoint = MetaPoint(3, 4);
+  line->Pen.Width = 2;
+  line->Brush.Color = MetaColor(4, 5, 6);
+  auto *rect = ObjectAs<TRLRectangleObject>(objects[2]);
+  rect->Pen.Color = MetaColor(7, 8, 9);
+  rect->Pen.Style = MetaPenStyleDash;
+  rect->Pen.Mode = MetaPenModeXor;
+  rect->Pen.Width = 3;
+  rect->Brush.Style = MetaBrushStyleCross;
+  auto *text = ObjectAs<TRLTextObject>(objects[3]);
+  text->Text = "copied";
+  text->Origin = MetaPoint(5, 6);
+  text->Alignment = MetaTextAlignmentRight;
+  text->Layout = MetaTextLayoutBottom;
+  text->TextFlags = MetaTextFlagWordWrap;
+  text->Font.Size = 14;
+  text->Font.Style = MetaFontStyleItalic;
+  ObjectAs<TRLFillRectObject>(objects[4])->Brush.Color = MetaColor(10, 11, 12);
+  ObjectAs<TRLEllipseObject>(objects[5])->Pen.Width = 5;
+  ObjectAs<TRLPolygonObject>(objects[6])->Points = {MetaPoint(1, 1), MetaPoint(2, 3)};
+  ObjectAs<TRLPolylineObject>(objects[7])->Points = {MetaPoint(4, 4)};
+  ObjectAs<TRLImageObject>(objects[8])->Data = "NIL";
+  ObjectAs<TRLImageObject>(objects[8])->Parity = true;
+  int n = 0;
+  for (TRLGraphicObject *o : objects) {
+    o->BoundsRect = MetaRect(n, n + 1, n + 20, n + 30);
+    o->GroupId = 100 + n;
+    o->GeneratorId = 200 + n;
+    ++n;
+  }
+  for (TRLGraphicObject *o : objects) {
+    TRLGraphicObject *copy = o->Clone(&target);
+    EXPECT_EQ(ObjectKind(*copy), ObjectKind(*o));
+    EXPECT_EQ(copy->Surface(), &target);
+    TMemoryStream a, b;
+    o->SaveToStream(a);
+    copy->SaveToStream(b);
+    EXPECT_EQ(b.AsString(), a.AsString()) << int(ObjectKind(*o));
+  }
+  EXPECT_EQ(target.ObjectCount(), 11);
+  EXPECT_EQ(target.Fonts().Count(), 1);
+}
+
+TEST(GraphicObjects, ClonesOfADerivedClassAreMadeByThatClass) {
+  TRLGraphicSurface source, target;
+  auto *marked = new TMarkedRectangle(&source);
+  marked->Mark = 7;
+  marked->Pen.Width = 2;
+  auto *copy = dynamic_cast<TMarkedRectangle *>(marked->Clone(&target));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Mark, 7);
+  EXPECT_EQ(copy->Pen.Width, 2);
+  EXPECT_EQ(target.ObjectCount(), 1);
 }
 
 TEST(GraphicObjects, CopyingTextsAcrossPages) {

@@ -180,6 +180,26 @@ TEST(PageDrawing, Texts) {
   EXPECT_EQ(text(3)->TextFlags, MetaTextFlagWordWrap);
 }
 
+TEST(PageDrawing, TextsMeasureAsOnACanvasAtAnyResolution) {
+  for (int ppi : {96, 144, 72}) {
+    TRLGraphicSurface page;
+    page.Font.SetPixelsPerInch(ppi);
+    page.Font.SetName("Arial");
+    page.Font.SetSize(12);
+    for (const char *text : {"Total", "Wider text"}) {
+      TRLBitmap bitmap(1, 1);
+      bitmap.Canvas().Font.Assign(page.Font);
+      EXPECT_EQ(page.TextWidth(text), bitmap.Canvas().TextWidth(text)) << ppi << text;
+      EXPECT_EQ(page.TextHeight(text), bitmap.Canvas().TextHeight(text)) << ppi << text;
+    }
+    // A change of the font is measured at once.
+    page.Font.SetSize(20);
+    TRLBitmap bitmap(1, 1);
+    bitmap.Canvas().Font.Assign(page.Font);
+    EXPECT_EQ(page.TextWidth("Total"), bitmap.Canvas().TextWidth("Total")) << ppi;
+  }
+}
+
 TEST(PageDrawing, Pictures) {
   TRLBitmap picture(10, 5);
   TRLGraphicSurface page;
