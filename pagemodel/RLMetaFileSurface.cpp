@@ -716,8 +716,11 @@ void TRLGraphicSurface::SaveToStream(TStream &stream) const {
   }
 }
 
-void TRLGraphicSurface::LoadFromStream(TStream &stream) {
+void TRLGraphicSurface::LoadFromStream(TStream &stream) { LoadFromStream(stream, AllObjectKinds); }
+
+void TRLGraphicSurface::LoadFromStream(TStream &stream, TRLObjectKinds kinds) {
   Clear();
+  partial_ = kinds != AllObjectKinds;
   try {
     if (ReadSignature(stream) != std::string(SurfaceSignature, SurfaceSignatureSize))
       throw ERLPageFileError("File is corrupted!");
@@ -737,6 +740,15 @@ void TRLGraphicSurface::LoadFromStream(TStream &stream) {
       int32_t size = ReadInt(stream);
       if (size < 0)
         Damaged("an object size");
+      if (!(kinds & ObjectKindBit(kind))) {
+        // A kind the reader does not use: its bytes are passed over.
+        if (stream.ReadInPlace(size) == nullptr) {
+          if (size > stream.Remaining())
+            Damaged("an object size");
+          stream.Seek(size, soCurrent);
+        }
+        continue;
+      }
       // Read where the stream holds it, else copied out.
       const uint8_t *bytes = stream.ReadInPlace(size);
       if (bytes == nullptr) {

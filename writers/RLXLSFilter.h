@@ -201,6 +201,8 @@ public:
   void InternalEndDoc() override;
   void InternalNewPage() override {}
   void InternalDrawPage(TRLGraphicSurface *page) override;
+  // Only text objects reach the sheets.
+  uint32_t ObjectKindsRead() const override;
 
 private:
   void AddText(const class TRLTextObject &text, TRLXLSWorksheet &sheet,

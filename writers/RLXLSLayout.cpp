@@ -168,6 +168,10 @@ void SetHalf(TRLXLSCellArea &first, TRLXLSCellArea &second) {
 
 using namespace RLXLSFilter;
 
+uint32_t TRLXLSFilter::ObjectKindsRead() const {
+  return RLMetaFile::ObjectKindBit(TRLTextObject::KindCode);
+}
+
 void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
   if (!page || failed_)
     return;
