@@ -310,29 +310,35 @@ const TEnumInfo &OptionsInfo() {
 // ---- model
 
 void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
-  SourceText = text;
+  std::string value;
   if (text.find('\r') == std::string::npos) {
-    Value = text;
+    value = text;
   } else {
-    Value.clear();
     for (size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-        Value.push_back(text[i]);
+        value.push_back(text[i]);
   }
-  ValueType = vtText;
-  if (!findValueCells)
-    return;
-  std::string v;
-  // Only a text with a slash can be a date: the clock is read for those alone.
-  bool mayBeDate = text.find('/') != std::string::npos;
-  if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
-    Value = std::move(v);
-    ValueType = vtNumber;
-  } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
-    Value = std::move(v);
-    ValueType = vtDate;
-    Format = "dd\\/mm\\/yyyy";
+  TRLXLSValueType type = vtText;
+  if (findValueCells) {
+    std::string v;
+    // Only a text with a slash can be a date: the clock is read for those alone.
+    bool mayBeDate = text.find('/') != std::string::npos;
+    if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
+      value = std::move(v);
+      type = vtNumber;
+    } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
+      value = std::move(v);
+      type = vtDate;
+      Format = "dd\\/mm\\/yyyy";
+    }
   }
+  // The source is kept apart only where the value is another text.
+  if (value != text)
+    source_ = std::make_unique<std::string>(text);
+  else
+    source_.reset();
+  Value = std::move(value);
+  ValueType = type;
 }
 
 void TRLXLSWorksheet::SetTitle(const std::string &title) {
@@ -370,6 +376,10 @@ void TRLXLSWorksheet::WidenRows(int first, int last) {
 }
 
 TRLXLSCol *TRLXLSWorksheet::FindCol(int index, bool create) {
+  // Columns and rows are made in index order, each in its index's place:
+  // only the others are kept in the look-up.
+  if (index >= 0 && static_cast<size_t>(index) < Cols.size() && Cols[index].Index == index)
+    return &Cols[index];
   auto it = colAt_.find(index);
   if (it != colAt_.end())
     return &Cols[it->second];
@@ -379,13 +389,16 @@ TRLXLSCol *TRLXLSWorksheet::FindCol(int index, bool create) {
   col.Index = index;
   for (auto &c : Cols)
     col.Left += c.Width;
-  colAt_[index] = Cols.size();
+  if (static_cast<size_t>(index) != Cols.size())
+    colAt_[index] = Cols.size();
   Cols.push_back(col);
   WidenCols(index, index);
   return &Cols.back();
 }
 
 TRLXLSRow *TRLXLSWorksheet::FindRow(int index, bool create) {
+  if (index >= 0 && static_cast<size_t>(index) < Rows.size() && Rows[index].Index == index)
+    return &Rows[index];
   auto it = rowAt_.find(index);
   if (it != rowAt_.end())
     return &Rows[it->second];
@@ -395,7 +408,8 @@ TRLXLSRow *TRLXLSWorksheet::FindRow(int index, bool create) {
   row.Index = index;
   // The running sum of the heights before it, kept as the model has it.
   row.Top = Rows.empty() ? 0 : Rows.back().Top + Rows.back().Height;
-  rowAt_[index] = Rows.size();
+  if (static_cast<size_t>(index) != Rows.size())
+    rowAt_[index] = Rows.size();
   Rows.push_back(row);
   WidenRows(index, index);
   return &Rows.back();

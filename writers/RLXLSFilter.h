@@ -24,7 +24,7 @@ enum TRLXLSFilterOption { foFindValueCells = 0, foOneSheetOnly = 1 };
 using TRLXLSFilterOptions = uint32_t;
 constexpr TRLXLSFilterOptions XLSOption(TRLXLSFilterOption o) { return 1u << o; }
 
-enum TRLXLSValueType { vtNumber = 0, vtText = 1, vtDate = 2 };
+enum TRLXLSValueType : uint8_t { vtNumber = 0, vtText = 1, vtDate = 2 };
 
 // The printing settings written into every worksheet.
 class TRLXLSPageSetup : public TPersistent {
@@ -75,33 +75,65 @@ struct TRLXLSBorder {
   uint8_t Weight = 0;
 };
 enum TRLXLSBorderEdge { bdDiagonalDown, bdDiagonalUp, bdBottom, bdLeft, bdRight, bdTop };
-// The six edges in the order of TRLXLSBorderEdge.
-using TRLXLSBorders = std::array<TRLXLSBorder, 6>;
+// The six edges in the order of TRLXLSBorderEdge. Laid-out ranges have none,
+// so the edges take room only once one is set.
+class TRLXLSBorders {
+public:
+  TRLXLSBorders() = default;
+  TRLXLSBorders(const TRLXLSBorders &other) { *this = other; }
+  TRLXLSBorders &operator=(const TRLXLSBorders &other) {
+    if (this != &other)
+      edges_ = other.edges_ ? std::make_unique<TEdges>(*other.edges_) : nullptr;
+    return *this;
+  }
+  static constexpr size_t size() { return 6; }
+  const TRLXLSBorder &operator[](size_t edge) const {
+    static const TRLXLSBorder none;
+    return edges_ ? (*edges_)[edge] : none;
+  }
+  TRLXLSBorder &operator[](size_t edge) {
+    if (!edges_)
+      edges_ = std::make_unique<TEdges>();
+    return (*edges_)[edge];
+  }
+
+private:
+  using TEdges = std::array<TRLXLSBorder, 6>;
+  std::unique_ptr<TEdges> edges_;
+};
 
 class TRLXLSWorksheet;
 
-// One text placed on a rectangle of cells.
+// One text placed on a rectangle of cells. Every text of a workbook is one
+// until the workbook is written, so its members are ordered to leave no gaps.
 class TRLXLSRange {
 public:
   TRLXLSWorksheet *Worksheet = nullptr;
   TRLXLSCellArea CellArea;
+  std::shared_ptr<const TRLXLSFont> Font;
+  std::string Value;
+  std::string Format;
   // Laid-out ranges keep these as they start: no borders, no fill.
   TRLXLSBorders Borders;
-  uint8_t FillPattern = 0;
   uint32_t PatternColor = 0, PatternBackColor = 0;
-  std::shared_ptr<const TRLXLSFont> Font;
+  uint8_t FillPattern = 0;
   uint8_t HorzAlignment = 0, VertAlignment = 2;
   bool WrapText = false;
   uint8_t Rotation = 0;
-  std::string Format;
-  std::string Value;
   TRLXLSValueType ValueType = vtText;
-  // The text as it came from the page, which joining two texts starts from.
-  std::string SourceText;
 
   // Stores a text and, when the workbook finds value cells, recognises
   // numbers and dates in it.
   void SetValueText(const std::string &text, bool findValueCells);
+  // The text as it came from the page, which joining two texts starts from.
+  const std::string &SourceText() const { return source_ ? *source_ : Value; }
+  // Once the range can no longer be joined its source text is let go; it then
+  // reads as the value.
+  void ForgetSourceText() { source_.reset(); }
+
+private:
+  // Only when it differs from the value, as for numbers and dates.
+  std::unique_ptr<std::string> source_;
 };
 
 struct TRLXLSRow {
@@ -136,6 +168,7 @@ private:
   void WidenRows(int first, int last);
   friend class TRLXLSWorkbook;
   std::string title_;
+  // The places of the columns and rows that do not stand at their index.
   std::unordered_map<int, size_t> colAt_, rowAt_;
 };
 

@@ -180,6 +180,10 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     isFirstPage_ = false;
     TRLXLSWorksheet *sheet;
     if (newSheet) {
+      // The sheet before is finished: its ranges can no longer be joined.
+      if (!workbook_->Sheets.empty())
+        for (auto &range : workbook_->Sheets.back()->Ranges)
+          range->ForgetSourceText();
       sheet = workbook_->AddSheet();
       columnTabs_.clear();
       rowTabs_.clear();
@@ -194,6 +198,9 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     for (int i = 0; i < page->ObjectCount(); ++i)
       if (auto *t = RLMetaFile::ObjectAs<TRLTextObject>(page->Objects(i)))
         texts.push_back(t);
+    // A new sheet holds at most a range per text.
+    if (newSheet)
+      sheet->Ranges.reserve(texts.size());
     if (!texts.empty()) {
       int top = texts[0]->BoundsRect.Top;
       for (auto *t : texts)
@@ -323,7 +330,7 @@ void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXL
     bool aSingle = a.FirstCol == a.LastCol, bSingle = bc.FirstCol == bc.LastCol;
     if (aSingle && bSingle) {
       // The texts as they came from the page, recognised again as one.
-      b.SetValueText(b.SourceText + " " + range->SourceText, workbook_->FindValueCells);
+      b.SetValueText(b.SourceText() + " " + range->SourceText(), workbook_->FindValueCells);
       if (range->HorzAlignment == 3)
         b.HorzAlignment = 3;
       return;
