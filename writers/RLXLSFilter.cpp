@@ -332,11 +332,6 @@ void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
       Format = "dd\\/mm\\/yyyy";
     }
   }
-  // The source is kept apart only where the value is another text.
-  if (value != text)
-    source_ = std::make_unique<std::string>(text);
-  else
-    source_.reset();
   Value = std::move(value);
   ValueType = type;
 }
@@ -550,6 +545,7 @@ void TRLXLSFilter::InternalBeginDoc() {
   failed_ = false;
   fonts_.clear();
   lastFont_ = {};
+  sources_.clear();
 }
 
 void TRLXLSFilter::InternalEndDoc() {
@@ -559,4 +555,5 @@ void TRLXLSFilter::InternalEndDoc() {
   workbook_->Clear();
   fonts_.clear();
   lastFont_ = {};
+  std::vector<std::string>().swap(sources_);
 }

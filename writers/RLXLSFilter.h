@@ -104,6 +104,32 @@ private:
 
 class TRLXLSWorksheet;
 
+// A text that is mostly empty, taking room only when it is not.
+class TRLXLSOptionalText {
+public:
+  TRLXLSOptionalText() = default;
+  TRLXLSOptionalText(const TRLXLSOptionalText &other) { *this = other; }
+  TRLXLSOptionalText &operator=(const TRLXLSOptionalText &other) {
+    if (this != &other)
+      *this = other.str();
+    return *this;
+  }
+  TRLXLSOptionalText &operator=(const std::string &text) {
+    text_ = text.empty() ? nullptr : std::make_unique<std::string>(text);
+    return *this;
+  }
+  TRLXLSOptionalText &operator=(const char *text) { return *this = std::string(text); }
+  const std::string &str() const {
+    static const std::string empty;
+    return text_ ? *text_ : empty;
+  }
+  operator const std::string &() const { return str(); }
+  bool empty() const { return !text_; }
+
+private:
+  std::unique_ptr<std::string> text_;
+};
+
 // One text placed on a rectangle of cells. Every text of a workbook is one
 // until the workbook is written, so its members are ordered to leave no gaps.
 class TRLXLSRange {
@@ -112,7 +138,7 @@ public:
   TRLXLSCellArea CellArea;
   std::shared_ptr<const TRLXLSFont> Font;
   std::string Value;
-  std::string Format;
+  TRLXLSOptionalText Format;
   // Laid-out ranges keep these as they start: no borders, no fill.
   TRLXLSBorders Borders;
   uint32_t PatternColor = 0, PatternBackColor = 0;
@@ -125,15 +151,6 @@ public:
   // Stores a text and, when the workbook finds value cells, recognises
   // numbers and dates in it.
   void SetValueText(const std::string &text, bool findValueCells);
-  // The text as it came from the page, which joining two texts starts from.
-  const std::string &SourceText() const { return source_ ? *source_ : Value; }
-  // Once the range can no longer be joined its source text is let go; it then
-  // reads as the value.
-  void ForgetSourceText() { source_.reset(); }
-
-private:
-  // Only when it differs from the value, as for numbers and dates.
-  std::unique_ptr<std::string> source_;
 };
 
 struct TRLXLSRow {
@@ -240,7 +257,9 @@ public:
 private:
   void AddText(const class TRLTextObject &text, TRLXLSWorksheet &sheet,
                const TRLXLSTabColumns &rowSpans);
-  void ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range);
+  // Source: the range's text as it came from the page.
+  void ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range,
+                       const std::string &source);
 
   std::unique_ptr<TRLXLSWorkbook> workbook_;
   TRLXLSTabs columnTabs_, rowTabs_;
@@ -257,6 +276,10 @@ private:
   std::vector<TRowEntry> rowEntries_;
   // The ranges a new range may collide with, kept for its room.
   std::vector<uint32_t> candidates_;
+  // The texts as they came from the page of the current sheet's ranges, which
+  // joining two texts starts from; empty where it is the range's value. A
+  // finished sheet's ranges can no longer be joined.
+  std::vector<std::string> sources_;
   std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;
   // The page font of the text before and its range font: texts mostly repeat it.
   struct TLastFont {

@@ -180,11 +180,8 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     isFirstPage_ = false;
     TRLXLSWorksheet *sheet;
     if (newSheet) {
-      // The sheet before is finished: its ranges can no longer be joined.
-      if (!workbook_->Sheets.empty())
-        for (auto &range : workbook_->Sheets.back()->Ranges)
-          range->ForgetSourceText();
       sheet = workbook_->AddSheet();
+      sources_.clear();
       columnTabs_.clear();
       rowTabs_.clear();
       colSpans_.clear();
@@ -302,10 +299,11 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
   range->Worksheet = &sheet;
   range->SetValueText(text, workbook_->FindValueCells);
   range->Font = RangeFont(t.Font, fonts_, lastFont_);
-  ResolveOverlaps(sheet, std::move(range));
+  ResolveOverlaps(sheet, std::move(range), text);
 }
 
-void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range) {
+void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range,
+                                   const std::string &source) {
   TRLXLSCellArea &a = range->CellArea;
   // Rows never change, so only ranges sharing a row with A can collide with it.
   std::vector<uint32_t> &candidates = candidates_;
@@ -330,7 +328,13 @@ void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXL
     bool aSingle = a.FirstCol == a.LastCol, bSingle = bc.FirstCol == bc.LastCol;
     if (aSingle && bSingle) {
       // The texts as they came from the page, recognised again as one.
-      b.SetValueText(b.SourceText() + " " + range->SourceText(), workbook_->FindValueCells);
+      std::string &bSource = sources_[index];
+      std::string joined = (bSource.empty() ? b.Value : bSource) + " " + source;
+      b.SetValueText(joined, workbook_->FindValueCells);
+      if (b.Value != joined)
+        bSource = std::move(joined);
+      else
+        bSource.clear();
       if (range->HorzAlignment == 3)
         b.HorzAlignment = 3;
       return;
@@ -367,5 +371,10 @@ void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXL
     rowEntries_.push_back({index, rowHead_[row]});
     rowHead_[row] = static_cast<uint32_t>(rowEntries_.size());
   }
+  // Kept only where recognition made another value of it.
+  if (range->Value != source)
+    sources_.push_back(source);
+  else
+    sources_.emplace_back();
   sheet.AddRange(std::move(range));
 }

@@ -632,11 +632,32 @@ TEST(XlsLayout, OverlappingTextsJoinOrSplit) {
   // A page holding only a short page number: no column span at all.
   pages.NewPage();
   pages.Text("2", {700, 1050, 706, 1066}, RLMetaFile::MetaTextAlignmentLeft, true);
+  // Texts of a later page join as they came from it, on its own sheet or
+  // after the earlier pages' texts on one sheet.
+  pages.NewPage();
+  pages.Text("plain", {10, 10, 200, 30});
+  pages.Text("30", {10, 50, 30, 70}, RLMetaFile::MetaTextAlignmentLeft, true);
+  pages.Text("40", {12, 50, 40, 70}, RLMetaFile::MetaTextAlignmentLeft, true);
+  pages.Text("50", {14, 50, 45, 70}, RLMetaFile::MetaTextAlignmentLeft, true);
+  TRLXLSFilter oneSheet(nullptr);
+  oneSheet.Options = XLSOption(foFindValueCells) | XLSOption(foOneSheetOnly);
+  oneSheet.ShowProgress = false;
+  oneSheet.FileName = (dir / "one.xls").string();
+  oneSheet.FilterPages(pages.storage, 1, -1, "", 0);
+  std::string all = Xlrd(dir / "one.xls", "s = b.sheet_by_index(0); "
+                                          "print(sorted(str(s.cell(r, c).value) for r in "
+                                          "range(s.nrows) for c in range(s.ncols) "
+                                          "if s.cell(r, c).ctype in (1, 2)))");
+  EXPECT_EQ(all, "['10 20', '2.0', '30 40 50', '7.0', 'later', 'plain', 'wide left']\n");
   TRLXLSFilter filter(nullptr);
   filter.Options = XLSOption(foFindValueCells);
   filter.ShowProgress = false;
   filter.FileName = (dir / "o.xls").string();
   filter.FilterPages(pages.storage, 1, -1, "", 0);
+  EXPECT_EQ(Xlrd(dir / "o.xls", "s = b.sheet_by_index(2); print(sorted(str(s.cell(r, c).value) "
+                                "for r in range(s.nrows) for c in range(s.ncols) "
+                                "if s.cell(r, c).ctype in (1, 2)))"),
+            "['30 40 50', 'plain']\n");
   std::string out =
       Xlrd(dir / "o.xls", "s = b.sheet_by_index(0); "
                           "print([(r, c, s.cell(r, c).value, b.xf_list[s.cell(r, c).xf_index]"
