@@ -27,15 +27,6 @@ std::string NoLineBreaks(std::string_view text) {
   return out;
 }
 
-// Trim without a copy.
-std::string_view TrimmedView(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-    s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-    s.remove_suffix(1);
-  return s;
-}
-
 bool AllDigits(std::string_view s) {
   if (s.empty())
     return false;
@@ -161,6 +152,14 @@ long DaysFromCivil(int y, int m, int d) {
 
 namespace RLXLSFilter {
 
+std::string_view TrimmedView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    s.remove_suffix(1);
+  return s;
+}
+
 int YearOverride = 0;
 int ClockYear() { return YearOverride ? YearOverride : CurrentYear(); }
 
@@ -179,6 +178,36 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   if (first == text.size() ||
       !(text[first] == '(' || text[first] == '-' || (text[first] >= '0' && text[first] <= '9')))
     return false;
+  // The sign, the fifteen digits with the decimal separator after the first,
+  // E, the exponent's sign and four digits.
+  auto put = [&](bool negative, const char *digits, int exponent) {
+    int e = std::abs(exponent);
+    char out[23];
+    out[0] = negative ? '-' : ' ';
+    out[1] = digits[0];
+    out[2] = decimalSeparator;
+    std::memcpy(out + 3, digits + 1, 14);
+    out[17] = 'E';
+    out[18] = exponent < 0 ? '-' : '+';
+    out[19] = char('0' + e / 1000 % 10);
+    out[20] = char('0' + e / 100 % 10);
+    out[21] = char('0' + e / 10 % 10);
+    out[22] = char('0' + e % 10);
+    canonical.assign(out, sizeof out);
+  };
+  // A whole number is exact: its digits, then zeros.
+  auto putWhole = [&](bool negative, std::string_view integer) {
+    char digits[15];
+    std::memset(digits, '0', sizeof digits);
+    std::memcpy(digits, integer.data(), integer.size());
+    put(negative, digits, static_cast<int>(integer.size()) - 1);
+  };
+  // Plain digits, the commonest number, need none of the steps below.
+  std::string_view plain = TrimmedView(text);
+  if (plain.size() <= 15 && plain[0] != '0' && AllDigits(plain)) {
+    putWhole(false, plain);
+    return true;
+  }
   std::string broken;
   std::string_view s = text;
   if (text.find_first_of("\r\n") != std::string::npos)
@@ -205,33 +234,12 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   // More digits than the 15 of the canonical form would be rounded away.
   if (!WholeNumber(body, significant) || significant > 15)
     return false;
-  // The sign, the fifteen digits with the decimal separator after the first,
-  // E, the exponent's sign and four digits.
-  auto put = [&](bool negative, const char *digits, int exponent) {
-    int e = std::abs(exponent);
-    char out[23];
-    out[0] = negative ? '-' : ' ';
-    out[1] = digits[0];
-    out[2] = decimalSeparator;
-    std::memcpy(out + 3, digits + 1, 14);
-    out[17] = 'E';
-    out[18] = exponent < 0 ? '-' : '+';
-    out[19] = char('0' + e / 1000 % 10);
-    out[20] = char('0' + e / 100 % 10);
-    out[21] = char('0' + e / 10 % 10);
-    out[22] = char('0' + e % 10);
-    canonical.assign(out, sizeof out);
-  };
-  // A whole number is exact: its digits, then zeros.
   std::string_view integer = body;
   bool minus = !integer.empty() && integer[0] == '-';
   if (!integer.empty() && (integer[0] == '-' || integer[0] == '+'))
     integer.remove_prefix(1);
   if (!integer.empty() && integer.size() <= 15 && integer[0] != '0' && AllDigits(integer)) {
-    char digits[15];
-    std::memset(digits, '0', sizeof digits);
-    std::memcpy(digits, integer.data(), integer.size());
-    put(minus != negate, digits, static_cast<int>(integer.size()) - 1);
+    putWhole(minus != negate, integer);
     return true;
   }
   double value = std::strtod(std::string(body).c_str(), nullptr);

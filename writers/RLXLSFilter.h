@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -350,6 +351,9 @@ public:
 private:
   std::vector<uint32_t> used_;
 };
+
+// The text without the control characters and spaces at its ends.
+std::string_view TrimmedView(std::string_view s);
 
 // The year two-digit years are placed around: the clock's, unless a test
 // fixed it in YearOverride (0: the clock).

@@ -257,6 +257,8 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     } else {
       rowSpans_ = BuildTabColumns(rowTabs_, 0);
     }
+    if (newSheet)
+      sheet->Rows.reserve(rowSpans_.size());
     for (size_t i = firstNewSpan; i < rowSpans_.size(); ++i)
       sheet->FindRow(static_cast<int>(i), true)->Height = rowSpans_[i].Size;
     for (auto *t : texts)
@@ -270,7 +272,9 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
 
 void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
                            const TRLXLSTabColumns &rowSpans) {
-  std::string text = Trim(t.DisplayText());
+  // A text without braces names no macro: it is its own display text.
+  std::string text(t.Text.find('{') == std::string::npos ? TrimmedView(t.Text)
+                                                         : TrimmedView(t.DisplayText()));
   if (text.empty())
     text = " ";
   TRLXLSBox r = StretchBoundsRect(t.BoundsRect);
