@@ -554,6 +554,8 @@ void TRLXLSFilter::InternalBeginDoc() {
   fonts_.clear();
   lastFont_ = {};
   sources_.clear();
+  columnsFoundCount_ = 0;
+  rowsFound_.Valid = false;
 }
 
 void TRLXLSFilter::InternalEndDoc() {

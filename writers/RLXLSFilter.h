@@ -277,6 +277,21 @@ private:
   std::vector<TRowEntry> rowEntries_;
   // The ranges a new range may collide with, kept for its room.
   std::vector<uint32_t> candidates_;
+  // The cells found for the texts before: texts of a row share their top and
+  // bottom, texts of a column their edges. Valid while the spans they were
+  // found among stay.
+  struct TColumnsFound {
+    int Left, Right;
+    uint8_t Alignment;
+    bool AutoSize;
+    int FirstCol, LastCol;
+  };
+  std::array<TColumnsFound, 4> columnsFound_{};
+  size_t columnsFoundCount_ = 0, nextColumnsFound_ = 0;
+  struct TRowsFound {
+    bool Valid = false;
+    int Top = 0, Bottom = 0, FirstRow = 0, LastRow = 0;
+  } rowsFound_;
   // The texts as they came from the page of the current sheet's ranges, which
   // joining two texts starts from; empty where it is the range's value. A
   // finished sheet's ranges can no longer be joined.

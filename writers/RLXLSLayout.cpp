@@ -245,6 +245,7 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     size_t firstNewSpan = 0;
     if (newSheet) {
       colSpans_ = BuildTabColumns(columnTabs_, ColumnThreshold);
+      columnsFoundCount_ = 0;
       for (size_t i = 0; i < colSpans_.size(); ++i)
         sheet->FindCol(static_cast<int>(i), true)->Width = colSpans_[i].Size;
       rowSpans_ = BuildTabColumns(rowTabs_, 0);
@@ -261,6 +262,8 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
       sheet->Rows.reserve(rowSpans_.size());
     for (size_t i = firstNewSpan; i < rowSpans_.size(); ++i)
       sheet->FindRow(static_cast<int>(i), true)->Height = rowSpans_[i].Size;
+    // The row spans have changed.
+    rowsFound_.Valid = false;
     for (auto *t : texts)
       AddText(*t, *sheet, rowSpans_);
     rowOffset_ += maxBottom;
@@ -299,7 +302,33 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
   case MetaTextLayoutJustify: range->VertAlignment = 3; break;
   default: range->VertAlignment = 0;
   }
-  range->CellArea = FindCellArea(r, t.Alignment, AutoSize(t), rowSpans, colSpans_);
+  TRLXLSCellArea &area = range->CellArea;
+  const bool autoSize = AutoSize(t);
+  auto columnsEnd = columnsFound_.begin() + static_cast<std::ptrdiff_t>(columnsFoundCount_);
+  auto columns = std::find_if(columnsFound_.begin(), columnsEnd, [&](const TColumnsFound &c) {
+    return c.Left == r.Left && c.Right == r.Right && c.Alignment == t.Alignment &&
+           c.AutoSize == autoSize;
+  });
+  if (columns != columnsEnd) {
+    area.FirstCol = columns->FirstCol;
+    area.LastCol = columns->LastCol;
+  } else {
+    TRLXLSCellArea found = FindCellArea(r, t.Alignment, autoSize, {}, colSpans_);
+    area.FirstCol = found.FirstCol;
+    area.LastCol = found.LastCol;
+    columnsFound_[nextColumnsFound_++ % columnsFound_.size()] = {
+        r.Left, r.Right, t.Alignment, autoSize, found.FirstCol, found.LastCol};
+    columnsFoundCount_ = std::min(columnsFoundCount_ + 1, columnsFound_.size());
+  }
+  if (rowsFound_.Valid && rowsFound_.Top == r.Top && rowsFound_.Bottom == r.Bottom) {
+    area.FirstRow = rowsFound_.FirstRow;
+    area.LastRow = rowsFound_.LastRow;
+  } else {
+    TRLXLSCellArea found = FindCellArea(r, t.Alignment, autoSize, rowSpans, {});
+    area.FirstRow = found.FirstRow;
+    area.LastRow = found.LastRow;
+    rowsFound_ = {true, r.Top, r.Bottom, found.FirstRow, found.LastRow};
+  }
   range->Worksheet = &sheet;
   range->SetValueText(text, workbook_->FindValueCells);
   range->Font = RangeFont(t.Font, fonts_, lastFont_);

@@ -617,6 +617,43 @@ TEST(XlsLayout, TabColumnsAndCellAreas) {
   EXPECT_THROW(SetHalf(one, same), EInvalidOperation);
 }
 
+// Each page on a sheet of its own is laid out as if it came alone, whatever
+// the pages before it held: the same boxes find other cells among other spans.
+TEST(XlsLayout, EachPageOnItsOwnSheetAsIfItCameAlone) {
+  TPages pages;
+  pages.NewPage();
+  pages.Text("a", {10, 10, 100, 30});
+  pages.Text("b", {300, 10, 400, 30});
+  pages.Text("c", {300, 40, 400, 60}, RLMetaFile::MetaTextAlignmentRight);
+  pages.NewPage();
+  pages.Text("x", {5, 70, 50, 90});
+  pages.Text("y", {150, 10, 250, 30});
+  pages.Text("b", {300, 10, 400, 30});
+  pages.Text("c", {300, 40, 400, 60}, RLMetaFile::MetaTextAlignmentRight);
+  auto areas = [](const TRLXLSWorksheet &sheet) {
+    std::vector<std::array<int, 4>> out;
+    for (auto &r : sheet.Ranges)
+      out.push_back(
+          {r->CellArea.FirstCol, r->CellArea.LastCol, r->CellArea.FirstRow, r->CellArea.LastRow});
+    return out;
+  };
+  TRLXLSFilter together(nullptr);
+  together.BeginDoc();
+  together.DrawPage(pages.storage->Pages(0));
+  together.DrawPage(pages.storage->Pages(1));
+  ASSERT_EQ(together.Workbook().SheetCount(), 2);
+  for (int p = 0; p < 2; ++p) {
+    TRLXLSFilter alone(nullptr);
+    alone.BeginDoc();
+    alone.DrawPage(pages.storage->Pages(p));
+    EXPECT_EQ(areas(*together.Workbook().Sheets[p]), areas(*alone.Workbook().Sheets[0])) << p;
+  }
+  // b starts on the third column of the first page and the fifth of the second.
+  EXPECT_EQ(together.Workbook().Sheets[0]->Ranges[1]->CellArea.FirstCol, 2);
+  EXPECT_EQ(together.Workbook().Sheets[1]->Ranges[1]->Value, "b");
+  EXPECT_EQ(together.Workbook().Sheets[1]->Ranges[1]->CellArea.FirstCol, 4);
+}
+
 TEST(XlsLayout, OverlappingTextsJoinOrSplit) {
   TTempFolder dir;
   TPages pages;
