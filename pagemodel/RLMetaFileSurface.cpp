@@ -3,6 +3,7 @@
 // "RLGraphicSurface3" page stream.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <typeinfo>
 
 #include "pagemodel/RLMetaFile.h"
@@ -736,8 +737,16 @@ void TRLGraphicSurface::LoadFromStream(TStream &stream, TRLObjectKinds kinds) {
     objects_.reserve(static_cast<size_t>(count));
     std::string data;
     for (int32_t i = 0; i < count; ++i) {
-      uint8_t kind = ReadByte(stream);
-      int32_t size = ReadInt(stream);
+      // The kind and the size, read at once where the stream holds them.
+      uint8_t kind;
+      int32_t size;
+      if (const uint8_t *head = stream.ReadInPlace(5)) {
+        kind = head[0];
+        std::memcpy(&size, head + 1, 4);
+      } else {
+        kind = ReadByte(stream);
+        size = ReadInt(stream);
+      }
       if (size < 0)
         Damaged("an object size");
       if (!(kinds & ObjectKindBit(kind))) {
