@@ -76,31 +76,44 @@ struct TRLXLSBorder {
   uint8_t Weight = 0;
 };
 enum TRLXLSBorderEdge { bdDiagonalDown, bdDiagonalUp, bdBottom, bdLeft, bdRight, bdTop };
+
+// A value kept apart and made only once it is set, so that it takes a
+// pointer's room until then; copies copy the value.
+template <class T> class TRLXLSSetLater {
+public:
+  TRLXLSSetLater() = default;
+  TRLXLSSetLater(const TRLXLSSetLater &other) { *this = other; }
+  TRLXLSSetLater &operator=(const TRLXLSSetLater &other) {
+    if (this != &other)
+      value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  // None until set.
+  const T *get() const { return value_.get(); }
+  T &set() {
+    if (!value_)
+      value_ = std::make_unique<T>();
+    return *value_;
+  }
+  void reset() { value_.reset(); }
+
+private:
+  std::unique_ptr<T> value_;
+};
+
 // The six edges in the order of TRLXLSBorderEdge. Laid-out ranges have none,
 // so the edges take room only once one is set.
 class TRLXLSBorders {
 public:
-  TRLXLSBorders() = default;
-  TRLXLSBorders(const TRLXLSBorders &other) { *this = other; }
-  TRLXLSBorders &operator=(const TRLXLSBorders &other) {
-    if (this != &other)
-      edges_ = other.edges_ ? std::make_unique<TEdges>(*other.edges_) : nullptr;
-    return *this;
-  }
   static constexpr size_t size() { return 6; }
   const TRLXLSBorder &operator[](size_t edge) const {
     static const TRLXLSBorder none;
-    return edges_ ? (*edges_)[edge] : none;
+    return edges_.get() ? (*edges_.get())[edge] : none;
   }
-  TRLXLSBorder &operator[](size_t edge) {
-    if (!edges_)
-      edges_ = std::make_unique<TEdges>();
-    return (*edges_)[edge];
-  }
+  TRLXLSBorder &operator[](size_t edge) { return edges_.set()[edge]; }
 
 private:
-  using TEdges = std::array<TRLXLSBorder, 6>;
-  std::unique_ptr<TEdges> edges_;
+  TRLXLSSetLater<std::array<TRLXLSBorder, 6>> edges_;
 };
 
 class TRLXLSWorksheet;
@@ -108,27 +121,23 @@ class TRLXLSWorksheet;
 // A text that is mostly empty, taking room only when it is not.
 class TRLXLSOptionalText {
 public:
-  TRLXLSOptionalText() = default;
-  TRLXLSOptionalText(const TRLXLSOptionalText &other) { *this = other; }
-  TRLXLSOptionalText &operator=(const TRLXLSOptionalText &other) {
-    if (this != &other)
-      *this = other.str();
-    return *this;
-  }
   TRLXLSOptionalText &operator=(const std::string &text) {
-    text_ = text.empty() ? nullptr : std::make_unique<std::string>(text);
+    if (text.empty())
+      text_.reset();
+    else
+      text_.set() = text;
     return *this;
   }
   TRLXLSOptionalText &operator=(const char *text) { return *this = std::string(text); }
   const std::string &str() const {
     static const std::string empty;
-    return text_ ? *text_ : empty;
+    return text_.get() ? *text_.get() : empty;
   }
   operator const std::string &() const { return str(); }
-  bool empty() const { return !text_; }
+  bool empty() const { return text_.get() == nullptr; }
 
 private:
-  std::unique_ptr<std::string> text_;
+  TRLXLSSetLater<std::string> text_;
 };
 
 // One text placed on a rectangle of cells. Every text of a workbook is one
