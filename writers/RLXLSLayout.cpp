@@ -92,8 +92,12 @@ RangeFont(const TRLMetaFont &meta,
 namespace RLXLSFilter {
 
 void AddTab(TRLXLSTabs &tabs, int position, int otherEdge, const std::string &text, uint8_t kind) {
-  auto it = std::lower_bound(tabs.begin(), tabs.end(), position,
-                             [](const TRLXLSTab &t, int p) { return t.Position < p; });
+  // Texts come top to bottom, so a row tab mostly falls on the last or after it.
+  auto it = !tabs.empty() && tabs.back().Position < position ? tabs.end()
+            : !tabs.empty() && tabs.back().Position == position
+                ? tabs.end() - 1
+                : std::lower_bound(tabs.begin(), tabs.end(), position,
+                                   [](const TRLXLSTab &t, int p) { return t.Position < p; });
   if (it != tabs.end() && it->Position == position) {
     ++it->Count;
     return;

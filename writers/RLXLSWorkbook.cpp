@@ -55,7 +55,8 @@ struct TBytes {
     size_t at = b.size();
     b.resize(at + 2 * text.size());
     for (unsigned char c : text) {
-      auto u = static_cast<uint32_t>(Text1252::ToUnicode(c));
+      // Below 0x80 the code page is ASCII.
+      auto u = c < 0x80 ? uint32_t(c) : static_cast<uint32_t>(Text1252::ToUnicode(c));
       b[at++] = static_cast<char>(u);
       b[at++] = static_cast<char>(u >> 8);
     }
