@@ -342,6 +342,9 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
 void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range,
                                    const std::string &source) {
   TRLXLSCellArea &a = range->CellArea;
+  // Ranges the sheet got otherwise start from their values.
+  if (sources_.size() < sheet.Ranges.size())
+    sources_.resize(sheet.Ranges.size());
   // Rows never change, so only ranges sharing a row with A can collide with it.
   std::vector<uint32_t> &candidates = candidates_;
   candidates.clear();
