@@ -313,7 +313,13 @@ private:
     uint32_t Color = 0;
     uint8_t Charset = 0, Pitch = 0, Style = 0;
     std::shared_ptr<const TRLXLSFont> Font;
+    // The page (its number in the document, from 1) and face index that named
+    // it: the same index on the same page need not be looked up, on another
+    // page it may name another face.
+    uint64_t Page = 0;
+    int32_t NameIndex = -1;
   } lastFont_;
+  uint64_t pagesDrawn_ = 0;
 };
 
 namespace RLXLSFilter {

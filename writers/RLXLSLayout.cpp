@@ -58,14 +58,21 @@ bool Collide(const TRLXLSCellArea &a, const TRLXLSCellArea &b) {
 }
 
 std::shared_ptr<const TRLXLSFont>
-RangeFont(const TRLMetaFont &meta,
+RangeFont(const TRLMetaFont &meta, uint64_t page,
           std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache, auto &last) {
-  std::string name = meta.Name();
+  const bool sameFace = page && last.Page == page && last.NameIndex == meta.NameIndex();
+  std::string name;
+  if (!sameFace)
+    name = meta.Name();
   uint32_t color = meta.Color.Red | meta.Color.Green << 8 | meta.Color.Blue << 16;
-  if (last.Font && last.Name == name && last.PixelsPerInch == meta.PixelsPerInch &&
+  last.Page = page;
+  last.NameIndex = meta.NameIndex();
+  if (last.Font && (sameFace || last.Name == name) && last.PixelsPerInch == meta.PixelsPerInch &&
       last.Size == meta.Size && last.Color == color && last.Charset == meta.Charset &&
       last.Pitch == meta.Pitch && last.Style == meta.Style)
     return last.Font;
+  if (sameFace)
+    name = last.Name;
   TFont font;
   font.SetPixelsPerInch(96);
   RLMetaVCL::MetaFontToFont(meta, font, 1);
@@ -82,8 +89,8 @@ RangeFont(const TRLMetaFont &meta,
   auto &slot = cache[key];
   if (!slot)
     slot = std::make_shared<const TRLXLSFont>(f);
-  last = {std::move(name), meta.PixelsPerInch, meta.Size,  color,
-          meta.Charset,    meta.Pitch,         meta.Style, slot};
+  last = {std::move(name), meta.PixelsPerInch, meta.Size, color, meta.Charset,
+          meta.Pitch,      meta.Style,         slot,      page,  meta.NameIndex()};
   return slot;
 }
 
@@ -266,8 +273,9 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
       sheet->Rows.reserve(rowSpans_.size());
     for (size_t i = firstNewSpan; i < rowSpans_.size(); ++i)
       sheet->FindRow(static_cast<int>(i), true)->Height = rowSpans_[i].Size;
-    // The row spans have changed.
+    // The row spans have changed, and the page's face names are its own.
     rowsFound_.Valid = false;
+    ++pagesDrawn_;
     for (auto *t : texts)
       AddText(*t, *sheet, rowSpans_);
     rowOffset_ += maxBottom;
@@ -335,7 +343,7 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
   }
   range->Worksheet = &sheet;
   range->SetValueText(text, workbook_->FindValueCells);
-  range->Font = RangeFont(t.Font, fonts_, lastFont_);
+  range->Font = RangeFont(t.Font, pagesDrawn_, fonts_, lastFont_);
   ResolveOverlaps(sheet, std::move(range), text);
 }
 

@@ -562,6 +562,36 @@ TEST(XlsFilter, EveryTextKeepsItsFont) {
                      "times Times New Roman 10 100 (0, 0, 0) 0 0\n");
 }
 
+// Pages read back from the page file one after another, each naming another
+// face first: a face index means the name its own page gives it.
+TEST(XlsFilter, FontsOfPagesReadBackFollowEachPagesFaceNames) {
+  TTempFolder dir;
+  TComponent owner(nullptr);
+  auto *storage = new TRLGraphicStorage(&owner);
+  const char *faces[] = {"Arial", "Courier New"};
+  // Eight pages: the first three have left the cache when the writer starts.
+  for (int i = 0; i < 8; ++i) {
+    auto *page = new TRLGraphicSurface();
+    page->Width = 794;
+    page->Height = 1123;
+    auto *t = new TRLTextObject(page);
+    t->BoundsRect = {10, 10, 200, 30};
+    t->Text = "page " + std::to_string(i + 1);
+    t->Font.SetName(faces[i % 2]);
+    t->Font.PixelsPerInch = 96;
+    t->Font.Size = 10;
+    storage->Add(page);
+  }
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "p.xls").string();
+  filter.FilterPages(storage, 1, -1, "", 0);
+  EXPECT_EQ(Xlrd(dir / "p.xls",
+                 "print(' '.join(b.font_list[b.xf_list[s.cell(0, 0).xf_index].font_index].name"
+                 ".split()[0] for s in b.sheets()))"),
+            "Arial Courier Arial Courier Arial Courier Arial Courier\n");
+}
+
 TEST(XlsLayout, TabColumnsAndCellAreas) {
   TRLXLSTabs tabs;
   for (int p : {900, 0, 381, 300})
