@@ -474,6 +474,13 @@ template <class T> const T *ObjectAs(const TRLGraphicObject *object) {
 }
 // A new object of kind 1 to 11 on surface; none for any other kind.
 TRLGraphicObject *CreateObjectOfKind(uint8_t kind, TRLGraphicSurface *surface);
+// A set of object kinds, one bit per kind number, for readers that use only
+// some of a page's objects.
+using TRLObjectKinds = uint32_t;
+constexpr TRLObjectKinds AllObjectKinds = ~TRLObjectKinds(0);
+constexpr TRLObjectKinds ObjectKindBit(uint8_t kind) {
+  return kind < 32 ? TRLObjectKinds(1) << kind : 0;
+}
 
 } // namespace RLMetaFile
 
@@ -586,6 +593,11 @@ public:
   void SaveToStream(TStream &stream) const;
   // Reads a page stream; a damaged one raises and leaves the surface cleared.
   void LoadFromStream(TStream &stream);
+  // Reads only the objects of the given kinds, skipping the others' records.
+  // A page read so is partial: its storage never caches, stores or hands it
+  // out as the page.
+  void LoadFromStream(TStream &stream, RLMetaFile::TRLObjectKinds kinds);
+  bool Partial() const { return partial_; }
   void SaveToFile(const std::string &fileName) const;
   void LoadFromFile(const std::string &fileName);
 
@@ -610,6 +622,7 @@ private:
 
   TRLGraphicStorage *storage_ = nullptr;
   int32_t pageIndex_ = -1;
+  bool partial_ = false;
   std::vector<TRLGraphicObject *> objects_;
   bool opened_ = false;
   TStringList fonts_;
@@ -658,6 +671,12 @@ public:
   // entered the cache; none outside that range. A page that cannot be read
   // back raises.
   TRLGraphicSurface *Pages(int index);
+  // The page of index for a reader that uses only objects of the given kinds:
+  // the cached page when it is in memory, else a partial page read with those
+  // kinds alone, which partial then holds and the cache never sees. All kinds
+  // give Pages(index).
+  TRLGraphicSurface *PageOfKinds(int index, RLMetaFile::TRLObjectKinds kinds,
+                                 std::unique_ptr<TRLGraphicSurface> &partial);
   // Writes the modified pages of the cache to the temporary file.
   void FlushPages();
 
@@ -706,8 +725,10 @@ private:
   friend class TRLGraphicSurface;
   void NeedTempStream();
   void StorePage(TRLGraphicSurface *surface);
-  void RetrievePage(TRLGraphicSurface *surface);
-  TRLGraphicSurface *LoadPage(int index);
+  void RetrievePage(TRLGraphicSurface *surface,
+                    RLMetaFile::TRLObjectKinds kinds = RLMetaFile::AllObjectKinds);
+  TRLGraphicSurface *LoadPage(int index,
+                              RLMetaFile::TRLObjectKinds kinds = RLMetaFile::AllObjectKinds);
   TRLGraphicSurface *FindCachedPage(int index) const;
   void CachePage(TRLGraphicSurface *surface);
   // Takes surface out of the cache without freeing it.

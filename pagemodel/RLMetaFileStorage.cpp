@@ -120,6 +120,9 @@ void TRLGraphicStorage::Update(TRLGraphicSurface *surface) {
   // Another's surface would take a page slot of this storage.
   if (surface->Storage() != this)
     throw EInvalidOperation("The page does not belong to this storage");
+  // Its record would lose the objects it was read without.
+  if (surface->partial_)
+    throw EInvalidOperation("A page read in part cannot replace the page");
   StorePage(surface);
   surface->Modified = false;
 }
@@ -141,6 +144,19 @@ TRLGraphicSurface *TRLGraphicStorage::Pages(int index) {
   if (page != nullptr)
     CachePage(page);
   return page;
+}
+
+TRLGraphicSurface *TRLGraphicStorage::PageOfKinds(int index, TRLObjectKinds kinds,
+                                                  std::unique_ptr<TRLGraphicSurface> &partial) {
+  partial.reset();
+  if (kinds == AllObjectKinds)
+    return Pages(index);
+  // A page in memory is whole already; one read for this reader alone stays out
+  // of the cache, so nobody else is handed it as the page.
+  if (TRLGraphicSurface *page = FindCachedPage(index))
+    return page;
+  partial.reset(LoadPage(index, kinds));
+  return partial.get();
 }
 
 void TRLGraphicStorage::FlushPages() {
@@ -202,19 +218,19 @@ void TRLGraphicStorage::ReadPageRecord(int index, std::string &record) {
     Damaged("a page record");
 }
 
-void TRLGraphicStorage::RetrievePage(TRLGraphicSurface *surface) {
+void TRLGraphicStorage::RetrievePage(TRLGraphicSurface *surface, TRLObjectKinds kinds) {
   ReadPageRecord(surface->pageIndex_, recordBuffer_);
   TBytesStream stream(recordBuffer_.data() + 4, static_cast<int64_t>(recordBuffer_.size()) - 4);
-  surface->LoadFromStream(stream);
+  surface->LoadFromStream(stream, kinds);
 }
 
-TRLGraphicSurface *TRLGraphicStorage::LoadPage(int index) {
+TRLGraphicSurface *TRLGraphicStorage::LoadPage(int index, TRLObjectKinds kinds) {
   if (index < 0 || index >= PageCount())
     return nullptr;
   auto page = std::make_unique<TRLGraphicSurface>();
   page->SetStorage(this);
   page->pageIndex_ = index;
-  RetrievePage(page.get());
+  RetrievePage(page.get(), kinds);
   // Its record is what it holds: leaving the cache need not write it again.
   page->Modified = false;
   return page.release();

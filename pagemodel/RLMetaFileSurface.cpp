@@ -741,8 +741,11 @@ void TRLGraphicSurface::SaveToStream(TStream &stream) const {
   }
 }
 
-void TRLGraphicSurface::LoadFromStream(TStream &stream) {
+void TRLGraphicSurface::LoadFromStream(TStream &stream) { LoadFromStream(stream, AllObjectKinds); }
+
+void TRLGraphicSurface::LoadFromStream(TStream &stream, TRLObjectKinds kinds) {
   Clear();
+  partial_ = kinds != AllObjectKinds;
   try {
     if (ReadSignature(stream) != std::string(SurfaceSignature, SurfaceSignatureSize))
       throw ERLPageFileError("File is corrupted!");
@@ -758,10 +761,27 @@ void TRLGraphicSurface::LoadFromStream(TStream &stream) {
     objects_.reserve(static_cast<size_t>(count));
     std::string data;
     for (int32_t i = 0; i < count; ++i) {
-      uint8_t kind = ReadByte(stream);
-      int32_t size = ReadInt(stream);
+      // The kind and the size, read at once where the stream holds them.
+      uint8_t kind;
+      int32_t size;
+      if (const uint8_t *head = stream.ReadInPlace(5)) {
+        kind = head[0];
+        std::memcpy(&size, head + 1, 4);
+      } else {
+        kind = ReadByte(stream);
+        size = ReadInt(stream);
+      }
       if (size < 0)
         Damaged("an object size");
+      if (!(kinds & ObjectKindBit(kind))) {
+        // A kind the reader does not use: its bytes are passed over.
+        if (stream.ReadInPlace(size) == nullptr) {
+          if (size > stream.Remaining())
+            Damaged("an object size");
+          stream.Seek(size, soCurrent);
+        }
+        continue;
+      }
       // Read where the stream holds it, else copied out.
       const uint8_t *bytes = stream.ReadInPlace(size);
       if (bytes == nullptr) {

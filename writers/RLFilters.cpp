@@ -84,6 +84,8 @@ void TRLCustomFilter::NewPage() { InternalNewPage(); }
 
 void TRLCustomFilter::DrawPage(TRLGraphicSurface *page) { InternalDrawPage(page); }
 
+uint32_t TRLCustomFilter::ObjectKindsRead() const { return RLMetaFile::AllObjectKinds; }
+
 void TRLCustomFilter::ShowProgressForm() {
   HideProgressForm();
   progress_ = std::make_unique<TRLFilterProgress>(RLConsts::ActiveLocaleStrings.TextSaving);
@@ -117,6 +119,9 @@ void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int l
   documentFailed_ = false;
   BeginDoc();
   try {
+    const RLMetaFile::TRLObjectKinds kinds = ObjectKindsRead();
+    // A page read for this writer alone, until the next is read.
+    std::unique_ptr<TRLGraphicSurface> partial;
     bool drawn = false, stop = false;
     for (int copy = 1; copy <= copies && !stop; ++copy) {
       for (int64_t pageNo = firstPage; pageNo <= lastPage; ++pageNo) {
@@ -127,7 +132,7 @@ void TRLCustomFilter::FilterPages(TRLGraphicStorage *pages, int firstPage, int l
         // The page is fetched before the break, so that a break always has a page after it.
         if (pageNo < 1 || pageNo > pageCount)
           break; // no such page: this copy ends
-        TRLGraphicSurface *page = pages->Pages(static_cast<int>(pageNo) - 1);
+        TRLGraphicSurface *page = pages->PageOfKinds(static_cast<int>(pageNo) - 1, kinds, partial);
         if (!page)
           throw EReadError("Page " + std::to_string(pageNo) + " of " + std::to_string(pageCount) +
                            " cannot be read");

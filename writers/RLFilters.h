@@ -50,6 +50,10 @@ public:
   virtual void InternalNewPage() = 0;
   virtual void InternalDrawPage(TRLGraphicSurface *page) = 0;
   virtual std::string GetDisplayLabel() { return GetDisplayName(); }
+  // The kinds of page objects the writer draws (RLMetaFile::TRLObjectKinds):
+  // pages not in memory are read back with those alone. Every kind unless a
+  // writer says otherwise.
+  virtual uint32_t ObjectKindsRead() const;
 
   std::string GetDisplayName() const { return displayName_.empty() ? Name() : displayName_; }
   void SetDisplayName(const std::string &value) { displayName_ = value; }

@@ -27,15 +27,6 @@ std::string NoLineBreaks(std::string_view text) {
   return out;
 }
 
-// Trim without a copy.
-std::string_view TrimmedView(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-    s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-    s.remove_suffix(1);
-  return s;
-}
-
 bool AllDigits(std::string_view s) {
   if (s.empty())
     return false;
@@ -161,6 +152,14 @@ long DaysFromCivil(int y, int m, int d) {
 
 namespace RLXLSFilter {
 
+std::string_view TrimmedView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    s.remove_suffix(1);
+  return s;
+}
+
 int YearOverride = 0;
 int ClockYear() { return YearOverride ? YearOverride : CurrentYear(); }
 
@@ -179,6 +178,36 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   if (first == text.size() ||
       !(text[first] == '(' || text[first] == '-' || (text[first] >= '0' && text[first] <= '9')))
     return false;
+  // The sign, the fifteen digits with the decimal separator after the first,
+  // E, the exponent's sign and four digits.
+  auto put = [&](bool negative, const char *digits, int exponent) {
+    int e = std::abs(exponent);
+    char out[23];
+    out[0] = negative ? '-' : ' ';
+    out[1] = digits[0];
+    out[2] = decimalSeparator;
+    std::memcpy(out + 3, digits + 1, 14);
+    out[17] = 'E';
+    out[18] = exponent < 0 ? '-' : '+';
+    out[19] = char('0' + e / 1000 % 10);
+    out[20] = char('0' + e / 100 % 10);
+    out[21] = char('0' + e / 10 % 10);
+    out[22] = char('0' + e % 10);
+    canonical.assign(out, sizeof out);
+  };
+  // A whole number is exact: its digits, then zeros.
+  auto putWhole = [&](bool negative, std::string_view integer) {
+    char digits[15];
+    std::memset(digits, '0', sizeof digits);
+    std::memcpy(digits, integer.data(), integer.size());
+    put(negative, digits, static_cast<int>(integer.size()) - 1);
+  };
+  // Plain digits, the commonest number, need none of the steps below.
+  std::string_view plain = TrimmedView(text);
+  if (plain.size() <= 15 && plain[0] != '0' && AllDigits(plain)) {
+    putWhole(false, plain);
+    return true;
+  }
   std::string broken;
   std::string_view s = text;
   if (text.find_first_of("\r\n") != std::string::npos)
@@ -205,33 +234,12 @@ bool TryParseNumber(const std::string &text, char decimalSeparator, std::string 
   // More digits than the 15 of the canonical form would be rounded away.
   if (!WholeNumber(body, significant) || significant > 15)
     return false;
-  // The sign, the fifteen digits with the decimal separator after the first,
-  // E, the exponent's sign and four digits.
-  auto put = [&](bool negative, const char *digits, int exponent) {
-    int e = std::abs(exponent);
-    char out[23];
-    out[0] = negative ? '-' : ' ';
-    out[1] = digits[0];
-    out[2] = decimalSeparator;
-    std::memcpy(out + 3, digits + 1, 14);
-    out[17] = 'E';
-    out[18] = exponent < 0 ? '-' : '+';
-    out[19] = char('0' + e / 1000 % 10);
-    out[20] = char('0' + e / 100 % 10);
-    out[21] = char('0' + e / 10 % 10);
-    out[22] = char('0' + e % 10);
-    canonical.assign(out, sizeof out);
-  };
-  // A whole number is exact: its digits, then zeros.
   std::string_view integer = body;
   bool minus = !integer.empty() && integer[0] == '-';
   if (!integer.empty() && (integer[0] == '-' || integer[0] == '+'))
     integer.remove_prefix(1);
   if (!integer.empty() && integer.size() <= 15 && integer[0] != '0' && AllDigits(integer)) {
-    char digits[15];
-    std::memset(digits, '0', sizeof digits);
-    std::memcpy(digits, integer.data(), integer.size());
-    put(minus != negate, digits, static_cast<int>(integer.size()) - 1);
+    putWhole(minus != negate, integer);
     return true;
   }
   double value = std::strtod(std::string(body).c_str(), nullptr);
@@ -310,29 +318,30 @@ const TEnumInfo &OptionsInfo() {
 // ---- model
 
 void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
-  SourceText = text;
+  std::string value;
   if (text.find('\r') == std::string::npos) {
-    Value = text;
+    value = text;
   } else {
-    Value.clear();
     for (size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-        Value.push_back(text[i]);
+        value.push_back(text[i]);
   }
-  ValueType = vtText;
-  if (!findValueCells)
-    return;
-  std::string v;
-  // Only a text with a slash can be a date: the clock is read for those alone.
-  bool mayBeDate = text.find('/') != std::string::npos;
-  if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
-    Value = std::move(v);
-    ValueType = vtNumber;
-  } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
-    Value = std::move(v);
-    ValueType = vtDate;
-    Format = "dd\\/mm\\/yyyy";
+  TRLXLSValueType type = vtText;
+  if (findValueCells) {
+    std::string v;
+    // Only a text with a slash can be a date: the clock is read for those alone.
+    bool mayBeDate = text.find('/') != std::string::npos;
+    if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
+      value = std::move(v);
+      type = vtNumber;
+    } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
+      value = std::move(v);
+      type = vtDate;
+      Format = "dd\\/mm\\/yyyy";
+    }
   }
+  Value = std::move(value);
+  ValueType = type;
 }
 
 void TRLXLSWorksheet::SetTitle(const std::string &title) {
@@ -370,6 +379,10 @@ void TRLXLSWorksheet::WidenRows(int first, int last) {
 }
 
 TRLXLSCol *TRLXLSWorksheet::FindCol(int index, bool create) {
+  // Columns and rows are made in index order, each in its index's place:
+  // only the others are kept in the look-up.
+  if (index >= 0 && static_cast<size_t>(index) < Cols.size() && Cols[index].Index == index)
+    return &Cols[index];
   auto it = colAt_.find(index);
   if (it != colAt_.end())
     return &Cols[it->second];
@@ -379,13 +392,16 @@ TRLXLSCol *TRLXLSWorksheet::FindCol(int index, bool create) {
   col.Index = index;
   for (auto &c : Cols)
     col.Left += c.Width;
-  colAt_[index] = Cols.size();
+  if (static_cast<size_t>(index) != Cols.size())
+    colAt_[index] = Cols.size();
   Cols.push_back(col);
   WidenCols(index, index);
   return &Cols.back();
 }
 
 TRLXLSRow *TRLXLSWorksheet::FindRow(int index, bool create) {
+  if (index >= 0 && static_cast<size_t>(index) < Rows.size() && Rows[index].Index == index)
+    return &Rows[index];
   auto it = rowAt_.find(index);
   if (it != rowAt_.end())
     return &Rows[it->second];
@@ -395,7 +411,8 @@ TRLXLSRow *TRLXLSWorksheet::FindRow(int index, bool create) {
   row.Index = index;
   // The running sum of the heights before it, kept as the model has it.
   row.Top = Rows.empty() ? 0 : Rows.back().Top + Rows.back().Height;
-  rowAt_[index] = Rows.size();
+  if (static_cast<size_t>(index) != Rows.size())
+    rowAt_[index] = Rows.size();
   Rows.push_back(row);
   WidenRows(index, index);
   return &Rows.back();
@@ -536,6 +553,9 @@ void TRLXLSFilter::InternalBeginDoc() {
   failed_ = false;
   fonts_.clear();
   lastFont_ = {};
+  sources_.clear();
+  columnsFoundCount_ = 0;
+  rowsFound_.Valid = false;
 }
 
 void TRLXLSFilter::InternalEndDoc() {
@@ -545,4 +565,5 @@ void TRLXLSFilter::InternalEndDoc() {
   workbook_->Clear();
   fonts_.clear();
   lastFont_ = {};
+  std::vector<std::string>().swap(sources_);
 }

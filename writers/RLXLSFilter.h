@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +25,7 @@ enum TRLXLSFilterOption { foFindValueCells = 0, foOneSheetOnly = 1 };
 using TRLXLSFilterOptions = uint32_t;
 constexpr TRLXLSFilterOptions XLSOption(TRLXLSFilterOption o) { return 1u << o; }
 
-enum TRLXLSValueType { vtNumber = 0, vtText = 1, vtDate = 2 };
+enum TRLXLSValueType : uint8_t { vtNumber = 0, vtText = 1, vtDate = 2 };
 
 // The printing settings written into every worksheet.
 class TRLXLSPageSetup : public TPersistent {
@@ -75,29 +76,87 @@ struct TRLXLSBorder {
   uint8_t Weight = 0;
 };
 enum TRLXLSBorderEdge { bdDiagonalDown, bdDiagonalUp, bdBottom, bdLeft, bdRight, bdTop };
-// The six edges in the order of TRLXLSBorderEdge.
-using TRLXLSBorders = std::array<TRLXLSBorder, 6>;
+
+// A value kept apart and made only once it is set, so that it takes a
+// pointer's room until then; copies copy the value.
+template <class T> class TRLXLSSetLater {
+public:
+  TRLXLSSetLater() = default;
+  TRLXLSSetLater(const TRLXLSSetLater &other) { *this = other; }
+  TRLXLSSetLater &operator=(const TRLXLSSetLater &other) {
+    if (this != &other)
+      value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  // None until set.
+  const T *get() const { return value_.get(); }
+  T &set() {
+    if (!value_)
+      value_ = std::make_unique<T>();
+    return *value_;
+  }
+  void reset() { value_.reset(); }
+
+private:
+  std::unique_ptr<T> value_;
+};
+
+// The six edges in the order of TRLXLSBorderEdge. Laid-out ranges have none,
+// so the edges take room only once one is set.
+class TRLXLSBorders {
+public:
+  static constexpr size_t size() { return 6; }
+  const TRLXLSBorder &operator[](size_t edge) const {
+    static const TRLXLSBorder none;
+    return edges_.get() ? (*edges_.get())[edge] : none;
+  }
+  TRLXLSBorder &operator[](size_t edge) { return edges_.set()[edge]; }
+
+private:
+  TRLXLSSetLater<std::array<TRLXLSBorder, 6>> edges_;
+};
 
 class TRLXLSWorksheet;
 
-// One text placed on a rectangle of cells.
+// A text that is mostly empty, taking room only when it is not.
+class TRLXLSOptionalText {
+public:
+  TRLXLSOptionalText &operator=(const std::string &text) {
+    if (text.empty())
+      text_.reset();
+    else
+      text_.set() = text;
+    return *this;
+  }
+  TRLXLSOptionalText &operator=(const char *text) { return *this = std::string(text); }
+  const std::string &str() const {
+    static const std::string empty;
+    return text_.get() ? *text_.get() : empty;
+  }
+  operator const std::string &() const { return str(); }
+  bool empty() const { return text_.get() == nullptr; }
+
+private:
+  TRLXLSSetLater<std::string> text_;
+};
+
+// One text placed on a rectangle of cells. Every text of a workbook is one
+// until the workbook is written, so its members are ordered to leave no gaps.
 class TRLXLSRange {
 public:
   TRLXLSWorksheet *Worksheet = nullptr;
   TRLXLSCellArea CellArea;
+  std::shared_ptr<const TRLXLSFont> Font;
+  std::string Value;
+  TRLXLSOptionalText Format;
   // Laid-out ranges keep these as they start: no borders, no fill.
   TRLXLSBorders Borders;
-  uint8_t FillPattern = 0;
   uint32_t PatternColor = 0, PatternBackColor = 0;
-  std::shared_ptr<const TRLXLSFont> Font;
+  uint8_t FillPattern = 0;
   uint8_t HorzAlignment = 0, VertAlignment = 2;
   bool WrapText = false;
   uint8_t Rotation = 0;
-  std::string Format;
-  std::string Value;
   TRLXLSValueType ValueType = vtText;
-  // The text as it came from the page, which joining two texts starts from.
-  std::string SourceText;
 
   // Stores a text and, when the workbook finds value cells, recognises
   // numbers and dates in it.
@@ -136,6 +195,7 @@ private:
   void WidenRows(int first, int last);
   friend class TRLXLSWorkbook;
   std::string title_;
+  // The places of the columns and rows that do not stand at their index.
   std::unordered_map<int, size_t> colAt_, rowAt_;
 };
 
@@ -201,11 +261,15 @@ public:
   void InternalEndDoc() override;
   void InternalNewPage() override {}
   void InternalDrawPage(TRLGraphicSurface *page) override;
+  // Only text objects reach the sheets.
+  uint32_t ObjectKindsRead() const override;
 
 private:
   void AddText(const class TRLTextObject &text, TRLXLSWorksheet &sheet,
                const TRLXLSTabColumns &rowSpans);
-  void ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range);
+  // Source: the range's text as it came from the page.
+  void ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range,
+                       const std::string &source);
 
   std::unique_ptr<TRLXLSWorkbook> workbook_;
   TRLXLSTabs columnTabs_, rowTabs_;
@@ -222,6 +286,25 @@ private:
   std::vector<TRowEntry> rowEntries_;
   // The ranges a new range may collide with, kept for its room.
   std::vector<uint32_t> candidates_;
+  // The cells found for the texts before: texts of a row share their top and
+  // bottom, texts of a column their edges. Valid while the spans they were
+  // found among stay.
+  struct TColumnsFound {
+    int Left, Right;
+    uint8_t Alignment;
+    bool AutoSize;
+    int FirstCol, LastCol;
+  };
+  std::array<TColumnsFound, 4> columnsFound_{};
+  size_t columnsFoundCount_ = 0, nextColumnsFound_ = 0;
+  struct TRowsFound {
+    bool Valid = false;
+    int Top = 0, Bottom = 0, FirstRow = 0, LastRow = 0;
+  } rowsFound_;
+  // The texts as they came from the page of the current sheet's ranges, which
+  // joining two texts starts from; empty where it is the range's value. A
+  // finished sheet's ranges can no longer be joined.
+  std::vector<std::string> sources_;
   std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> fonts_;
   // The page font of the text before and its range font: texts mostly repeat it.
   struct TLastFont {
@@ -230,7 +313,13 @@ private:
     uint32_t Color = 0;
     uint8_t Charset = 0, Pitch = 0, Style = 0;
     std::shared_ptr<const TRLXLSFont> Font;
+    // The page (its number in the document, from 1) and face index that named
+    // it: the same index on the same page need not be looked up, on another
+    // page it may name another face.
+    uint64_t Page = 0;
+    int32_t NameIndex = -1;
   } lastFont_;
+  uint64_t pagesDrawn_ = 0;
 };
 
 namespace RLXLSFilter {
@@ -292,6 +381,9 @@ public:
 private:
   std::vector<uint32_t> used_;
 };
+
+// The text without the control characters and spaces at its ends.
+std::string_view TrimmedView(std::string_view s);
 
 // The year two-digit years are placed around: the clock's, unless a test
 // fixed it in YearOverride (0: the clock).

@@ -58,14 +58,21 @@ bool Collide(const TRLXLSCellArea &a, const TRLXLSCellArea &b) {
 }
 
 std::shared_ptr<const TRLXLSFont>
-RangeFont(const TRLMetaFont &meta,
+RangeFont(const TRLMetaFont &meta, uint64_t page,
           std::unordered_map<std::string, std::shared_ptr<const TRLXLSFont>> &cache, auto &last) {
-  std::string name = meta.Name();
+  const bool sameFace = page && last.Page == page && last.NameIndex == meta.NameIndex();
+  std::string name;
+  if (!sameFace)
+    name = meta.Name();
   uint32_t color = meta.Color.Red | meta.Color.Green << 8 | meta.Color.Blue << 16;
-  if (last.Font && last.Name == name && last.PixelsPerInch == meta.PixelsPerInch &&
+  last.Page = page;
+  last.NameIndex = meta.NameIndex();
+  if (last.Font && (sameFace || last.Name == name) && last.PixelsPerInch == meta.PixelsPerInch &&
       last.Size == meta.Size && last.Color == color && last.Charset == meta.Charset &&
       last.Pitch == meta.Pitch && last.Style == meta.Style)
     return last.Font;
+  if (sameFace)
+    name = last.Name;
   TFont font;
   font.SetPixelsPerInch(96);
   RLMetaVCL::MetaFontToFont(meta, font, 1);
@@ -82,8 +89,8 @@ RangeFont(const TRLMetaFont &meta,
   auto &slot = cache[key];
   if (!slot)
     slot = std::make_shared<const TRLXLSFont>(f);
-  last = {std::move(name), meta.PixelsPerInch, meta.Size,  color,
-          meta.Charset,    meta.Pitch,         meta.Style, slot};
+  last = {std::move(name), meta.PixelsPerInch, meta.Size, color, meta.Charset,
+          meta.Pitch,      meta.Style,         slot,      page,  meta.NameIndex()};
   return slot;
 }
 
@@ -92,8 +99,12 @@ RangeFont(const TRLMetaFont &meta,
 namespace RLXLSFilter {
 
 void AddTab(TRLXLSTabs &tabs, int position, int otherEdge, const std::string &text, uint8_t kind) {
-  auto it = std::lower_bound(tabs.begin(), tabs.end(), position,
-                             [](const TRLXLSTab &t, int p) { return t.Position < p; });
+  // Texts come top to bottom, so a row tab mostly falls on the last or after it.
+  auto it = !tabs.empty() && tabs.back().Position < position ? tabs.end()
+            : !tabs.empty() && tabs.back().Position == position
+                ? tabs.end() - 1
+                : std::lower_bound(tabs.begin(), tabs.end(), position,
+                                   [](const TRLXLSTab &t, int p) { return t.Position < p; });
   if (it != tabs.end() && it->Position == position) {
     ++it->Count;
     return;
@@ -168,6 +179,10 @@ void SetHalf(TRLXLSCellArea &first, TRLXLSCellArea &second) {
 
 using namespace RLXLSFilter;
 
+uint32_t TRLXLSFilter::ObjectKindsRead() const {
+  return RLMetaFile::ObjectKindBit(TRLTextObject::KindCode);
+}
+
 void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
   if (!page || failed_)
     return;
@@ -177,6 +192,7 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     TRLXLSWorksheet *sheet;
     if (newSheet) {
       sheet = workbook_->AddSheet();
+      sources_.clear();
       columnTabs_.clear();
       rowTabs_.clear();
       colSpans_.clear();
@@ -190,6 +206,9 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     for (int i = 0; i < page->ObjectCount(); ++i)
       if (auto *t = RLMetaFile::ObjectAs<TRLTextObject>(page->Objects(i)))
         texts.push_back(t);
+    // A new sheet holds at most a range per text.
+    if (newSheet)
+      sheet->Ranges.reserve(texts.size());
     if (!texts.empty()) {
       int top = texts[0]->BoundsRect.Top;
       for (auto *t : texts)
@@ -237,6 +256,7 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     size_t firstNewSpan = 0;
     if (newSheet) {
       colSpans_ = BuildTabColumns(columnTabs_, ColumnThreshold);
+      columnsFoundCount_ = 0;
       for (size_t i = 0; i < colSpans_.size(); ++i)
         sheet->FindCol(static_cast<int>(i), true)->Width = colSpans_[i].Size;
       rowSpans_ = BuildTabColumns(rowTabs_, 0);
@@ -249,8 +269,13 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
     } else {
       rowSpans_ = BuildTabColumns(rowTabs_, 0);
     }
+    if (newSheet)
+      sheet->Rows.reserve(rowSpans_.size());
     for (size_t i = firstNewSpan; i < rowSpans_.size(); ++i)
       sheet->FindRow(static_cast<int>(i), true)->Height = rowSpans_[i].Size;
+    // The row spans have changed, and the page's face names are its own.
+    rowsFound_.Valid = false;
+    ++pagesDrawn_;
     for (auto *t : texts)
       AddText(*t, *sheet, rowSpans_);
     rowOffset_ += maxBottom;
@@ -262,7 +287,9 @@ void TRLXLSFilter::InternalDrawPage(TRLGraphicSurface *page) {
 
 void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
                            const TRLXLSTabColumns &rowSpans) {
-  std::string text = Trim(t.DisplayText());
+  // A text without braces names no macro: it is its own display text.
+  std::string text(t.Text.find('{') == std::string::npos ? TrimmedView(t.Text)
+                                                         : TrimmedView(t.DisplayText()));
   if (text.empty())
     text = " ";
   TRLXLSBox r = StretchBoundsRect(t.BoundsRect);
@@ -287,15 +314,45 @@ void TRLXLSFilter::AddText(const TRLTextObject &t, TRLXLSWorksheet &sheet,
   case MetaTextLayoutJustify: range->VertAlignment = 3; break;
   default: range->VertAlignment = 0;
   }
-  range->CellArea = FindCellArea(r, t.Alignment, AutoSize(t), rowSpans, colSpans_);
+  TRLXLSCellArea &area = range->CellArea;
+  const bool autoSize = AutoSize(t);
+  auto columnsEnd = columnsFound_.begin() + static_cast<std::ptrdiff_t>(columnsFoundCount_);
+  auto columns = std::find_if(columnsFound_.begin(), columnsEnd, [&](const TColumnsFound &c) {
+    return c.Left == r.Left && c.Right == r.Right && c.Alignment == t.Alignment &&
+           c.AutoSize == autoSize;
+  });
+  if (columns != columnsEnd) {
+    area.FirstCol = columns->FirstCol;
+    area.LastCol = columns->LastCol;
+  } else {
+    TRLXLSCellArea found = FindCellArea(r, t.Alignment, autoSize, {}, colSpans_);
+    area.FirstCol = found.FirstCol;
+    area.LastCol = found.LastCol;
+    columnsFound_[nextColumnsFound_++ % columnsFound_.size()] = {
+        r.Left, r.Right, t.Alignment, autoSize, found.FirstCol, found.LastCol};
+    columnsFoundCount_ = std::min(columnsFoundCount_ + 1, columnsFound_.size());
+  }
+  if (rowsFound_.Valid && rowsFound_.Top == r.Top && rowsFound_.Bottom == r.Bottom) {
+    area.FirstRow = rowsFound_.FirstRow;
+    area.LastRow = rowsFound_.LastRow;
+  } else {
+    TRLXLSCellArea found = FindCellArea(r, t.Alignment, autoSize, rowSpans, {});
+    area.FirstRow = found.FirstRow;
+    area.LastRow = found.LastRow;
+    rowsFound_ = {true, r.Top, r.Bottom, found.FirstRow, found.LastRow};
+  }
   range->Worksheet = &sheet;
   range->SetValueText(text, workbook_->FindValueCells);
-  range->Font = RangeFont(t.Font, fonts_, lastFont_);
-  ResolveOverlaps(sheet, std::move(range));
+  range->Font = RangeFont(t.Font, pagesDrawn_, fonts_, lastFont_);
+  ResolveOverlaps(sheet, std::move(range), text);
 }
 
-void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range) {
+void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXLSRange> range,
+                                   const std::string &source) {
   TRLXLSCellArea &a = range->CellArea;
+  // Ranges the sheet got otherwise start from their values.
+  if (sources_.size() < sheet.Ranges.size())
+    sources_.resize(sheet.Ranges.size());
   // Rows never change, so only ranges sharing a row with A can collide with it.
   std::vector<uint32_t> &candidates = candidates_;
   candidates.clear();
@@ -319,7 +376,13 @@ void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXL
     bool aSingle = a.FirstCol == a.LastCol, bSingle = bc.FirstCol == bc.LastCol;
     if (aSingle && bSingle) {
       // The texts as they came from the page, recognised again as one.
-      b.SetValueText(b.SourceText + " " + range->SourceText, workbook_->FindValueCells);
+      std::string &bSource = sources_[index];
+      std::string joined = (bSource.empty() ? b.Value : bSource) + " " + source;
+      b.SetValueText(joined, workbook_->FindValueCells);
+      if (b.Value != joined)
+        bSource = std::move(joined);
+      else
+        bSource.clear();
       if (range->HorzAlignment == 3)
         b.HorzAlignment = 3;
       return;
@@ -356,5 +419,10 @@ void TRLXLSFilter::ResolveOverlaps(TRLXLSWorksheet &sheet, std::unique_ptr<TRLXL
     rowEntries_.push_back({index, rowHead_[row]});
     rowHead_[row] = static_cast<uint32_t>(rowEntries_.size());
   }
+  // Kept only where recognition made another value of it.
+  if (range->Value != source)
+    sources_.push_back(source);
+  else
+    sources_.emplace_back();
   sheet.AddRange(std::move(range));
 }

@@ -55,7 +55,8 @@ struct TBytes {
     size_t at = b.size();
     b.resize(at + 2 * text.size());
     for (unsigned char c : text) {
-      auto u = static_cast<uint32_t>(Text1252::ToUnicode(c));
+      // Below 0x80 the code page is ASCII.
+      auto u = c < 0x80 ? uint32_t(c) : static_cast<uint32_t>(Text1252::ToUnicode(c));
       b[at++] = static_cast<char>(u);
       b[at++] = static_cast<char>(u >> 8);
     }
@@ -137,8 +138,12 @@ const uint8_t StyleRecords[6][4] = {{0x10, 0x80, 0x04, 0xFF}, {0x11, 0x80, 0x07,
                                     {0x00, 0x80, 0x00, 0xFF}, {0x12, 0x80, 0x05, 0xFF},
                                     {0x13, 0x80, 0x03, 0xFF}, {0x14, 0x80, 0x06, 0xFF}};
 
+// Kept for every range while the workbook is written: the font's index is
+// held where the XF's goes until that is found.
 struct TExportInfo {
-  int XFIndex = 15, SSTIndex = 0, FontIndex = 1, FormatIndex = 0;
+  int XFIndex = 15;
+  int SSTIndex = 0;
+  int FontIndex() const { return XFIndex; }
 };
 
 std::string FontKey(const TRLXLSFont &f) {
@@ -301,7 +306,7 @@ void TWorkbookWriter::Fonts() {
         }
         last = f, lastIndex = at->second;
       }
-      Info(s, i).FontIndex = lastIndex;
+      Info(s, i).XFIndex = lastIndex;
     }
   }
   for (const TRLXLSFont &f : fonts) {
@@ -361,6 +366,8 @@ void TWorkbookWriter::FormatsAndXFs() {
     for (size_t i = 0; i < book_.Sheets[s]->Ranges.size(); ++i) {
       const TRLXLSRange *r = book_.Sheets[s]->Ranges[i].get();
       TExportInfo &info = Info(s, i);
+      const int fontIndex = info.FontIndex();
+      int formatNo = 0;
       if (r->ValueType == vtText)
         info.SSTIndex = static_cast<int>(sharedStrings_++);
       const std::string &format = r->Format;
@@ -373,10 +380,10 @@ void TWorkbookWriter::FormatsAndXFs() {
           }
           lastFormat = &format, lastFormatIndex = it->second;
         }
-        info.FormatIndex = lastFormatIndex;
+        formatNo = lastFormatIndex;
       }
       auto seen = std::find_if(recent.begin(), recent.end(), [&](const TRecent &c) {
-        return c.Range && c.FontIndex == info.FontIndex && c.FormatIndex == info.FormatIndex &&
+        return c.Range && c.FontIndex == fontIndex && c.FormatIndex == formatNo &&
                sameFormat(*c.Range, *r);
       });
       if (seen != recent.end()) {
@@ -384,7 +391,7 @@ void TWorkbookWriter::FormatsAndXFs() {
         continue;
       }
       x.b.clear();
-      x.U16(static_cast<uint32_t>(info.FontIndex)).U16(static_cast<uint32_t>(info.FormatIndex));
+      x.U16(static_cast<uint32_t>(fontIndex)).U16(static_cast<uint32_t>(formatNo));
       x.U16(1);
       x.U8((r->HorzAlignment & 7) | (r->WrapText ? 8 : 0) | (r->VertAlignment << 4));
       x.U8(r->Rotation).U8(Merged(r->CellArea) ? 0x20 : 0).U8(0x7C);
@@ -395,7 +402,7 @@ void TWorkbookWriter::FormatsAndXFs() {
         xfs.push_back(x.b);
       }
       info.XFIndex = it->second + 15;
-      recent[nextRecent++ % recent.size()] = {r, info.FontIndex, info.FormatIndex, info.XFIndex};
+      recent[nextRecent++ % recent.size()] = {r, fontIndex, formatNo, info.XFIndex};
     }
   for (auto &[no, text] : formats)
     Record(s_, 0x041E, TBytes().U16(static_cast<uint32_t>(no)).Str16(text));

@@ -231,6 +231,81 @@ TEST(PageStorage, PageHandedOutStaysValidForFiveMorePages) {
   ExpectPage(storage->Pages(3), 3);
 }
 
+// A reader of texts alone gets pages not in memory without their other
+// objects; such a page never reaches the cache, so the page itself stays whole
+// for everyone else.
+TEST(PageStorage, PagesReadForTextsAloneStayOutOfTheCache) {
+  StoragePtr storage(new TRLGraphicStorage());
+  for (int i = 0; i < 8; ++i) {
+    // A rectangle before the text and a line after it: the text is found
+    // where it lies in the stream between records passed over.
+    auto *page = new TRLGraphicSurface();
+    page->Width = 100 + i;
+    page->Height = 50;
+    page->Macros().SetValues("PageNo", std::to_string(i + 1));
+    auto *before = new TRLRectangleObject(page);
+    before->BoundsRect = MetaRect(1, 2, 3, 4);
+    auto *text = new TRLTextObject(page);
+    text->Font.SetName(i % 2 ? "Arial" : "Courier New");
+    text->Text = "page " + std::to_string(i);
+    text->BoundsRect = MetaRect(0, i, 10, i + 10);
+    new TRLLineObject(page);
+    storage->Add(page);
+  }
+  const TRLObjectKinds texts = ObjectKindBit(TRLTextObject::KindCode);
+  auto whole = [](TRLGraphicSurface *page, int n) {
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Partial()) << n;
+    EXPECT_EQ(page->PageIndex(), n);
+    ASSERT_EQ(page->ObjectCount(), 3) << n;
+    EXPECT_EQ(page->Objects(0)->Kind(), TRLRectangleObject::KindCode);
+    EXPECT_EQ(page->Objects(0)->BoundsRect.Right, 3);
+    EXPECT_EQ(page->Objects(1)->Kind(), TRLTextObject::KindCode);
+    EXPECT_EQ(page->Objects(2)->Kind(), TRLLineObject::KindCode);
+  };
+  std::vector<TRLGraphicSurface *> cached;
+  for (int i = 0; i < storage->CachedPageCount(); ++i)
+    cached.push_back(storage->CachedPage(i));
+
+  std::unique_ptr<TRLGraphicSurface> partial;
+  TRLGraphicSurface *page = storage->PageOfKinds(0, texts, partial);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page, partial.get());
+  EXPECT_TRUE(page->Partial());
+  ExpectPage(page, 0); // its text alone, size, fonts and macros
+  EXPECT_EQ(page->Storage(), storage.get());
+  // The cache is as it was, and page 0 read from it is whole.
+  ASSERT_EQ(storage->CachedPageCount(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(storage->CachedPage(i), cached[i]);
+  // Nor can it be written back over the whole page.
+  EXPECT_THROW(storage->Update(page), EInvalidOperation);
+  TRLGraphicSurface *first = storage->Pages(0);
+  EXPECT_NE(first, page);
+  whole(first, 0);
+  // A page in memory is handed out whole, and nothing is read for it.
+  page = storage->PageOfKinds(0, texts, partial);
+  EXPECT_EQ(page, first);
+  EXPECT_EQ(partial, nullptr);
+  // Every kind: the page itself, cached as Pages caches it.
+  page = storage->PageOfKinds(1, AllObjectKinds, partial);
+  EXPECT_EQ(partial, nullptr);
+  whole(page, 1);
+  EXPECT_EQ(storage->CachedPage(4), page);
+  for (int i = 0; i < 8; ++i)
+    whole(storage->Pages(i), i);
+  // A page file holds the pages whole after partial reads.
+  storage->PageOfKinds(2, texts, partial);
+  EXPECT_EQ(partial->ObjectCount(), 1);
+  TMemoryStream file;
+  storage->SaveToStream(file);
+  file.SetPosition(0);
+  StoragePtr loaded(new TRLGraphicStorage());
+  loaded->LoadFromStream(file);
+  for (int i = 0; i < 8; ++i)
+    whole(loaded->Pages(i), i);
+}
+
 TEST(PageStorage, DamagedRecordRaises) {
   StoragePtr storage(new TRLGraphicStorage());
   for (int i = 0; i < 6; ++i)

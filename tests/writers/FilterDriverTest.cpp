@@ -219,6 +219,67 @@ TEST(FilterDriver, APageThatCannotBeReadBackFailsTheRun) {
 
 namespace {
 
+// Draws texts alone, and notes for each page it is given how many objects it
+// holds and, when asked, how many the storage's own page holds meanwhile.
+class TTextsOnlyFilter : public TRecordingFilter {
+public:
+  using TRecordingFilter::TRecordingFilter;
+  uint32_t ObjectKindsRead() const override {
+    return RLMetaFile::ObjectKindBit(TRLTextObject::KindCode);
+  }
+  void InternalDrawPage(TRLGraphicSurface *page) override {
+    TRecordingFilter::InternalDrawPage(page);
+    Given.push_back(page->ObjectCount());
+    if (AskStorage) {
+      TRLGraphicSurface *own = Pages()->Pages(page->PageIndex());
+      Stored.push_back(own == page ? -1 : own->ObjectCount());
+    }
+  }
+  bool AskStorage = false;
+  std::vector<int> Given, Stored;
+};
+
+} // namespace
+
+// A writer of texts alone reads pages not in memory without their other
+// objects; the storage, its cache and other readers still get whole pages.
+TEST(FilterDriver, AWriterOfTextsAloneLeavesThePagesWhole) {
+  TComponent owner(nullptr);
+  auto *storage = new TRLGraphicStorage(&owner);
+  for (int i = 0; i < 8; ++i) {
+    auto *page = new TRLGraphicSurface();
+    new TRLRectangleObject(page);
+    auto *text = new TRLTextObject(page);
+    text->Text = "page " + std::to_string(i + 1);
+    new TRLLineObject(page);
+    storage->Add(page);
+  }
+  auto expectWhole = [&] {
+    for (int i = 0; i < storage->CachedPageCount(); ++i)
+      EXPECT_FALSE(storage->CachedPage(i)->Partial()) << i;
+    for (int i = 0; i < 8; ++i) {
+      TRLGraphicSurface *page = storage->Pages(i);
+      EXPECT_FALSE(page->Partial()) << i;
+      EXPECT_EQ(page->ObjectCount(), 3) << i;
+    }
+  };
+  // Pages 4 to 8 are in the cache, whole, and are given as they are.
+  TTextsOnlyFilter filter(nullptr);
+  filter.FilterPages(storage, 1, -1, "", 0);
+  EXPECT_EQ(filter.Given, (std::vector<int>{1, 1, 1, 3, 3, 3, 3, 3}));
+  expectWhole();
+  // The page the storage hands out while a page read for the writer is
+  // drawn is another, whole; the ones it caches so push the others out.
+  TTextsOnlyFilter asking(nullptr);
+  asking.AskStorage = true;
+  asking.FilterPages(storage, 1, -1, "", 0);
+  EXPECT_EQ(asking.Given, (std::vector<int>(8, 1)));
+  EXPECT_EQ(asking.Stored, (std::vector<int>(8, 3)));
+  expectWhole();
+}
+
+namespace {
+
 // Each file writer with the name of its document.
 struct TWriterCase {
   const char *Name;

@@ -562,6 +562,36 @@ TEST(XlsFilter, EveryTextKeepsItsFont) {
                      "times Times New Roman 10 100 (0, 0, 0) 0 0\n");
 }
 
+// Pages read back from the page file one after another, each naming another
+// face first: a face index means the name its own page gives it.
+TEST(XlsFilter, FontsOfPagesReadBackFollowEachPagesFaceNames) {
+  TTempFolder dir;
+  TComponent owner(nullptr);
+  auto *storage = new TRLGraphicStorage(&owner);
+  const char *faces[] = {"Arial", "Courier New"};
+  // Eight pages: the first three have left the cache when the writer starts.
+  for (int i = 0; i < 8; ++i) {
+    auto *page = new TRLGraphicSurface();
+    page->Width = 794;
+    page->Height = 1123;
+    auto *t = new TRLTextObject(page);
+    t->BoundsRect = {10, 10, 200, 30};
+    t->Text = "page " + std::to_string(i + 1);
+    t->Font.SetName(faces[i % 2]);
+    t->Font.PixelsPerInch = 96;
+    t->Font.Size = 10;
+    storage->Add(page);
+  }
+  TRLXLSFilter filter(nullptr);
+  filter.ShowProgress = false;
+  filter.FileName = (dir / "p.xls").string();
+  filter.FilterPages(storage, 1, -1, "", 0);
+  EXPECT_EQ(Xlrd(dir / "p.xls",
+                 "print(' '.join(b.font_list[b.xf_list[s.cell(0, 0).xf_index].font_index].name"
+                 ".split()[0] for s in b.sheets()))"),
+            "Arial Courier Arial Courier Arial Courier Arial Courier\n");
+}
+
 TEST(XlsLayout, TabColumnsAndCellAreas) {
   TRLXLSTabs tabs;
   for (int p : {900, 0, 381, 300})
@@ -617,6 +647,43 @@ TEST(XlsLayout, TabColumnsAndCellAreas) {
   EXPECT_THROW(SetHalf(one, same), EInvalidOperation);
 }
 
+// Each page on a sheet of its own is laid out as if it came alone, whatever
+// the pages before it held: the same boxes find other cells among other spans.
+TEST(XlsLayout, EachPageOnItsOwnSheetAsIfItCameAlone) {
+  TPages pages;
+  pages.NewPage();
+  pages.Text("a", {10, 10, 100, 30});
+  pages.Text("b", {300, 10, 400, 30});
+  pages.Text("c", {300, 40, 400, 60}, RLMetaFile::MetaTextAlignmentRight);
+  pages.NewPage();
+  pages.Text("x", {5, 70, 50, 90});
+  pages.Text("y", {150, 10, 250, 30});
+  pages.Text("b", {300, 10, 400, 30});
+  pages.Text("c", {300, 40, 400, 60}, RLMetaFile::MetaTextAlignmentRight);
+  auto areas = [](const TRLXLSWorksheet &sheet) {
+    std::vector<std::array<int, 4>> out;
+    for (auto &r : sheet.Ranges)
+      out.push_back(
+          {r->CellArea.FirstCol, r->CellArea.LastCol, r->CellArea.FirstRow, r->CellArea.LastRow});
+    return out;
+  };
+  TRLXLSFilter together(nullptr);
+  together.BeginDoc();
+  together.DrawPage(pages.storage->Pages(0));
+  together.DrawPage(pages.storage->Pages(1));
+  ASSERT_EQ(together.Workbook().SheetCount(), 2);
+  for (int p = 0; p < 2; ++p) {
+    TRLXLSFilter alone(nullptr);
+    alone.BeginDoc();
+    alone.DrawPage(pages.storage->Pages(p));
+    EXPECT_EQ(areas(*together.Workbook().Sheets[p]), areas(*alone.Workbook().Sheets[0])) << p;
+  }
+  // b starts on the third column of the first page and the fifth of the second.
+  EXPECT_EQ(together.Workbook().Sheets[0]->Ranges[1]->CellArea.FirstCol, 2);
+  EXPECT_EQ(together.Workbook().Sheets[1]->Ranges[1]->Value, "b");
+  EXPECT_EQ(together.Workbook().Sheets[1]->Ranges[1]->CellArea.FirstCol, 4);
+}
+
 TEST(XlsLayout, OverlappingTextsJoinOrSplit) {
   TTempFolder dir;
   TPages pages;
@@ -632,11 +699,32 @@ TEST(XlsLayout, OverlappingTextsJoinOrSplit) {
   // A page holding only a short page number: no column span at all.
   pages.NewPage();
   pages.Text("2", {700, 1050, 706, 1066}, RLMetaFile::MetaTextAlignmentLeft, true);
+  // Texts of a later page join as they came from it, on its own sheet or
+  // after the earlier pages' texts on one sheet.
+  pages.NewPage();
+  pages.Text("plain", {10, 10, 200, 30});
+  pages.Text("30", {10, 50, 30, 70}, RLMetaFile::MetaTextAlignmentLeft, true);
+  pages.Text("40", {12, 50, 40, 70}, RLMetaFile::MetaTextAlignmentLeft, true);
+  pages.Text("50", {14, 50, 45, 70}, RLMetaFile::MetaTextAlignmentLeft, true);
+  TRLXLSFilter oneSheet(nullptr);
+  oneSheet.Options = XLSOption(foFindValueCells) | XLSOption(foOneSheetOnly);
+  oneSheet.ShowProgress = false;
+  oneSheet.FileName = (dir / "one.xls").string();
+  oneSheet.FilterPages(pages.storage, 1, -1, "", 0);
+  std::string all = Xlrd(dir / "one.xls", "s = b.sheet_by_index(0); "
+                                          "print(sorted(str(s.cell(r, c).value) for r in "
+                                          "range(s.nrows) for c in range(s.ncols) "
+                                          "if s.cell(r, c).ctype in (1, 2)))");
+  EXPECT_EQ(all, "['10 20', '2.0', '30 40 50', '7.0', 'later', 'plain', 'wide left']\n");
   TRLXLSFilter filter(nullptr);
   filter.Options = XLSOption(foFindValueCells);
   filter.ShowProgress = false;
   filter.FileName = (dir / "o.xls").string();
   filter.FilterPages(pages.storage, 1, -1, "", 0);
+  EXPECT_EQ(Xlrd(dir / "o.xls", "s = b.sheet_by_index(2); print(sorted(str(s.cell(r, c).value) "
+                                "for r in range(s.nrows) for c in range(s.ncols) "
+                                "if s.cell(r, c).ctype in (1, 2)))"),
+            "['30 40 50', 'plain']\n");
   std::string out =
       Xlrd(dir / "o.xls", "s = b.sheet_by_index(0); "
                           "print([(r, c, s.cell(r, c).value, b.xf_list[s.cell(r, c).xf_index]"
