@@ -318,30 +318,33 @@ const TEnumInfo &OptionsInfo() {
 // ---- model
 
 void TRLXLSRange::SetValueText(const std::string &text, bool findValueCells) {
-  std::string value;
+  if (findValueCells) {
+    // A number's canonical text goes straight into the value, which a failed
+    // reading leaves as it was.
+    if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, Value)) {
+      ValueType = vtNumber;
+      return;
+    }
+    std::string v;
+    // Only a text with a slash can be a date: the clock is read for those alone.
+    if (text.find('/') != std::string::npos &&
+        RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
+      Value = std::move(v);
+      ValueType = vtDate;
+      Format = "dd\\/mm\\/yyyy";
+      return;
+    }
+  }
   if (text.find('\r') == std::string::npos) {
-    value = text;
+    Value = text;
   } else {
+    std::string value;
     for (size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
         value.push_back(text[i]);
+    Value = std::move(value);
   }
-  TRLXLSValueType type = vtText;
-  if (findValueCells) {
-    std::string v;
-    // Only a text with a slash can be a date: the clock is read for those alone.
-    bool mayBeDate = text.find('/') != std::string::npos;
-    if (RLXLSFilter::TryParseNumber(text, FormatSettings.DecimalSeparator, v)) {
-      value = std::move(v);
-      type = vtNumber;
-    } else if (mayBeDate && RLXLSFilter::TryParseDate(text, RLXLSFilter::ClockYear(), v)) {
-      value = std::move(v);
-      type = vtDate;
-      Format = "dd\\/mm\\/yyyy";
-    }
-  }
-  Value = std::move(value);
-  ValueType = type;
+  ValueType = vtText;
 }
 
 void TRLXLSWorksheet::SetTitle(const std::string &title) {

@@ -394,7 +394,7 @@ int ClockYear();
 int PixelsToColumnUnits(double x);
 
 // Number and date recognition; the decimal separator and the current year
-// are given so tests can fix them.
+// are given so tests can fix them. The output is set only for a number or date.
 bool TryParseNumber(const std::string &text, char decimalSeparator, std::string &canonical);
 bool TryParseDate(const std::string &text, int currentYear, std::string &normalised);
 // The serial day (since 30 December 1899) of a normalised date text.
