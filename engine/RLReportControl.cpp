@@ -360,7 +360,7 @@ template <class F> void WalkPrintable(const TComponent *container, F &&visit) {
 } // namespace
 
 void TRLCustomControl::PrepareControls() {
-  if (!Enabled())
+  if (!Enabled() || !MayHaveChildren())
     return;
   WalkPrintable(this, [](TComponent *child) {
     if (!RLReport::IsStaticControl(child))
@@ -374,7 +374,7 @@ void TRLCustomControl::PrepareControls() {
 }
 
 void TRLCustomControl::PrintControls() {
-  if (!Enabled())
+  if (!Enabled() || !MayHaveChildren())
     return;
   WalkPrintable(this, [](TComponent *child) {
     // Controls of other kinds cannot paint themselves here and print nothing.

@@ -157,6 +157,9 @@ public:
   // The direct children (report controls and inert controls), in creation order.
   std::vector<TComponent *> Controls() const;
   TChildList ChildList() const;
+  // False only when no child was ever added or all were taken away: a walk
+  // of a leaf then need not list its children.
+  bool MayHaveChildren() const { return !children_.empty(); }
   int ControlCount() const { return static_cast<int>(ChildList().size()); }
 
   int Left() const { return left_; }
