@@ -134,10 +134,10 @@ void TRLBorders::SetSides(TRLBorderSides value) {
     return;
   sides_ = value;
   if (value == sdNone) {
-    std::fill(std::begin(draw_), std::end(draw_), false);
-    std::fill(std::begin(fixed_), std::end(fixed_), false);
+    draw_ = 0;
+    fixed_ = 0;
   } else if (value == sdAll) {
-    std::fill(std::begin(draw_), std::end(draw_), true);
+    draw_ = AllSides;
   } else {
     return; // sdCustom only records that the sides are chosen one by one
   }
@@ -145,29 +145,32 @@ void TRLBorders::SetSides(TRLBorderSides value) {
 }
 
 void TRLBorders::SetDraw(int side, bool value) {
-  if (value == draw_[side])
+  const unsigned bit = 1u << side;
+  if (value == ((draw_ & bit) != 0))
     return;
-  draw_[side] = value;
-  if (!value)
-    fixed_[side] = false;
+  if (value) {
+    draw_ |= bit;
+  } else {
+    draw_ &= ~bit;
+    fixed_ &= ~bit;
+  }
   CheckSides();
   link_.AdjustAndRepaint();
 }
 
 void TRLBorders::CheckSides() {
-  bool all = std::all_of(std::begin(draw_), std::end(draw_), [](bool b) { return b; });
-  if (all && sides_ == sdAll)
+  if (draw_ == AllSides && sides_ == sdAll)
     return;
-  bool any = std::any_of(std::begin(draw_), std::end(draw_), [](bool b) { return b; });
-  if (any || sides_ != sdNone)
+  if (draw_ != 0 || sides_ != sdNone)
     sides_ = sdCustom;
 }
 
 void TRLBorders::SetFixed(int side, bool value) {
-  if (value == fixed_[side])
+  const unsigned bit = 1u << side;
+  if (value == ((fixed_ & bit) != 0))
     return;
-  fixed_[side] = value;
-  if (value && !draw_[side])
+  fixed_ = value ? fixed_ | bit : fixed_ & ~bit;
+  if (value && !(draw_ & bit))
     SetDraw(side, true);
 }
 
@@ -193,22 +196,16 @@ void TRLBorders::SetStyle(TBrushStyle value) {
 }
 
 bool TRLBorders::CanDraw(int side) const {
-  if (!draw_[side])
+  if (!(draw_ & (1u << side)))
     return false;
-  if (fixed_[side])
+  if (fixed_ & (1u << side))
     return true;
   TRLSettingsOwner *owner = link_.Owner();
   return owner && owner->SettingsFullFeature();
 }
 
 unsigned TRLBorders::DrawableSides() const {
-  unsigned on = 0, loose = 0;
-  for (int side = 0; side < 4; ++side)
-    if (draw_[side]) {
-      on |= 1u << side;
-      if (!fixed_[side])
-        loose |= 1u << side;
-    }
+  unsigned on = draw_, loose = draw_ & ~fixed_;
   if (loose) {
     TRLSettingsOwner *owner = link_.Owner();
     if (!owner || !owner->SettingsFullFeature())

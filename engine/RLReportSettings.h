@@ -126,10 +126,10 @@ public:
 
   TRLBorderSides Sides() const { return sides_; }
   void SetSides(TRLBorderSides value);
-  bool DrawLeft() const { return draw_[0]; }
-  bool DrawTop() const { return draw_[1]; }
-  bool DrawRight() const { return draw_[2]; }
-  bool DrawBottom() const { return draw_[3]; }
+  bool DrawLeft() const { return (draw_ & 1u) != 0; }
+  bool DrawTop() const { return (draw_ & 2u) != 0; }
+  bool DrawRight() const { return (draw_ & 4u) != 0; }
+  bool DrawBottom() const { return (draw_ & 8u) != 0; }
   void SetDrawLeft(bool value) { SetDraw(0, value); }
   void SetDrawTop(bool value) { SetDraw(1, value); }
   void SetDrawRight(bool value) { SetDraw(2, value); }
@@ -142,10 +142,10 @@ public:
   // Stored and streamed; sides are always drawn solid.
   TBrushStyle Style() const { return style_; }
   void SetStyle(TBrushStyle value);
-  bool FixedLeft() const { return fixed_[0]; }
-  bool FixedTop() const { return fixed_[1]; }
-  bool FixedRight() const { return fixed_[2]; }
-  bool FixedBottom() const { return fixed_[3]; }
+  bool FixedLeft() const { return (fixed_ & 1u) != 0; }
+  bool FixedTop() const { return (fixed_ & 2u) != 0; }
+  bool FixedRight() const { return (fixed_ & 4u) != 0; }
+  bool FixedBottom() const { return (fixed_ & 8u) != 0; }
   void SetFixedLeft(bool value) { SetFixed(0, value); }
   void SetFixedTop(bool value) { SetFixed(1, value); }
   void SetFixedRight(bool value) { SetFixed(2, value); }
@@ -176,8 +176,10 @@ private:
   int SideRects(const TRect &r, TRect (&out)[4]) const;
 
   TRLBorderSides sides_ = sdNone;
-  bool draw_[4] = {false, false, false, false};
-  bool fixed_[4] = {false, false, false, false};
+  // One bit a side, left, top, right, bottom: every print asks which to draw.
+  static constexpr unsigned AllSides = 15;
+  unsigned draw_ = 0;
+  unsigned fixed_ = 0;
   int width_ = 1;
   TColor color_ = clBlack;
   TBrushStyle style_ = bsSolid;
