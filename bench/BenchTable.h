@@ -37,11 +37,13 @@ inline std::string ReadFile(const std::string &name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The database engine's page cache grows with the table up to its own bound;
+// holding it to one size keeps the figures about the report alone.
+inline void LimitDatabaseCache() { sqlite3_soft_heap_limit64(1 << 20); }
+
 // The table LINES (K, NAME, ROWTEXT) of rows lines in the database file db.
 inline void CreateLines(const std::string &db, long rows) {
-  // The database engine's page cache grows with the table up to its own bound;
-  // holding it to one size keeps the figures about the report alone.
-  sqlite3_soft_heap_limit64(1 << 20);
+  LimitDatabaseCache();
   auto driver = DbDriver::Connect({"sqlite", "", 0, db, "", "", "", {}});
   // A scratch table: its creation needs no journal and need not wait for the disk.
   driver->Execute("PRAGMA synchronous = OFF");

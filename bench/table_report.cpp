@@ -77,13 +77,16 @@ int main(int argc, char **argv) {
                     : "";
   std::string db = given.empty() ? scratch : given;
   try {
-    if (given.empty())
+    if (given.empty()) {
       BenchTable::CreateLines(db, rows);
-    else if (access(db.c_str(), F_OK) != 0)
-      throw Exception(db + ": no such file (make it with --make-table)");
-    else if (long held = BenchTable::CountLines(db); held != rows)
-      throw Exception(db + " holds " + std::to_string(held) + " lines, not " +
-                      std::to_string(rows));
+    } else {
+      if (access(db.c_str(), F_OK) != 0)
+        throw Exception(db + ": no such file (make it with --make-table)");
+      BenchTable::LimitDatabaseCache();
+      if (long held = BenchTable::CountLines(db); held != rows)
+        throw Exception(db + " holds " + std::to_string(held) + " lines, not " +
+                        std::to_string(rows));
+    }
     DataClasses::RegisterClasses();
     RLReport::RegisterClasses();
     TOwned<TRLPDFFilter> pdf{new TRLPDFFilter(nullptr)};
