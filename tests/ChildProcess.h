@@ -46,6 +46,14 @@ inline bool RegisterChildTest(const char *suite, const char *name, const char *f
       RegisterChildTest(#suite, #name, __FILE__, __LINE__, &suite##_##name##_ChildBody);           \
   static void suite##_##name##_ChildBody()
 
+// This process's own environment, for a child that must see it as it stands.
+inline std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e)
+    env.emplace_back(*e);
+  return env;
+}
+
 // Runs the child test "Suite.Name" with exactly the environment env ("NAME=value"
 // lines, to which the child's mark is added). It succeeds only when the child
 // exits with status 0 and reports that exactly one test ran and passed: a test

@@ -34,14 +34,6 @@ std::unique_ptr<TDbConnectionDriver> Connect(const TDbConnectParams &params) {
   throw EDatabaseError("Unknown database protocol \"" + params.Protocol + "\"");
 }
 
-void *OpenClientLibrary(const char *driver, const char *file) {
-  return SharedLibrary::Open(driver, file, &SharedLibrary::Raise<EDatabaseError>);
-}
-
-void *ClientFunction(void *library, const char *driver, const char *name) {
-  return SharedLibrary::Function(library, driver, name, &SharedLibrary::Raise<EDatabaseError>);
-}
-
 std::string PropertyValue(const std::vector<std::string> &properties, const std::string &name,
                           const std::string &fallback) {
   std::string key = LowerCase(name);

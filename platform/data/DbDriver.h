@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/core/Exceptions.h"
-#include "platform/system/SharedLibrary.h"
 
 // Field kinds of the class library, in its order.
 enum TFieldType {
@@ -155,19 +154,6 @@ std::string PropertyValue(const std::vector<std::string> &properties, const std:
 // Raises EDatabaseError with text from a driver, every occurrence of the
 // password replaced so that it is never shown.
 [[noreturn]] void RaiseDriverError(std::string text, const std::string &password);
-
-// A server's client library, loaded by the first connection that needs it so
-// that processes which never connect do not pay for mapping it; file is its
-// name as the dynamic loader finds it. Raise EDatabaseError naming the driver
-// and the library, or the function the library lacks.
-void *OpenClientLibrary(const char *driver, const char *file);
-void *ClientFunction(void *library, const char *driver, const char *name);
-
-// Declares the struct Type with a pointer for each function that list names
-// (list(X) expands to X(name) for each) and Getter(), which loads the library
-// on its first call and finds every function in it.
-#define VLX_CLIENT_LIBRARY(Type, Getter, list, driver, file)                                       \
-  VLX_SHARED_LIBRARY(Type, Getter, list, EDatabaseError, driver, file)
 
 // Dates as days since 30 December 1899. Raise EConvertError when invalid.
 double EncodeDate(int year, int month, int day);

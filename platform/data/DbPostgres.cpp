@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/system/SharedLibrary.h"
 #include "platform/system/Strings.h"
 #include "platform/system/Text1252.h"
 
@@ -42,7 +43,7 @@ namespace {
   X(PQstatus)                                                                                      \
   X(PQunescapeBytea)
 
-VLX_CLIENT_LIBRARY(TLibPq, Pq, VLX_PQ_FUNCTIONS, "PostgreSQL", "libpq.so.5")
+VLX_SHARED_LIBRARY(TLibPq, Pq, VLX_PQ_FUNCTIONS, EDatabaseError, "PostgreSQL", "libpq.so.5")
 
 // Type numbers of the server's built-in types.
 enum : Oid {

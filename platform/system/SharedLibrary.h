@@ -13,7 +13,7 @@ template <class E> [[noreturn]] void Raise(std::string message) { throw E(std::m
 
 // The library file (its name as the dynamic loader finds it), or raise with
 // "owner: cannot load the client library: " and the loader's reason, which
-// names the file; owner says who needs it ("Firebird").
+// names the file; owner says who needs it ("PostgreSQL").
 void *Open(const char *owner, const char *file, TRaise raise);
 // A function of an opened library, or raise naming owner and the function.
 void *Function(void *library, const char *owner, const char *name, TRaise raise);

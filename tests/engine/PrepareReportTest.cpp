@@ -397,10 +397,8 @@ CHILD_TEST(PrepareReport, PlainReportsLeaveCairoUnloadedInChild) {
 }
 
 TEST(PrepareReport, PlainReportsLeaveCairoUnloaded) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e; ++e)
-    env.emplace_back(*e);
-  EXPECT_TRUE(RunTestInChild("PrepareReport.PlainReportsLeaveCairoUnloadedInChild", env));
+  EXPECT_TRUE(
+      RunTestInChild("PrepareReport.PlainReportsLeaveCairoUnloadedInChild", CurrentEnvironment()));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/data/DbDriver.h"
 #include "platform/data/SqlParams.h"
+#include "platform/system/SharedLibrary.h"
 #include "tests/ChildProcess.h"
 #include "tests/platform/DataTestDb.h"
 
@@ -247,37 +248,32 @@ TEST_P(DataLoginTest, LoginErrorHidesPassword) {
 INSTANTIATE_TEST_SUITE_P(Drivers, DataLegacyTextTest, testing::Values("sqlite", "firebird"));
 INSTANTIATE_TEST_SUITE_P(Servers, DataLoginTest, testing::Values("firebird", "postgresql"));
 
-// Run in fresh processes by ClientLibrariesLoadWhenNeeded: a server's client
-// library is mapped only once a connection asks for it, and a refused
+// Run in a fresh process by PostgresClientLoadsWhenNeeded: the PostgreSQL
+// client library is mapped only once a connection asks for it, and a refused
 // connection is still a database error.
-void ExpectClientLoadsWhenNeeded(const char *protocol, const char *library) {
-  ASSERT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
+CHILD_TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
+  ASSERT_EQ(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
   TDbConnectParams p;
-  p.Protocol = protocol;
+  p.Protocol = "postgresql";
   p.HostName = "127.0.0.1";
   p.Port = 1; // nothing listens there
   p.Database = "none";
   p.User = "nobody";
   p.Password = "secret";
   EXPECT_THROW(Connect(p), EDatabaseError);
-  EXPECT_NE(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library;
+  EXPECT_NE(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
 
-CHILD_TEST(DataDriver, PostgresClientLoadsWhenNeededInChild) {
-  ExpectClientLoadsWhenNeeded("postgresql", "libpq.so.5");
-}
-
-TEST(DataDriver, ClientLibrariesLoadWhenNeeded) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e; ++e)
-    env.emplace_back(*e);
-  EXPECT_TRUE(RunTestInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", env));
+TEST(DataDriver, PostgresClientLoadsWhenNeeded) {
+  EXPECT_TRUE(
+      RunTestInChild("DataDriver.PostgresClientLoadsWhenNeededInChild", CurrentEnvironment()));
 }
 
 // A client library that cannot be loaded, or lacks a function the driver
 // calls, fails the connection with a database error naming the driver and
 // what is missing.
 TEST(DataDriver, ClientLibraryFaultsNameWhatIsMissing) {
+  constexpr SharedLibrary::TRaise raise = &SharedLibrary::Raise<EDatabaseError>;
   auto message = [](auto &&load) {
     try {
       load();
@@ -287,12 +283,13 @@ TEST(DataDriver, ClientLibraryFaultsNameWhatIsMissing) {
     return std::string("no error");
   };
   EXPECT_EQ(message([] {
-              OpenClientLibrary("PostgreSQL", "libvlx-absent.so.7");
+              SharedLibrary::Open("PostgreSQL", "libvlx-absent.so.7", raise);
             }).rfind("PostgreSQL: cannot load the client library: libvlx-absent.so.7", 0),
             0u);
-  void *libc = OpenClientLibrary("PostgreSQL", "libc.so.6");
-  EXPECT_EQ(ClientFunction(libc, "PostgreSQL", "getpid"), reinterpret_cast<void *>(&getpid));
-  EXPECT_EQ(message([&] { ClientFunction(libc, "PostgreSQL", "PQvlxAbsent"); }),
+  void *libc = SharedLibrary::Open("PostgreSQL", "libc.so.6", raise);
+  EXPECT_EQ(SharedLibrary::Function(libc, "PostgreSQL", "getpid", raise),
+            reinterpret_cast<void *>(&getpid));
+  EXPECT_EQ(message([&] { SharedLibrary::Function(libc, "PostgreSQL", "PQvlxAbsent", raise); }),
             "PostgreSQL: the client library lacks PQvlxAbsent");
 }
 

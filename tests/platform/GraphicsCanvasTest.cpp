@@ -203,10 +203,7 @@ CHILD_TEST(GraphicsCanvas, CairoLoadsWhenNeededInChild) {
 }
 
 TEST(GraphicsCanvas, CairoLoadsWhenNeeded) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e; ++e)
-    env.emplace_back(*e);
-  EXPECT_TRUE(RunTestInChild("GraphicsCanvas.CairoLoadsWhenNeededInChild", env));
+  EXPECT_TRUE(RunTestInChild("GraphicsCanvas.CairoLoadsWhenNeededInChild", CurrentEnvironment()));
 }
 
 // The graphics layer's libraries fail with its own error class, naming the file.
