@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -90,7 +91,18 @@ const TEventTypeInfo &NotifyEventType() {
   return info;
 }
 
+namespace {
+thread_local bool loadingCreation = false;
+} // namespace
+
+TLoadingCreation::TLoadingCreation() { loadingCreation = true; }
+TLoadingCreation::~TLoadingCreation() { loadingCreation = false; }
+
 TComponent::TComponent(TComponent *owner) {
+  // Only the component being created: those its constructor makes in turn
+  // are not being read.
+  if (std::exchange(loadingCreation, false))
+    ComponentState.Include(csLoading);
   if (owner)
     owner->InsertComponent(this);
 }

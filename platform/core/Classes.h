@@ -188,6 +188,17 @@ enum TOperation { opInsert, opRemove };
 
 class TComponentRefBase;
 
+// While one lives, the next component constructed on this thread is in the
+// loading state from its constructor on, as a component a reader creates
+// is: what its constructor would size or lay out waits for the stored values.
+class TLoadingCreation {
+public:
+  TLoadingCreation();
+  ~TLoadingCreation();
+  TLoadingCreation(const TLoadingCreation &) = delete;
+  TLoadingCreation &operator=(const TLoadingCreation &) = delete;
+};
+
 class TComponent : public TPersistent {
   VLX_CLASS(TComponent, TPersistent)
 public:

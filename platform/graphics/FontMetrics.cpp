@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -259,8 +260,46 @@ TFontFace *MatchFace(const std::string &family, bool bold, bool italic, bool exa
   return found;
 }
 
-// A classic face bound to its metric-compatible file.
+// Where Debian's fonts-liberation2 keeps the metric-compatible faces, one
+// file a style: "Liberation Sans" bold is LiberationSans-Bold.ttf.
+std::string &MetricFaceFolder() {
+  static std::string folder = "/usr/share/fonts/truetype/liberation2/";
+  return folder;
+}
+
+// The package's own file of a metric-compatible family, when it is there and
+// holds that family: no other package's face can stand in for it, and the
+// classic faces need no fontconfig at all.
+TFontFace *PackagedMetricFace(const std::string &family, bool bold, bool italic) {
+  std::string stem;
+  for (char c : family)
+    if (c != ' ')
+      stem += c;
+  const char *style = bold && italic ? "BoldItalic" : bold ? "Bold" : italic ? "Italic" : "Regular";
+  std::string file = MetricFaceFolder() + stem + "-" + style + ".ttf";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error))
+    return nullptr;
+  TFontFace *loaded = nullptr;
+  try {
+    loaded = &LoadFace(file, 0);
+  } catch (const EFontError &) {
+    return nullptr; // not a font FreeType reads: fontconfig may know a sound one
+  }
+  TFontFace &face = *loaded;
+  bool styled = ((face.Face()->style_flags & FT_STYLE_FLAG_BOLD) != 0) == bold &&
+                ((face.Face()->style_flags & FT_STYLE_FLAG_ITALIC) != 0) == italic;
+  if (!FT_IS_SFNT(face.Face()) || !FT_IS_SCALABLE(face.Face()) ||
+      !SameText(face.Family(), family) || !styled)
+    return nullptr;
+  return &face;
+}
+
+// A classic face bound to its metric-compatible file: the package's file, or
+// what fontconfig finds of that very family where the package lies elsewhere.
 TFontFace &MetricFace(const char *family, bool bold, bool italic) {
+  if (TFontFace *face = PackagedMetricFace(family, bold, italic))
+    return *face;
   if (TFontFace *face = MatchFace(family, bold, italic, true))
     return *face;
   throw EFontError(std::string("No font file of the family \"") + family + "\" is installed");
@@ -411,6 +450,8 @@ FT_Face TSizedFont::ActivateFace() const {
 }
 
 unsigned TSizedFont::GlyphIndex(unsigned char c) const { return face_.Glyph(c); }
+
+void SetMetricFaceFolder(const std::string &folder) { MetricFaceFolder() = folder; }
 
 const TSizedFont &Get(const std::string &faceName, TFontStyles style, int pixelEm) {
   if (pixelEm < 1)

@@ -107,9 +107,15 @@ private:
 // The sized font for a face name and style bits (bold and italic choose the
 // face) at a pixel em of at least 1. Cached for the life of the process. A
 // classic name takes its fixed substitute; Arial, Times New Roman and Courier
-// New take the Liberation files; any other name fontconfig's best TrueType or
-// OpenType face.
+// New take the Liberation files (fonts-liberation2's own, or what fontconfig
+// finds of those families where the package's folder lacks them); any other
+// name fontconfig's best TrueType or OpenType face.
 const TSizedFont &Get(const std::string &faceName, TFontStyles style, int pixelEm);
+
+// The folder the Liberation files are taken from first, ending in a slash;
+// tests point it elsewhere to stand for a machine without the package. Faces
+// already found keep their files.
+void SetMetricFaceFolder(const std::string &folder);
 
 // The pixel em of a font height: a negative height is the em itself, a
 // positive one the cell height (ascent + descent) of the face, 0 the

@@ -240,7 +240,10 @@ void TReader::ReadComponent(TComponent *parent, int depth) {
       cls = &ChartPartClass(className);
     if (!cls || !cls->IsComponent() || !cls->CanCreateComponent())
       throw EClassNotFound("Class " + className + " not found");
-    component = cls->CreateComponent(owner_);
+    {
+      TLoadingCreation loading;
+      component = cls->CreateComponent(owner_);
+    }
     created = true;
   }
   TComponentRef<TComponent> guard(component);

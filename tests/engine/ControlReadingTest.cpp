@@ -93,6 +93,22 @@ TEST_F(ControlReading, ChildrenTakeTheFontOfTheirParentWhenLoaded) {
   EXPECT_EQ(Find<TRLPanel>("Panel2")->Font().Name(), "Courier New");
 }
 
+// A control read from a definition is in the loading state from its
+// constructor on: a label is not measured in the platform's default font
+// before its stored values come, so one stored without its size keeps the
+// constructor's.
+TEST_F(ControlReading, ReadLabelsAreNotMeasuredBeforeTheirValues) {
+  Read("    object Band1: TRLBand\n      Height = 40\n"
+       "      object Label1: TRLLabel\n        AutoSize = False\n      end\n"
+       "      object Label2: TRLLabel\n        Left = 8\n        Top = 4\n"
+       "        AutoSize = False\n        Width = 30\n      end\n    end\n");
+  EXPECT_EQ(Find<TRLLabel>("Label1")->BoundsRect(), Rect(0, 0, 65, 17));
+  EXPECT_EQ(Find<TRLLabel>("Label2")->BoundsRect(), Rect(8, 4, 38, 21));
+  // Made in code, the label is measured at once, as before it has values.
+  TRLLabel made(nullptr);
+  EXPECT_NE(made.BoundsRect(), Rect(0, 0, 65, 17));
+}
+
 TEST_F(ControlReading, ControlsOfOtherKindsKeepTheirPlaceInTheLayout) {
   Read("    object Band1: TRLBand\n      Height = 80\n"
        "      object Chart1: TChartStandIn\n        Left = 4\n        Top = 4\n"

@@ -150,13 +150,31 @@ TEST(GraphicsFont, OtherNamesFindOnlyOutlineFaces) {
 }
 
 // Run in a child process by MachinesWithFewFaces, whose font configuration
-// holds only some folders; VLX_FONT_CASE says which.
+// holds only some folders; VLX_FONT_CASE says which, VLX_METRIC_FOLDER where
+// the Liberation files are looked for first.
 CHILD_TEST(GraphicsFont, FewFacesInChild) {
   const char *which = std::getenv("VLX_FONT_CASE");
+  const char *metricFolder = std::getenv("VLX_METRIC_FOLDER");
   ASSERT_NE(which, nullptr);
+  ASSERT_NE(metricFolder, nullptr);
   std::string faces = which;
-  // No Liberation files: the classic faces are missing rather than measured
-  // as some other face.
+  FontMetrics::SetMetricFaceFolder(metricFolder);
+  if (faces == "package only") {
+    // fontconfig knows no Liberation face: the package's own files serve.
+    const std::string folder = "/usr/share/fonts/truetype/liberation2/";
+    EXPECT_EQ(FontMetrics::Get("Arial", 0, 13).FileName(), folder + "LiberationSans-Regular.ttf");
+    EXPECT_EQ(FontMetrics::Get("Helvetica", fsBold, 13).FileName(),
+              folder + "LiberationSans-Bold.ttf");
+    EXPECT_EQ(FontMetrics::Get("Courier New", fsItalic, 13).FileName(),
+              folder + "LiberationMono-Italic.ttf");
+    EXPECT_EQ(FontMetrics::Get("Times New Roman", fsBold | fsItalic, 13).FileName(),
+              folder + "LiberationSerif-BoldItalic.ttf");
+    EXPECT_THROW(FontMetrics::Get("Arial Narrow", 0, 13), EFontError);
+    return;
+  }
+  // No Liberation files, neither in that folder (missing, or holding another
+  // family under the package's file names) nor known to fontconfig: the
+  // classic faces are missing rather than measured as some other face.
   EXPECT_THROW(FontMetrics::Get("Arial", 0, 13), EFontError);
   EXPECT_THROW(FontMetrics::Get("Helvetica", fsBold, 13), EFontError);
   EXPECT_THROW(FontMetrics::Get("Courier New", 0, 13), EFontError);
@@ -178,10 +196,21 @@ TEST(GraphicsFont, MachinesWithFewFaces) {
   TestTools::TTempFolder temp("fonts");
   const std::string folder = temp.Path().string();
   ASSERT_TRUE(std::filesystem::is_directory(folder));
+  // A folder whose files have the package's names but hold another family.
+  const std::string impostors = folder + "/impostors/";
+  std::filesystem::create_directory(impostors);
+  for (const char *name :
+       {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationMono-Regular.ttf"})
+    std::filesystem::copy_file(dejavu + "/DejaVuSans.ttf", impostors + name);
   struct {
     const char *Case;
     std::vector<std::string> Dirs;
-  } cases[] = {{"dejavu and type 1", {dejavu, type1}}, {"type 1", {type1}}};
+    std::string MetricFolder;
+  } cases[] = {
+      {"dejavu and type 1", {dejavu, type1}, folder + "/missing/"},
+      {"type 1", {type1}, impostors},
+      {"package only", {type1}, "/usr/share/fonts/truetype/liberation2/"},
+  };
   for (const auto &c : cases) {
     std::string config = folder + "/fonts.conf";
     std::ofstream out(config);
@@ -191,7 +220,8 @@ TEST(GraphicsFont, MachinesWithFewFaces) {
     out << "  <cachedir>" << folder << "/cache</cachedir>\n</fontconfig>\n";
     out.close();
     std::vector<std::string> env = {"FONTCONFIG_FILE=" + config,
-                                    std::string("VLX_FONT_CASE=") + c.Case};
+                                    std::string("VLX_FONT_CASE=") + c.Case,
+                                    "VLX_METRIC_FOLDER=" + c.MetricFolder};
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char *value = std::getenv(name))
         env.push_back(std::string(name) + "=" + value);

@@ -68,7 +68,12 @@ class TTestControl : public TComponent {
   VLX_CLASS(TTestControl, TComponent)
 public:
   explicit TTestControl(TComponent *owner)
-      : TComponent(owner), Params(TTestParam::StaticClass(), this) {}
+      : TComponent(owner), Params(TTestParam::StaticClass(), this) {
+    loadingAtCreation = ComponentState.Contains(csLoading);
+    // A component the constructor makes in turn is not being read.
+    TComponent helper(nullptr);
+    helperLoadingAtCreation = helper.ComponentState.Contains(csLoading);
+  }
   void SetParentComponent(TComponent *parent) override {
     Parent = parent;
     if (auto *p = dynamic_cast<TTestControl *>(parent))
@@ -96,6 +101,8 @@ public:
   std::vector<std::string> children;
   TComponent *parentAtWidth = nullptr;
   bool loadingAtWidth = false;
+  bool loadingAtCreation = false;
+  bool helperLoadingAtCreation = false;
   int64_t Big = 0;
   double Ratio = 0;
   std::string Caption;
@@ -350,9 +357,14 @@ end
   EXPECT_EQ(panel->Parent.Get(), root.get());
   EXPECT_EQ(inner->Parent.Get(), panel);
   EXPECT_EQ(field->DataSet.Get(), panel);
-  // The setter saw its parent and the loading state.
+  // The setter saw its parent and the loading state; the constructor of what
+  // the reader creates already sees the loading state, one it makes does not.
   EXPECT_EQ(inner->parentAtWidth, panel);
   EXPECT_TRUE(inner->loadingAtWidth);
+  EXPECT_TRUE(inner->loadingAtCreation);
+  EXPECT_FALSE(inner->helperLoadingAtCreation);
+  TTestControl made(nullptr);
+  EXPECT_FALSE(made.loadingAtCreation);
   // A reference to a component read later.
   EXPECT_EQ(panel->Buddy.Get(), Find("Later"));
   EXPECT_EQ(g_log,
