@@ -17,6 +17,7 @@
 
 class TStream;
 class TFileStream;
+class TMemoryStream;
 class TRLGraphicSurface;
 class TRLGraphicStorage;
 
@@ -661,7 +662,8 @@ public:
   void Unlink(TComponent *component);
   void Notification(TComponent *component, TOperation operation) override;
 
-  // The surface belongs to the storage's cache from then on.
+  // The surface belongs to the storage's cache from then on; when it cannot
+  // be stored, it is freed with the error.
   void Add(TRLGraphicSurface *surface);
   void Update(TRLGraphicSurface *surface);
   void Clear();
@@ -677,7 +679,8 @@ public:
   // give Pages(index).
   TRLGraphicSurface *PageOfKinds(int index, RLMetaFile::TRLObjectKinds kinds,
                                  std::unique_ptr<TRLGraphicSurface> &partial);
-  // Writes the modified pages of the cache to the temporary file.
+  // Writes the modified pages of the cache, and every record still gathered
+  // in memory, to the temporary file.
   void FlushPages();
 
   TStringList &Macros() { return macros_; }
@@ -740,6 +743,8 @@ private:
   void ReadPageRecord(int index, std::string &record);
   // Writes a record at the end of the temporary file; answers where.
   int64_t AppendRecord(const void *record, int64_t size);
+  // Writes the gathered records to the file, where they follow its records.
+  void WriteGathered();
 
   std::vector<TRLGraphicSurface *> pageCache_;
   // A deque grows without copying itself, so the directory never needs twice its size.
@@ -751,10 +756,14 @@ private:
   std::unique_ptr<TFileStream> tempStream_;
   // Where the next record goes: the temporary file is written only here.
   int64_t tempEnd_ = 0;
+  // Records go to the file together, about a megabyte at a time: page-sized
+  // writes cost the file system several times what the same bytes do in
+  // large ones. They start at gatheredAt_ in the file, which holds every
+  // record before any is read back.
+  std::unique_ptr<TMemoryStream> gathered_;
+  int64_t gatheredAt_ = 0;
   // The record read last, kept for its room.
   std::string recordBuffer_;
-  // Bytes of the page record written last: what the next one reserves.
-  int64_t lastRecordSize_ = 0;
   std::string tempFileName_;
   int32_t fileVersion_ = 3;
   TStringList macros_;

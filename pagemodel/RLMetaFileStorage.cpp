@@ -109,11 +109,12 @@ void TRLGraphicStorage::Notification(TComponent *component, TOperation operation
 // ---- pages
 
 void TRLGraphicStorage::Add(TRLGraphicSurface *surface) {
+  std::unique_ptr<TRLGraphicSurface> page(surface);
   surface->SetStorage(this);
   StorePage(surface);
   // Its record is what it holds: only a later change writes it again.
   surface->Modified = false;
-  CachePage(surface);
+  CachePage(page.release());
 }
 
 void TRLGraphicStorage::Update(TRLGraphicSurface *surface) {
@@ -131,6 +132,8 @@ void TRLGraphicStorage::Clear() {
   if (tempStream_)
     tempStream_->SetSize(0);
   tempEnd_ = 0;
+  gathered_.reset();
+  gatheredAt_ = 0;
   pageDirectory_.clear();
   DropCache();
   macros_.Clear();
@@ -163,6 +166,7 @@ void TRLGraphicStorage::FlushPages() {
   for (TRLGraphicSurface *page : pageCache_)
     if (page->Modified)
       Update(page);
+  WriteGathered();
 }
 
 void TRLGraphicStorage::NeedTempStream() {
@@ -175,21 +179,37 @@ void TRLGraphicStorage::NeedTempStream() {
   RLUtils::RegisterTempFile(tempFileName_);
 }
 
+namespace {
+// What the storage gathers before it writes: far above a page of most
+// reports, and little beside what a report keeps in memory anyway.
+constexpr int64_t GatheredBytes = 1 << 20;
+} // namespace
+
 void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {
   NeedTempStream();
-  // The record is built in memory and written at once; pages of a report are
-  // much alike, so the last record's size is room enough for most.
-  TMemoryStream record;
-  record.Reserve(lastRecordSize_);
-  WriteInt(record, 0);
-  surface->SaveToStream(record);
-  lastRecordSize_ = record.Size();
-  int64_t size = record.Size() - 4;
-  if (size > INT32_MAX)
-    throw ERLPageFileError("Page too large for a page record");
-  int32_t size32 = static_cast<int32_t>(size);
-  std::memcpy(record.Memory(), &size32, 4);
-  int64_t position = AppendRecord(record.Memory(), record.Size());
+  // The page goes straight behind the records gathered so far, its size
+  // filled in once it is known.
+  // A full gathering goes out first, so a refused write stores nothing of
+  // this page.
+  if (gathered_ && gathered_->Size() >= GatheredBytes)
+    WriteGathered();
+  if (!gathered_)
+    gathered_ = std::make_unique<TMemoryStream>();
+  TMemoryStream &gathered = *gathered_;
+  int64_t start = gathered.Size();
+  try {
+    WriteInt(gathered, 0);
+    surface->SaveToStream(gathered);
+    if (gathered.Size() - start - 4 > INT32_MAX)
+      throw ERLPageFileError("Page too large for a page record");
+  } catch (...) {
+    gathered.SetSize(start);
+    throw;
+  }
+  int32_t size32 = static_cast<int32_t>(gathered.Size() - start - 4);
+  std::memcpy(gathered.Memory() + start, &size32, 4);
+  int64_t position = gatheredAt_ + start;
+  tempEnd_ = position + 4 + size32;
   if (surface->pageIndex_ == -1) {
     pageDirectory_.push_back(TPageRecord{position, size32});
     surface->pageIndex_ = static_cast<int32_t>(pageDirectory_.size() - 1);
@@ -199,15 +219,34 @@ void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {
 }
 
 int64_t TRLGraphicStorage::AppendRecord(const void *record, int64_t size) {
+  if (gathered_ && gathered_->Size() >= GatheredBytes)
+    WriteGathered();
+  if (!gathered_)
+    gathered_ = std::make_unique<TMemoryStream>();
   int64_t position = tempEnd_;
-  if (tempStream_->WriteAt(position, record, size) != size)
-    throw EWriteError("Stream write error");
+  gathered_->WriteBuffer(record, size);
   tempEnd_ += size;
   return position;
 }
 
+void TRLGraphicStorage::WriteGathered() {
+  if (!gathered_ || gathered_->Size() == 0)
+    return;
+  int64_t size = gathered_->Size();
+  if (tempStream_->WriteAt(gatheredAt_, gathered_->Memory(), size) != size)
+    throw EWriteError("Stream write error");
+  gatheredAt_ += size;
+  // A page far larger than most leaves its room to nobody.
+  if (size > 2 * GatheredBytes)
+    gathered_.reset();
+  else
+    gathered_->Clear();
+}
+
 void TRLGraphicStorage::ReadPageRecord(int index, std::string &record) {
   const TPageRecord &entry = pageDirectory_.at(index);
+  if (entry.Position >= gatheredAt_)
+    WriteGathered();
   record.resize(static_cast<size_t>(entry.Size) + 4);
   int64_t got = tempStream_->ReadAt(entry.Position, record.data(), entry.Size + int64_t(4));
   if (got < 4)

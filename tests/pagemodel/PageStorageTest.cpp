@@ -2,8 +2,10 @@
 // rest, changed pages written again, damaged records, macros and shared links.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "pagemodel/RLUtils.h"
 #include "platform/system/Files.h"
 #include "platform/system/Streams.h"
+#include "tests/ChildProcess.h"
 #include "tests/TestTools.h"
 
 using namespace RLMetaFile;
@@ -33,6 +36,14 @@ TRLGraphicSurface *NumberedPage(int n, bool modified = true) {
   text->Text = "page " + std::to_string(n);
   text->BoundsRect = MetaRect(0, n, 10, n + 10);
   page->Modified = modified;
+  return page;
+}
+
+// A numbered page that also holds 100,000 bytes of text.
+TRLGraphicSurface *BigPage(int n) {
+  TRLGraphicSurface *page = NumberedPage(n);
+  auto *filler = new TRLTextObject(page);
+  filler->Text = std::string(100000, char('a' + n));
   return page;
 }
 
@@ -83,9 +94,14 @@ TEST(PageStorage, OnlyChangedPagesAreWrittenAgain) {
   struct stat st;
   ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Small records are gathered in memory until a flush writes them out.
+  EXPECT_EQ(st.st_size, 0);
+  storage->FlushPages();
+  ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
   int64_t grown = st.st_size;
+  EXPECT_GT(grown, 0);
   // A page just added is what its record holds: neither the first one leaving
-  // the cache nor a flush writes it again.
+  // the cache nor another flush writes it again.
   storage->FlushPages();
   ASSERT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
   EXPECT_EQ(st.st_size, grown);
@@ -183,6 +199,77 @@ TEST(PageStorage, BenchmarkKeepsItsPagesInTheTemporaryFolder) {
   };
   EXPECT_EQ(created(work), std::set<std::string>{"out.pdf"});
   EXPECT_EQ(created(temp).count("~fr"), 1u);
+}
+
+// Records reach the file about a megabyte at a time, and every record is in
+// the file before one is read back; cleared records never reach it.
+TEST(PageStorage, RecordsGoToTheFileInLargeWrites) {
+  StoragePtr storage(new TRLGraphicStorage());
+  auto fileSize = [&] {
+    struct stat st;
+    EXPECT_EQ(stat(storage->TempFileName().c_str(), &st), 0);
+    return static_cast<int64_t>(st.st_size);
+  };
+  // The megabyte gathered goes out when the next page comes.
+  for (int i = 0; i < 11; ++i)
+    storage->Add(BigPage(i));
+  EXPECT_EQ(fileSize(), 0);
+  storage->Add(BigPage(11));
+  int64_t first = fileSize();
+  EXPECT_GT(first, 1100000);
+  storage->Add(BigPage(12));
+  EXPECT_EQ(fileSize(), first);
+  // Pages 0 to 4 left the cache and lie in the file; once they have pushed
+  // page 12, still gathered, out of the cache, it goes to the file first.
+  for (int i : {0, 1, 2, 3, 4, 12}) {
+    TRLGraphicSurface *page = storage->Pages(i);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->ObjectCount(), 2);
+    EXPECT_EQ(dynamic_cast<TRLTextObject *>(page->Objects(0))->Text, "page " + std::to_string(i));
+    EXPECT_EQ(dynamic_cast<TRLTextObject *>(page->Objects(1))->Text,
+              std::string(100000, char('a' + i)));
+  }
+  EXPECT_GT(fileSize(), first);
+  storage->Add(BigPage(13));
+  storage->Clear();
+  storage->FlushPages();
+  EXPECT_EQ(fileSize(), 0);
+  for (int i = 0; i < 6; ++i)
+    storage->Add(NumberedPage(i));
+  ExpectPage(storage->Pages(0), 0);
+  EXPECT_GT(fileSize(), 0);
+}
+
+// Run in a child process by RefusedWritesRaise: past 256 KB the file system
+// refuses to write the temporary file.
+CHILD_TEST(PageStorage, RefusedWritesRaiseInChild) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{256 * 1024, 256 * 1024};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  // The write of a megabyte gathered fails the page that comes next, which
+  // goes with the error.
+  StoragePtr storage(new TRLGraphicStorage());
+  int added = 0;
+  try {
+    for (; added < 20; ++added)
+      storage->Add(BigPage(added));
+    ADD_FAILURE() << "no error";
+  } catch (const EWriteError &) {
+  }
+  EXPECT_EQ(added, 11);
+  EXPECT_EQ(storage->PageCount(), 11);
+  // Records still gathered fail the flush, and a read that needs them.
+  StoragePtr few(new TRLGraphicStorage());
+  for (int i = 0; i < 3; ++i)
+    few->Add(BigPage(i));
+  EXPECT_THROW(few->FlushPages(), EWriteError);
+  for (int i = 3; i < 8; ++i)
+    few->Add(NumberedPage(i));
+  EXPECT_THROW(few->Pages(0), EWriteError);
+}
+
+TEST(PageStorage, RefusedWritesRaise) {
+  EXPECT_TRUE(RunTestInChild("PageStorage.RefusedWritesRaiseInChild", CurrentEnvironment()));
 }
 
 TEST(PageStorage, UpdateWritesTheChangedPage) {
@@ -310,6 +397,7 @@ TEST(PageStorage, DamagedRecordRaises) {
   StoragePtr storage(new TRLGraphicStorage());
   for (int i = 0; i < 6; ++i)
     storage->Add(NumberedPage(i, false));
+  storage->FlushPages();
   {
     // Spoil the signature of page 0's record in the temporary file.
     TFileStream file(storage->TempFileName(), fmOpenReadWrite);

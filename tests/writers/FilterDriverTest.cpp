@@ -201,6 +201,7 @@ TEST(FilterDriver, APageThatCannotBeReadBackFailsTheRun) {
   // Seven pages: the first two have left the five-page cache for the page file.
   TRLGraphicStorage *storage = Storage(&owner, 7);
   ASSERT_FALSE(storage->TempFileName().empty());
+  storage->FlushPages();
   ASSERT_EQ(truncate(storage->TempFileName().c_str(), 0), 0);
   TRecordingFilter filter(nullptr);
   std::string error;
@@ -304,6 +305,7 @@ TEST(FilterDriver, NoWriterLeavesADocumentAfterAPageThatCannotBeReadBack) {
   TestTools::TTempFolder dir;
   TComponent owner(nullptr);
   TRLGraphicStorage *storage = Storage(&owner, 7);
+  storage->FlushPages();
   ASSERT_EQ(truncate(storage->TempFileName().c_str(), 0), 0);
   for (TWriterCase &c : EveryWriter()) {
     c.Filter->ShowProgress = false;
