@@ -10,9 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
-jobs=$(nproc)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$jobs" --target VellixReportServer write_auth samples
+bash scripts/build-release.sh VellixReportServer write_auth samples
 
 run=$root/build/run
 rm -rf "$run"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test from nothing: installs what is missing, checks the
-# format, builds an optimised tree and a sanitizer tree, starts the servers the
-# tests need on loopback ports, runs the suite in both trees and every fuzz
-# target briefly. Exits non-zero on the first failure.
+# format, builds an optimised tree (guided by a profile of training runs) and
+# a sanitizer tree, starts the servers the tests need on loopback ports, runs
+# the suite in both trees and every fuzz target briefly. Exits non-zero on the
+# first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,9 +14,8 @@ bash scripts/setup.sh
 echo "== format"
 bash scripts/format.sh --check
 
-echo "== build (release)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$jobs"
+echo "== build (release, guided by a profile of training runs)"
+bash scripts/build-release.sh
 
 echo "== build (debug, sanitizers)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLX_SANITIZE=ON >/dev/null
