@@ -743,6 +743,8 @@ private:
   void ReadPageRecord(int index, std::string &record);
   // Writes a record at the end of the temporary file; answers where.
   int64_t AppendRecord(const void *record, int64_t size);
+  // Where the next record is gathered, once a full gathering is written.
+  TMemoryStream &Gathering();
   // Writes the gathered records to the file, where they follow its records.
   void WriteGathered();
 

@@ -189,13 +189,7 @@ void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {
   NeedTempStream();
   // The page goes straight behind the records gathered so far, its size
   // filled in once it is known.
-  // A full gathering goes out first, so a refused write stores nothing of
-  // this page.
-  if (gathered_ && gathered_->Size() >= GatheredBytes)
-    WriteGathered();
-  if (!gathered_)
-    gathered_ = std::make_unique<TMemoryStream>();
-  TMemoryStream &gathered = *gathered_;
+  TMemoryStream &gathered = Gathering();
   int64_t start = gathered.Size();
   try {
     WriteInt(gathered, 0);
@@ -219,14 +213,20 @@ void TRLGraphicStorage::StorePage(TRLGraphicSurface *surface) {
 }
 
 int64_t TRLGraphicStorage::AppendRecord(const void *record, int64_t size) {
+  int64_t position = tempEnd_;
+  Gathering().WriteBuffer(record, size);
+  tempEnd_ += size;
+  return position;
+}
+
+TMemoryStream &TRLGraphicStorage::Gathering() {
+  // A full gathering goes out first, so that a refused write stores nothing
+  // of the record that comes.
   if (gathered_ && gathered_->Size() >= GatheredBytes)
     WriteGathered();
   if (!gathered_)
     gathered_ = std::make_unique<TMemoryStream>();
-  int64_t position = tempEnd_;
-  gathered_->WriteBuffer(record, size);
-  tempEnd_ += size;
-  return position;
+  return *gathered_;
 }
 
 void TRLGraphicStorage::WriteGathered() {
